@@ -1,0 +1,139 @@
+#include "app/App.h"
+
+#include "app/BuildSettings.h"
+#include "app/Globals.h"
+#include "app/Hud.h"
+#include "app/SceneSwitcher.h"
+#include "app/Stage.h"
+#include "audio/SoundManager.h"
+#include "engine/Api.h"
+#include "engine/display/Shapes.h"
+#include "run/GameTracker.h"
+#include "run/QuestionManager.h"
+#include "scenes/ContinueScreen.h"
+#include "services/AdManager.h"
+#include "services/GameNetworkManager.h"
+#include "store/Settings.h"
+#include "toolkit/RainbowScreen.h"
+#include "toolkit/Shake.h"
+
+namespace bw {
+
+namespace {
+bool g_running = false;
+eng::GroupPtr g_sceneRoot;
+std::shared_ptr<eng::Rect> g_background;
+}  // namespace
+
+void startApp(const AppOptions& opts) {
+    auto& e = eng::engine();
+    const auto& screen = e.screen();
+
+    // 1. Layout globals and the font.
+    minVisibleX = screen.minVisibleX();
+    minVisibleY = screen.minVisibleY();
+    maxVisibleX = screen.maxVisibleX();
+    maxVisibleY = screen.maxVisibleY();
+    TEXT = "Comfortaa Bold";
+    // 2. The settings store.
+    settings.open(e.documentsDir());
+    // 3. The platform.
+    platformName = opts.platform;
+    ANDROID = opts.platform == "android";
+    if (ANDROID) TEXT = "Comfortaa-Bold.ttf";
+    e.fonts.registerFont("Comfortaa Bold", "fonts/Comfortaa-Bold.ttf");
+    e.fonts.registerFont("Comfortaa-Bold.ttf", "fonts/Comfortaa-Bold.ttf");
+    e.fonts.registerFont("", "fonts/Comfortaa-Bold.ttf");
+    e.fonts.setFallback("fonts/Comfortaa-Bold.ttf");
+    // 4. Analytics.
+    e.analyticsLog.open(e.documentsDir() + "/analytics.log");
+    e.analytics.init(build::analyticsKey(ANDROID));
+    // 5. The background: a vertical gradient beneath everything.
+    g_background = eng::newRect(e.stage.get(), WIDTH / 2, HEIGHT / 2, screen.visibleW() + 10, screen.visibleH() + 10);
+    g_background->name = "background";
+    g_background->gradient = eng::Gradient{eng::Color::rgb255(250, 220, 149), eng::Color::rgb255(234, 201, 136)};
+    // 6. Push notifications.
+    e.pushLog.open(e.documentsDir() + "/notifications.log");
+    e.push.init(build::pushAppId(), build::pushSenderId());
+    e.push.clearAll();
+    // 7. Shared globals.
+    goingToAnswersFrom = "menu";
+    goingToMoreThemesFrom = "pregame";
+    wantsMirrorMode = false;
+    alreadyFlippedGameOver = false;
+    shouldPlaySounds.reset();
+    goldStampCount = 0;
+    multChoiceTopY = HEIGHT / 2 - 45;
+    multChoiceBottomY = HEIGHT / 2 + 40;
+    bombXPosition = maxVisibleX - 40;
+    bombYPosition = minVisibleY + 90;
+    BG_NAME = "background.png";
+    BG_WIDTH = 570;
+    BG_HEIGHT = 380;
+    // 8. Sound, toolkit, ads.
+    soundmanager.reset();
+    admanager.create();
+    admanager.init();
+    // 9. More layout, the random source.
+    menubtnYOffset = ANDROID ? -3 : 0;
+    menubtnXOffset = -4;
+    setFixedSeed(opts.seed);
+    seedRandomFromClock();
+    questionTitlePosition = minVisibleY + 10;
+    questionTextSize = 20;
+    questionColourR = 0.7098039215686275;
+    questionColourG = 0.2627450980392157;
+    questionColourB = 0.21568627450980393;
+    singleButtonW = 187;
+    singleButtonH = 80;
+    eng::defaultShapeFill() = eng::Color::grey(70 / 255.f);
+    // 10. The run clock's last counted second.
+    markClockSecond();
+    // 11. The question sequence and the run state.
+    questionmanager.init();
+    gametracker.resetData();
+    // 12. The error hook is the engine's: every dispatch point catches and logs.
+    // 13. The HUD, hidden.
+    buildHUD();
+    // 14. Promotions are fetched by the promotion service once it exists.
+    // 15. The game network.
+    gnmanager.init();
+    // 16. The scene root and the switcher's layers.
+    g_sceneRoot = eng::newGroup(e.stage.get());
+    g_sceneRoot->name = "sceneRoot";
+    e.stage->toBack(g_sceneRoot.get());
+    e.stage->toBack(g_background.get());
+    switcher.attach(g_sceneRoot.get());
+    // 17. Count the launch.
+    settings.saveVar("AppLaunchCount", settings.number("AppLaunchCount", 0) + 1);
+    g_running = true;
+    e.system.emit(eng::SystemEvent::Start);
+    // 18. The first scene.
+    switcher.gotoScene("soundsscreen");
+    // 19, 20: the engine delivers accelerometer readings every frame; there is no status bar here.
+}
+
+void stopApp() {
+    if (!g_running) return;
+    auto& e = eng::engine();
+    e.system.emit(eng::SystemEvent::Exit);
+    soundmanager.stopAlarmLoop();
+    rainbowscreen.reset();
+    shakenew.cancel();
+    stopAttentionWiggle();
+    stopMainTimer();
+    continuescreen.close();
+    switcher.detach();
+    destroyHUD();
+    admanager.destroy();
+    gnmanager.destroy();
+    g_sceneRoot.reset();
+    g_background.reset();
+    settings.close();
+    soundmanager.reset();
+    g_running = false;
+}
+
+bool appRunning() { return g_running; }
+
+}  // namespace bw

@@ -1,0 +1,21 @@
+#pragma once
+// Start-up and shut-down of the game on an initialised engine.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace bw {
+
+struct AppOptions {
+    std::string platform = "desktop";  // desktop, ios or android
+    std::optional<std::uint64_t> seed;
+};
+
+// Runs the start-up sequence: layout globals, the settings store, services, the HUD, the scene
+// switcher, the launch count, and the first scene.
+void startApp(const AppOptions& opts);
+// The application's exit: the store closes; everything of the game is let go.
+void stopApp();
+bool appRunning();
+
+}  // namespace bw

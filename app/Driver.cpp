@@ -1,0 +1,242 @@
+#include "app/Driver.h"
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "app/Globals.h"
+#include "app/Hud.h"
+#include "app/SceneSwitcher.h"
+#include "app/Stage.h"
+#include "audio/SoundManager.h"
+#include "engine/Api.h"
+#include "engine/display/Image.h"
+#include "engine/display/Text.h"
+#include "run/GameTracker.h"
+#include "run/QuestionManager.h"
+#include "scenes/ContinueScreen.h"
+#include "store/Settings.h"
+
+namespace bw {
+
+int Driver::framesFor(double ms) { return ms <= 0 ? 0 : std::max(1, static_cast<int>(std::lround(ms * 60.0 / 1000.0))); }
+
+void Driver::frames(int n) {
+    for (int i = 0; i < n && !eng::engine().quitRequested(); ++i) eng::engine().frame();
+}
+void Driver::wait(double ms) { frames(framesFor(ms)); }
+
+void Driver::down(double x, double y) {
+    eng::engine().touch(eng::TouchEvent::Began, x, y);
+    frames(1);
+}
+void Driver::move(double x, double y) {
+    eng::engine().touch(eng::TouchEvent::Moved, x, y);
+    frames(1);
+}
+void Driver::up(double x, double y) {
+    eng::engine().touch(eng::TouchEvent::Ended, x, y);
+    frames(1);
+}
+void Driver::tap(double x, double y) {
+    down(x, y);
+    up(x, y);
+}
+
+void Driver::drag(double x1, double y1, double x2, double y2, double ms) {
+    down(x1, y1);
+    int n = std::max(1, framesFor(ms));
+    for (int i = 1; i <= n; ++i) {
+        double t = static_cast<double>(i) / n;
+        move(x1 + (x2 - x1) * t, y1 + (y2 - y1) * t);
+    }
+    up(x2, y2);
+}
+
+bool Driver::rub(const std::string& image, double ms) {
+    auto first = imageAt(image, 1);
+    if (!first) return false;
+    const eng::DisplayObject* target = first->object;
+    double x = first->x, y = first->y;
+    down(x, y);
+    int n = std::max(1, framesFor(ms));
+    for (int i = 0; i < n; ++i) {
+        // Follow the object's centre as it moves, one unit to alternate sides each frame.
+        for (auto& s : seen())
+            if (s.object == target) {
+                x = s.x;
+                y = s.y;
+            }
+        move(x + (i % 2 == 0 ? 1 : -1), y);
+    }
+    up(x, y);
+    return true;
+}
+
+void Driver::shake() {
+    eng::engine().shake();
+    frames(1);
+}
+
+namespace {
+void collect(const eng::DisplayObject& o, double parentAlpha, std::vector<SeenObject>& out) {
+    if (!o.isVisible || o.removed()) return;
+    double a = parentAlpha * o.alpha;
+    if (o.kind() == eng::DisplayObject::Kind::Group) {
+        const auto& g = static_cast<const eng::Group&>(o);
+        for (size_t i = 0; i < g.numChildren(); ++i) collect(*g.child(i), a, out);
+        return;
+    }
+    if (a <= 0.0005) return;
+    if (o.kind() != eng::DisplayObject::Kind::Image && o.kind() != eng::DisplayObject::Kind::Text) return;
+    SeenObject s;
+    s.object = &o;
+    if (o.kind() == eng::DisplayObject::Kind::Image) {
+        s.image = static_cast<const eng::Image&>(o).file();
+    } else {
+        s.isText = true;
+        s.text = static_cast<const eng::Text&>(o).text();
+    }
+    eng::Affine m = o.worldTransform();
+    eng::Point c = m.apply(o.width() / 2, o.height() / 2);
+    s.x = c.x;
+    s.y = c.y;
+    s.w = o.width() * m.scaleX();
+    s.h = o.height() * m.scaleY();
+    // A mirrored picture is not turned: read the angle of the unflipped axis.
+    s.rotation = m.det() < 0 ? std::atan2(-m.b, -m.a) * 180.0 / eng::kPi : m.rotationDeg();
+    if (std::fabs(s.rotation) < 1e-9) s.rotation = 0;
+    s.alpha = a;
+    out.push_back(s);
+}
+bool onScreen(const SeenObject& s) {
+    return s.x >= minVisibleX && s.x <= maxVisibleX && s.y >= minVisibleY && s.y <= maxVisibleY;
+}
+}  // namespace
+
+std::vector<SeenObject> Driver::seen() const {
+    std::vector<SeenObject> out;
+    if (eng::engine().stage) collect(*eng::engine().stage, 1.0, out);
+    return out;
+}
+
+std::vector<SeenObject> Driver::findImage(const std::string& image) const {
+    std::vector<SeenObject> out;
+    auto all = seen();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (!it->isText && it->image == image && onScreen(*it)) out.push_back(*it);
+    return out;
+}
+
+std::vector<SeenObject> Driver::findText(const std::string& text) const {
+    std::vector<SeenObject> out;
+    auto all = seen();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (it->isText && it->text == text && onScreen(*it)) out.push_back(*it);
+    return out;
+}
+
+std::optional<SeenObject> Driver::imageAt(const std::string& image, int n) const {
+    auto list = findImage(image);
+    if (list.empty() || n == 0) return std::nullopt;
+    int count = static_cast<int>(list.size());
+    int idx = n > 0 ? n - 1 : count + n;
+    if (idx < 0 || idx >= count) return std::nullopt;
+    return list[static_cast<size_t>(idx)];
+}
+
+bool Driver::tapOn(const std::string& image, int n) {
+    auto o = imageAt(image, n);
+    if (!o) return false;
+    tap(o->x, o->y);
+    return true;
+}
+
+std::string Driver::scene() const { return switcher.currentName(); }
+std::string Driver::overlay() const { return continuescreen.isOpen() ? "continue" : "none"; }
+
+std::string jsonEscape(const std::string& s) {
+    std::string o = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+            case '"': o += "\\\""; break;
+            case '\\': o += "\\\\"; break;
+            case '\n': o += "\\n"; break;
+            case '\r': o += "\\r"; break;
+            case '\t': o += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char b[8];
+                    std::snprintf(b, sizeof b, "\\u%04x", c);
+                    o += b;
+                } else {
+                    o += static_cast<char>(c);
+                }
+        }
+    }
+    return o + "\"";
+}
+
+namespace {
+std::string num(double v) {
+    if (std::fabs(v - std::round(v)) < 1e-9 && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(std::llround(v)));
+    char b[64];
+    std::snprintf(b, sizeof b, "%.3f", v);
+    return b;
+}
+}  // namespace
+
+std::string Driver::stateJson() const {
+    auto& e = eng::engine();
+    std::ostringstream o;
+    o << "{\n";
+    o << "  \"scene\": " << jsonEscape(scene()) << ",\n";
+    o << "  \"question\": " << questionmanager.getCurrentQuestionNumber() << ",\n";
+    o << "  \"lives\": " << gametracker.getLives() << ",\n";
+    o << "  \"time\": " << gametracker.getTime() << ",\n";
+    o << "  \"mirrored\": " << (stageMirrored() ? "true" : "false") << ",\n";
+    bool hudShown = HUD && !HUD->removed() && HUD->numChildren() > 0 && HUD->child(0)->alpha > 0;
+    o << "  \"hud\": " << (hudShown ? "true" : "false") << ",\n";
+    o << "  \"overlay\": " << jsonEscape(overlay()) << ",\n";
+    if (const auto* a = e.alerts.current()) {
+        o << "  \"alert\": {\"title\": " << jsonEscape(a->title) << ", \"message\": " << jsonEscape(a->message)
+          << ", \"buttons\": [";
+        for (size_t i = 0; i < a->buttons.size(); ++i) o << (i ? ", " : "") << jsonEscape(a->buttons[i]);
+        o << "]},\n";
+    } else {
+        o << "  \"alert\": null,\n";
+    }
+    o << "  \"goldStampCount\": " << goldStampCount << ",\n";
+    o << "  \"settings\": {";
+    bool first = true;
+    for (auto& [k, v] : settings.all()) {
+        o << (first ? "" : ", ") << jsonEscape(k) << ": ";
+        if (auto* d = std::get_if<double>(&v))
+            o << num(*d);
+        else
+            o << jsonEscape(std::get<std::string>(v));
+        first = false;
+    }
+    o << "},\n  \"sounds\": {";
+    first = true;
+    for (auto& [k, v] : soundmanager.playedCounts()) {
+        o << (first ? "" : ", ") << jsonEscape(k) << ": " << v;
+        first = false;
+    }
+    o << "},\n  \"opened\": [";
+    const auto& opened = e.opener.opened();
+    for (size_t i = 0; i < opened.size(); ++i) o << (i ? ", " : "") << jsonEscape(opened[i]);
+    o << "],\n  \"frames\": " << e.frames() << ",\n";
+    o << "  \"objects\": [";
+    first = true;
+    for (auto& s : seen()) {
+        o << (first ? "\n" : ",\n") << "    {" << (s.isText ? "\"text\": " + jsonEscape(s.text) : "\"image\": " + jsonEscape(s.image))
+          << ", \"x\": " << num(s.x) << ", \"y\": " << num(s.y) << ", \"w\": " << num(s.w) << ", \"h\": " << num(s.h)
+          << ", \"rotation\": " << num(s.rotation) << ", \"alpha\": " << num(s.alpha) << "}";
+        first = false;
+    }
+    o << "\n  ]\n}\n";
+    return o.str();
+}
+
+}  // namespace bw

@@ -1,0 +1,52 @@
+#pragma once
+// Drives a running game the way a player does (touches, waiting, moving the device) and reads back
+// what the player would see. The script runner and the test harness are both built on it.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/display/DisplayObject.h"
+
+namespace bw {
+
+// An object as the player sees it: its centre and size in content units of the screen.
+struct SeenObject {
+    const eng::DisplayObject* object = nullptr;
+    std::string image;  // file name, for pictures
+    std::string text;   // string, for texts
+    bool isText = false;
+    double x = 0, y = 0, w = 0, h = 0, rotation = 0, alpha = 1;
+};
+
+class Driver {
+public:
+    // Game time passes as whole frames (1000/60 ms each).
+    static int framesFor(double ms);
+    void frames(int n);
+    void wait(double ms);
+    void tap(double x, double y);
+    void down(double x, double y);
+    void move(double x, double y);
+    void up(double x, double y);
+    void drag(double x1, double y1, double x2, double y2, double ms);
+    // Finger on the topmost object showing `image`, following its centre for `ms`.
+    bool rub(const std::string& image, double ms);
+    void shake();
+
+    // Every drawn picture and text, bottom to top.
+    std::vector<SeenObject> seen() const;
+    // Visible objects showing `image` whose centre lies on the screen, topmost first.
+    std::vector<SeenObject> findImage(const std::string& image) const;
+    std::vector<SeenObject> findText(const std::string& text) const;
+    // The n-th such object (1 = topmost, -1 = lowest).
+    std::optional<SeenObject> imageAt(const std::string& image, int n = 1) const;
+    bool tapOn(const std::string& image, int n = 1);
+
+    std::string scene() const;
+    std::string overlay() const;
+    std::string stateJson() const;
+};
+
+std::string jsonEscape(const std::string& s);
+
+}  // namespace bw

@@ -1,0 +1,57 @@
+#include "app/Globals.h"
+
+#include <chrono>
+#include <random>
+
+namespace bw {
+
+double minVisibleX = 0, minVisibleY = 0, maxVisibleX = WIDTH, maxVisibleY = HEIGHT;
+std::string TEXT = "Comfortaa Bold";
+std::string BG_NAME = "background.png";
+double BG_WIDTH = 570, BG_HEIGHT = 380;
+double questionTitlePosition = 10;
+double questionTextSize = 20;
+double questionColourR = 181 / 255.0, questionColourG = 67 / 255.0, questionColourB = 55 / 255.0;
+double singleButtonW = 187, singleButtonH = 80;
+double multChoiceTopY = HEIGHT / 2 - 45, multChoiceBottomY = HEIGHT / 2 + 40;
+double bombXPosition = WIDTH - 40, bombYPosition = 90;
+double menubtnXOffset = -4, menubtnYOffset = 0;
+bool ANDROID = false;
+std::string platformName = "desktop";
+
+std::string goingToAnswersFrom = "menu";
+std::string goingToMoreThemesFrom = "pregame";
+bool wantsMirrorMode = false;
+bool alreadyFlippedGameOver = false;
+std::optional<bool> shouldPlaySounds;
+int goldStampCount = 0;
+
+namespace {
+std::mt19937_64& rng() {
+    static std::mt19937_64 r(1);
+    return r;
+}
+std::optional<std::uint64_t>& fixedSeed() {
+    static std::optional<std::uint64_t> s;
+    return s;
+}
+}  // namespace
+
+int mRand(int a, int b) {
+    if (b < a) std::swap(a, b);
+    std::uniform_int_distribution<int> d(a, b);
+    return d(rng());
+}
+
+void seedRandomFromClock() {
+    if (fixedSeed()) {
+        rng().seed(*fixedSeed());
+        return;
+    }
+    auto t = std::chrono::system_clock::now().time_since_epoch().count();
+    rng().seed(static_cast<std::uint64_t>(t));
+}
+
+void setFixedSeed(std::optional<std::uint64_t> seed) { fixedSeed() = seed; }
+
+}  // namespace bw

@@ -1,0 +1,50 @@
+#pragma once
+// The layout globals and shared globals that every screen reads, set once at start-up.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/display/DisplayObject.h"
+
+namespace bw {
+
+// The content area every screen is laid out in.
+inline constexpr double WIDTH = 480;
+inline constexpr double HEIGHT = 320;
+
+// The physical screen's edges in content units.
+extern double minVisibleX, minVisibleY, maxVisibleX, maxVisibleY;
+
+extern std::string TEXT;  // the one font of all texts
+extern std::string BG_NAME;
+extern double BG_WIDTH, BG_HEIGHT;
+extern double questionTitlePosition;
+extern double questionTextSize;
+extern double questionColourR, questionColourG, questionColourB;
+extern double singleButtonW, singleButtonH;
+extern double multChoiceTopY, multChoiceBottomY;
+extern double bombXPosition, bombYPosition;
+extern double menubtnXOffset, menubtnYOffset;
+extern bool ANDROID;
+extern std::string platformName;  // "desktop", "ios" or "android"
+
+// Shared globals.
+extern std::string goingToAnswersFrom;
+extern std::string goingToMoreThemesFrom;
+extern bool wantsMirrorMode;
+extern bool alreadyFlippedGameOver;
+extern std::optional<bool> shouldPlaySounds;  // unset until the sounds screen is answered
+extern int goldStampCount;
+
+inline eng::Color questionColour() {
+    return {static_cast<float>(questionColourR), static_cast<float>(questionColourG),
+            static_cast<float>(questionColourB), 1};
+}
+
+// The one random source: a whole number from a to b, both included.
+int mRand(int a, int b);
+// Seeds the random source from the wall clock, or with the fixed seed when one was given (--seed).
+void seedRandomFromClock();
+void setFixedSeed(std::optional<std::uint64_t> seed);
+
+}  // namespace bw

@@ -1,0 +1,196 @@
+#include "app/Hud.h"
+
+#include <cmath>
+
+#include "app/BuildSettings.h"
+#include "app/Globals.h"
+#include "app/SceneSwitcher.h"
+#include "audio/SoundManager.h"
+#include "engine/Api.h"
+#include "engine/widgets/ImageButton.h"
+#include "run/GameTracker.h"
+#include "run/QuestionManager.h"
+#include "scenes/ContinueScreen.h"
+#include "store/Settings.h"
+#include "toolkit/Helper.h"
+
+namespace bw {
+
+eng::GroupPtr HUD;
+
+namespace {
+struct HudParts {
+    std::shared_ptr<eng::Image> face, hand, heart, helpLabel;
+    std::shared_ptr<eng::Text> time, lives;
+    eng::ButtonPtr help;
+    eng::FrameHandle handSpin, clock;
+    double handStart = 0;
+    double lastSecond = 0;
+    bool running = false;
+} g;
+
+void writeTime() {
+    if (g.time) g.time->setText(std::to_string(gametracker.getTime()));
+}
+void writeLives() {
+    if (g.lives) g.lives->setText(std::to_string(gametracker.getLives()));
+}
+std::vector<eng::DisplayObject*> elements() {
+    return {g.face.get(), g.hand.get(), g.time.get(), g.heart.get(), g.lives.get(), g.help.get(), g.helpLabel.get()};
+}
+}  // namespace
+
+void buildHUD() {
+    HUD = eng::newGroup(eng::stageGroup());
+    HUD->name = "HUD";
+    eng::Group* h = HUD.get();
+    double fx = minVisibleX + 24, fy = minVisibleY + 24;
+    g.face = eng::newImage(h, "HUD_timeface.png", 46, 46, fx, fy);
+    g.hand = eng::newImage(h, "HUD_timehand.png", 6, 20, fx, fy);
+    g.hand->anchorY = 1;  // turns about the middle of its bottom edge
+    g.hand->tint = {1, 0, 0, 1};
+    g.time = eng::newText(h, "0", TEXT, 24, fx, fy);
+    g.heart = eng::newImage(h, "HUD_livesheart.png", 51, 44, maxVisibleX - 25.5 - 3, maxVisibleY - 60);
+    g.lives = eng::newText(h, "10", TEXT, 26, g.heart->x, g.heart->y + 2);
+    eng::ButtonSpec spec{"SquareButton.png", "SquareButtonDown.png", 67, 61, " Help?", TEXT, 16, {1, 1, 1, 1}, -6, -16};
+    g.help = eng::ImageButton::create(h, spec, maxVisibleX - 28, minVisibleY + 30);
+    g.help->setScale(0.9);
+    g.help->onRelease = [](eng::ImageButton&) { helpShare(); };
+    g.helpLabel = eng::newImage(h, "button-lbl-twitter.png", 38, 31, g.help->x - 2, g.help->y + 5);
+    g.helpLabel->setScale(g.help->xScale - 0.1);
+
+    // The hand turns once a second, whether or not the run clock runs.
+    g.handStart = eng::now();
+    g.handSpin = eng::onFrame([] {
+        if (g.hand) g.hand->rotation = std::fmod(eng::now() - g.handStart, 1000.0) / 1000.0 * 360.0;
+    });
+    g.running = false;
+    hideHUD();
+}
+
+void destroyHUD() {
+    g.handSpin.cancel();
+    g.clock.cancel();
+    if (HUD) HUD->removeSelf();
+    HUD.reset();
+    g = HudParts{};
+}
+
+void showHUD() {
+    for (auto* e : elements())
+        if (e) e->alpha = 1;
+    if (ANDROID) {
+        if (g.help) g.help->alpha = 0;
+        if (g.helpLabel) g.helpLabel->alpha = 0;
+    }
+}
+
+void hideHUD() {
+    for (auto* e : elements())
+        if (e) e->alpha = 0;
+}
+
+void markClockSecond() { g.lastSecond = eng::now(); }
+
+void startMainTimer() {
+    if (g.running) return;
+    g.running = true;
+    g.clock = eng::onFrame([] {
+        double t = eng::now();
+        if (t - g.lastSecond >= 1000 - 1e-6) {
+            gametracker.updateTime(1);
+            writeTime();
+            g.lastSecond = t;
+        }
+    });
+}
+
+void stopMainTimer() {
+    if (!g.running) return;
+    g.clock.cancel();
+    g.running = false;
+}
+
+bool mainTimerRunning() { return g.running; }
+
+void resetGameComponents() {
+    gametracker.resetData();
+    writeTime();
+    writeLives();
+}
+
+int getLives() { return gametracker.getLives(); }
+int getTime() { return gametracker.getTime(); }
+
+void loseLife(int n) {
+    if (continuescreen.isOpen()) return;
+    gametracker.updateLives(-n);
+    writeLives();
+    soundmanager.playSound("incorrect");
+    if (gametracker.getLives() <= 0) {
+        stopMainTimer();
+        continuescreen.create([](const std::string& answer) {
+            if (answer == "yes") {
+                startMainTimer();
+                writeLives();
+                questionmanager.reloadCurrentQuestion();
+            } else {
+                hideHUD();
+                resetGameComponents();
+                switcher.gotoScene("gameover");
+            }
+        });
+        return;
+    }
+    const auto& s = eng::engine().screen();
+    auto flash = eng::newRect(eng::stageGroup(), WIDTH / 2, HEIGHT / 2, s.visibleW() + 20, s.visibleH() + 20);
+    flash->setFill(eng::Color::grey(0.2f));
+    flash->alpha = 0.25;
+    eng::tweenTo(flash, {.alpha = 0.0, .time = 250, .delay = 300, .onComplete = [flash] { flash->removeSelf(); }});
+    auto pop = eng::newImage(eng::stageGroup(), "LoseLife.png", 206, 205, maxVisibleX - 110, maxVisibleY - 110);
+    pop->setScale(0.6);
+    helper.showPop(pop);
+    eng::tweenTo(pop, {.x = maxVisibleX - 10, .y = maxVisibleY - 40, .xScale = 0.2, .yScale = 0.2, .rotation = 90.0,
+                       .alpha = 0.0, .time = 250, .delay = 300, .onComplete = [pop] { pop->removeSelf(); }});
+}
+
+void addLife(int n) {
+    gametracker.updateLives(n);
+    writeLives();
+    auto t = eng::newText(eng::stageGroup(), "+" + std::to_string(n), TEXT, 100, WIDTH / 2, HEIGHT / 2);
+    t->color = eng::Color::rgb255(14, 216, 3);
+    eng::tweenTo(t, {.x = WIDTH, .y = HEIGHT, .rotation = 180.0, .alpha = 0.0, .time = 1500,
+                     .onComplete = [t] { t->removeSelf(); }});
+}
+
+void getCrown() {
+    const auto& s = eng::engine().screen();
+    auto dim = eng::newRect(eng::stageGroup(), WIDTH / 2, HEIGHT / 2, s.visibleW(), s.visibleH());
+    dim->setFill(eng::Color::grey(0.2f));
+    dim->alpha = 0.7;
+    eng::tweenTo(dim, {.alpha = 0.0, .time = 500, .delay = 1500, .onComplete = [dim] { dim->removeSelf(); }});
+    auto crown = eng::newImage(eng::stageGroup(), "CrownPopup.png", 207, 206, WIDTH / 2, HEIGHT / 2);
+    helper.showPop(crown);
+    eng::tweenTo(crown, {.xScale = 0.2, .yScale = 0.2, .rotation = 180.0, .alpha = 0.0, .time = 500, .delay = 1500,
+                         .onComplete = [crown] { crown->removeSelf(); }});
+    settings.saveVar("GotCrown", 1);
+}
+
+std::vector<eng::ObjectPtr> hudWiggleTargets() {
+    std::vector<eng::ObjectPtr> v;
+    if (g.help) v.push_back(g.help);
+    if (g.helpLabel) v.push_back(g.helpLabel);
+    return v;
+}
+
+void helpShare() {
+    soundmanager.playSound();
+    std::string path = eng::engine().tempDir() + "/needhelp.jpg";
+    bool saved = eng::engine().capture(path);
+    eng::engine().share.share({"twitter", saved ? path : "",
+                               "HELP ME! I'm stuck at question " +
+                                   std::to_string(questionmanager.getCurrentQuestionNumber()) + " in Brainwarp 3!",
+                               build::storePageLink()});
+}
+
+}  // namespace bw

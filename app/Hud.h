@@ -1,0 +1,34 @@
+#pragma once
+// The heads-up display of a run (clock, lives, Help button), the run clock, and every change of lives.
+#include <vector>
+
+#include "engine/display/Group.h"
+
+namespace bw {
+
+// Built once at start-up, hidden, never destroyed; every scene takes it into its own group.
+extern eng::GroupPtr HUD;
+
+void buildHUD();
+void destroyHUD();  // application exit only
+void showHUD();
+void hideHUD();
+void startMainTimer();
+void stopMainTimer();
+bool mainTimerRunning();
+void resetGameComponents();
+int getLives();
+int getTime();
+// Takes n lives; at none left, stops the clock and opens the continue overlay. Ignored while the
+// continue overlay is open, so a second overlay never opens.
+void loseLife(int n);
+void addLife(int n);
+void getCrown();
+// Notes the current time as the last counted second of the run clock.
+void markClockSecond();
+// The Help button and its label image, which the attention wiggle moves.
+std::vector<eng::ObjectPtr> hudWiggleTargets();
+// The share action of the Help button (exposed for tests).
+void helpShare();
+
+}  // namespace bw

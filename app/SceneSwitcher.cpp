@@ -1,0 +1,124 @@
+#include "app/SceneSwitcher.h"
+
+#include <cstdio>
+
+#include "app/Globals.h"
+#include "engine/Api.h"
+#include "engine/platform/Errors.h"
+
+namespace bw {
+
+SceneSwitcher switcher;
+
+std::map<std::string, SceneFactory>& sceneRegistry() {
+    static std::map<std::string, SceneFactory> r;
+    return r;
+}
+
+void SceneSwitcher::attach(eng::Group* root) {
+    currentLayer_ = eng::newGroup(root);
+    currentLayer_->name = "currentLayer";
+    nextLayer_ = eng::newGroup(root);
+    nextLayer_->name = "nextLayer";
+    const auto& s = eng::engine().screen();
+    cover_ = eng::newTouchArea(root, WIDTH / 2, HEIGHT / 2, s.visibleW() + 100, s.visibleH() + 100);
+    cover_->name = "switchCover";
+    cover_->onTouch([](const eng::TouchEvent&) { return true; });
+    cover_->isVisible = false;
+    current_.reset();
+    incoming_.reset();
+    currentName_.clear();
+    incomingName_.clear();
+    inProgress_ = false;
+    loaded_.clear();
+    builds_.clear();
+}
+
+void SceneSwitcher::detach() {
+    doneTimer_.cancel();
+    slideIn_.cancel();
+    slideOut_.cancel();
+    current_.reset();
+    incoming_.reset();
+    currentLayer_.reset();
+    nextLayer_.reset();
+    cover_.reset();
+    inProgress_ = false;
+}
+
+const SceneFactory* SceneSwitcher::find(const std::string& name) const {
+    if (auto it = extra_.find(name); it != extra_.end()) return &it->second;
+    auto& r = sceneRegistry();
+    if (auto it = r.find(name); it != r.end()) return &it->second;
+    return nullptr;
+}
+
+bool SceneSwitcher::has(const std::string& name) const { return find(name) != nullptr; }
+
+int SceneSwitcher::builds(const std::string& name) const {
+    auto it = builds_.find(name);
+    return it == builds_.end() ? 0 : it->second;
+}
+
+bool SceneSwitcher::gotoScene(const std::string& name, Effect effect) {
+    if (inProgress_ || !currentLayer_) return false;
+    const SceneFactory* factory = find(name);
+    if (!factory) {
+        std::fprintf(stderr, "no scene named '%s'; staying on '%s'\n", name.c_str(), currentName_.c_str());
+        return false;
+    }
+    inProgress_ = true;
+    cover_->isVisible = true;
+    eng::GroupPtr built;
+    bool ok = eng::guarded("scene constructor", [&] { built = (*factory)(); });
+    if (!ok || !built) {
+        if (ok) std::fprintf(stderr, "scene '%s' built nothing\n", name.c_str());
+        inProgress_ = false;
+        cover_->isVisible = false;
+        return false;
+    }
+    ++builds_[name];
+    loaded_.insert(name);
+    incoming_ = built;
+    incomingName_ = name;
+    nextLayer_->insert(built);
+
+    const auto& s = eng::engine().screen();
+    double dx = 0, dy = 0;
+    switch (effect) {
+        case Effect::FromRight: dx = s.visibleW(); break;
+        case Effect::FromLeft: dx = -s.visibleW(); break;
+        case Effect::FromTop: dy = -s.visibleH(); break;
+        case Effect::FromBottom: dy = s.visibleH(); break;
+        case Effect::None: break;
+    }
+    if (effect == Effect::None) {
+        doneTimer_ = eng::after(50, [this] { complete(); });
+    } else {
+        nextLayer_->x = dx;
+        nextLayer_->y = dy;
+        slideIn_ = eng::tweenTo(nextLayer_, {.x = 0.0, .y = 0.0, .time = 300, .ease = eng::ease::outCirc,
+                                             .onComplete = [this] { complete(); }});
+        slideOut_ = eng::tweenTo(currentLayer_, {.x = -dx, .y = -dy, .time = 300, .ease = eng::ease::outCirc});
+    }
+    return true;
+}
+
+void SceneSwitcher::complete() {
+    if (!inProgress_) return;
+    slideOut_.cancel();
+    if (current_) current_->removeSelf();  // destroys the old scene with its touch handlers
+    if (!currentName_.empty() && currentName_ != incomingName_) loaded_.erase(currentName_);
+    loaded_.insert(incomingName_);
+    current_ = incoming_;
+    currentName_ = incomingName_;
+    incoming_.reset();
+    incomingName_.clear();
+    currentLayer_->x = currentLayer_->y = 0;
+    nextLayer_->x = nextLayer_->y = 0;
+    if (current_ && !current_->removed()) currentLayer_->insert(current_);
+    cover_->isVisible = false;
+    inProgress_ = false;
+}
+
+}  // namespace bw

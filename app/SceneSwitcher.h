@@ -1,0 +1,70 @@
+#pragma once
+// Switches between scenes by name. A scene is a constructor that builds one display group. While a
+// switch runs, a cover takes every touch and further requests are ignored; the new scene is built at
+// once, during the request, and the old one is destroyed when the switch completes.
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+#include "engine/anim/Scheduler.h"
+#include "engine/display/Group.h"
+#include "engine/display/Shapes.h"
+
+namespace bw {
+
+using SceneFactory = std::function<eng::GroupPtr()>;
+
+enum class Effect { None, FromRight, FromLeft, FromTop, FromBottom };
+
+// Scenes register themselves by name from their own files (see BW_SCENE).
+std::map<std::string, SceneFactory>& sceneRegistry();
+struct SceneRegistration {
+    SceneRegistration(const char* name, SceneFactory f) { sceneRegistry()[name] = std::move(f); }
+};
+#define BW_SCENE_CAT2(a, b) a##b
+#define BW_SCENE_CAT(a, b) BW_SCENE_CAT2(a, b)
+#define BW_SCENE(name, factory) \
+    static ::bw::SceneRegistration BW_SCENE_CAT(bwSceneRegistration_, __LINE__)(name, factory)
+
+class SceneSwitcher {
+public:
+    // Builds the layers into `root` (the scene root group on the stage).
+    void attach(eng::Group* root);
+    void detach();
+
+    bool has(const std::string& name) const;
+    // Returns false when the request was dropped (a switch runs, no such scene, or its constructor failed).
+    bool gotoScene(const std::string& name, Effect effect = Effect::None);
+    bool inProgress() const { return inProgress_; }
+    const std::string& currentName() const { return currentName_; }
+    eng::GroupPtr currentScene() const { return current_; }
+    const std::string& incomingName() const { return incomingName_; }
+    // Scene modules loaded now (a module is dropped when the game leaves its scene for another).
+    const std::set<std::string>& loadedModules() const { return loaded_; }
+    // Every scene built so far, counted by name (tests read it).
+    int builds(const std::string& name) const;
+
+    // Scenes registered by tests or tools in addition to the game's own.
+    void registerScene(const std::string& name, SceneFactory f) { extra_[name] = std::move(f); }
+    void clearExtraScenes() { extra_.clear(); }
+
+private:
+    const SceneFactory* find(const std::string& name) const;
+    void complete();
+
+    eng::GroupPtr currentLayer_, nextLayer_;
+    std::shared_ptr<eng::Rect> cover_;
+    eng::GroupPtr current_, incoming_;
+    std::string currentName_, incomingName_;
+    bool inProgress_ = false;
+    std::set<std::string> loaded_;
+    std::map<std::string, int> builds_;
+    std::map<std::string, SceneFactory> extra_;
+    eng::TimerHandle doneTimer_;
+    eng::TweenHandle slideIn_, slideOut_;
+};
+
+extern SceneSwitcher switcher;
+
+}  // namespace bw

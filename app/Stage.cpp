@@ -1,0 +1,64 @@
+#include "app/Stage.h"
+
+#include "app/Globals.h"
+#include "app/Hud.h"
+#include "engine/Api.h"
+#include "toolkit/Shake.h"
+
+namespace bw {
+
+namespace {
+eng::TimerHandle g_wiggleTimer;
+}
+
+bool stageMirrored() { return eng::engine().stage && eng::engine().stage->xScale < 0; }
+
+void doMirrorMode() {
+    auto& stage = eng::engine().stage;
+    if (wantsMirrorMode && stage) {
+        shakenew.cancelStageShake();
+        stage->xScale = -1;
+        stage->x = WIDTH;
+    }
+    g_wiggleTimer.cancel();
+    g_wiggleTimer = eng::timer(30000, 0, [] {
+        for (auto& o : hudWiggleTargets()) attentionWiggle(o);
+    });
+}
+
+void undoMirror() {
+    auto& stage = eng::engine().stage;
+    if (!stage) return;
+    shakenew.cancelStageShake();
+    stage->xScale = 1;
+    stage->x -= WIDTH;
+}
+
+void stopAttentionWiggle() { g_wiggleTimer.cancel(); }
+
+void showPop(const eng::ObjectPtr& obj, std::function<void()> done) {
+    if (!obj) return;
+    eng::tweenTo(obj, {.xScale = 0.3, .yScale = 0.3, .time = 50, .delta = true, .onComplete = [obj, done] {
+                           if (obj->removed()) return;
+                           eng::tweenTo(obj, {.xScale = -0.3, .yScale = -0.3, .time = 50, .delta = true,
+                                              .onComplete = [done] {
+                                                  if (done) done();
+                                              }});
+                       }});
+}
+
+void attentionWiggle(const eng::ObjectPtr& obj) {
+    if (!obj) return;
+    double s = obj->xScale;
+    eng::after(200, [obj, s] {
+        if (obj->removed()) return;
+        double r = obj->rotation;
+        eng::tweenTo(obj, {.xScale = 0.25, .yScale = 0.25, .time = 100, .delta = true});
+        const double rot[] = {r + 20, r + 20, r - 20, r + 20, r - 20, r + 20, 0};
+        for (int i = 0; i < 7; ++i)
+            eng::tweenTo(obj, {.rotation = rot[i], .time = 100, .delay = i * 120.0});
+        eng::tweenTo(obj, {.xScale = s, .yScale = s, .time = 100, .delay = 840});
+    });
+}
+
+}  // namespace bw

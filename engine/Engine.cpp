@@ -1,0 +1,344 @@
+#include "engine/Engine.h"
+
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/display/Assets.h"
+#include "engine/display/Text.h"
+#include "engine/display/TextMeasure.h"
+#include "engine/platform/Errors.h"
+
+namespace eng {
+
+namespace {
+Engine* g_engine = nullptr;
+
+void measureWithCache(const Text& t, double& w, double& h) {
+    auto& tc = engine().texts;
+    double k = tc.scale();
+    if (t.dirty_ || !t.raster || t.rasterScale != k) {
+        t.raster = tc.get(t);
+        t.rasterScale = k;
+        t.dirty_ = false;
+    }
+    auto* r = static_cast<TextRaster*>(t.raster.get());
+    w = r ? r->pw / k : 0;
+    h = r ? r->ph / k : 0;
+}
+
+void makeDirs(const std::string& path) {
+    std::string cur;
+    for (size_t i = 0; i < path.size(); ++i) {
+        cur += path[i];
+        if (path[i] == '/' && i > 0) ::mkdir(cur.c_str(), 0755);
+    }
+    ::mkdir(path.c_str(), 0755);
+}
+
+// Window pixels -> device screen pixels (the window letterboxes the device screen).
+void windowToDevice(SDL_Renderer* r, const Screen& s, int wx, int wy, double& dx, double& dy) {
+    int ow = s.pixelW, oh = s.pixelH;
+    if (r) SDL_GetRendererOutputSize(r, &ow, &oh);
+    SDL_Window* win = r ? SDL_RenderGetWindow(r) : nullptr;
+    int ww = ow, wh = oh;
+    if (win) SDL_GetWindowSize(win, &ww, &wh);
+    double px = wx * (ww ? static_cast<double>(ow) / ww : 1), py = wy * (wh ? static_cast<double>(oh) / wh : 1);
+    double sc = std::min(ow / static_cast<double>(s.pixelW), oh / static_cast<double>(s.pixelH));
+    double ox = (ow - s.pixelW * sc) / 2, oy = (oh - s.pixelH * sc) / 2;
+    dx = (px - ox) / sc;
+    dy = (py - oy) / sc;
+}
+}  // namespace
+
+Engine& engine() {
+    if (!g_engine) {
+        static Engine fallback;  // only before init; keeps accidental early calls harmless
+        return fallback;
+    }
+    return *g_engine;
+}
+
+Engine::Engine() = default;
+Engine::~Engine() { shutdown(); }
+
+bool Engine::init(const EngineConfig& cfg) {
+    cfg_ = cfg;
+    Uint32 flags = SDL_INIT_EVENTS | SDL_INIT_TIMER;
+    if (!cfg.headless) flags |= SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_SENSOR;
+    if (SDL_Init(flags) != 0) {
+        std::fprintf(stderr, "SDL could not start: %s\n", SDL_GetError());
+        return false;
+    }
+    if (TTF_Init() != 0) std::fprintf(stderr, "SDL_ttf could not start: %s\n", TTF_GetError());
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+    setAssetDir(cfg.assetDir);
+    startTicks_ = SDL_GetTicks64();
+
+    screen_ = Screen::make(cfg.screenW, cfg.screenH);
+    if (cfg.headless) {
+        target_ = SDL_CreateRGBSurfaceWithFormat(0, cfg.screenW, cfg.screenH, 32, SDL_PIXELFORMAT_ARGB8888);
+        sdlRenderer_ = target_ ? SDL_CreateSoftwareRenderer(target_) : nullptr;
+        audio = std::make_unique<SilentAudio>();
+    } else {
+        window_ = SDL_CreateWindow("Brainwarp 3", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, cfg.screenW, cfg.screenH,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window_) {
+            std::fprintf(stderr, "no window: %s\n", SDL_GetError());
+            SDL_Quit();
+            return false;
+        }
+        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        auto sdlAudio = std::make_unique<SdlAudio>();
+        if (sdlAudio->ok())
+            audio = std::move(sdlAudio);
+        else
+            audio = std::make_unique<SilentAudio>();
+        for (int i = 0; i < SDL_NumSensors(); ++i)
+            if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) {
+                sensor_ = SDL_SensorOpen(i);
+                break;
+            }
+        pose_ = Pose::Normal;
+    }
+    images.setScale(screen_.k);
+    images.setRenderer(sdlRenderer_);
+    texts.setScale(screen_.k);
+    texts.setRenderer(sdlRenderer_);
+    if (sdlRenderer_) {
+        renderer_ = std::make_unique<Renderer>(sdlRenderer_, images, texts);
+        renderer_->setScreen(screen_);
+    }
+    setTextMeasurer(&measureWithCache);
+
+    if (!cfg.dataDir.empty()) {
+        dataDir_ = cfg.dataDir;
+    } else if (char* p = SDL_GetPrefPath("Norvane", "Brainwarp3")) {
+        dataDir_ = p;
+        SDL_free(p);
+        if (!dataDir_.empty() && dataDir_.back() == '/') dataDir_.pop_back();
+    } else {
+        dataDir_ = ".";
+    }
+    if (!cfg.tempDir.empty())
+        tempDir_ = cfg.tempDir;
+    else if (const char* t = std::getenv("TMPDIR"); t && *t)
+        tempDir_ = t;
+    else
+        tempDir_ = "/tmp";
+    makeDirs(dataDir_);
+    makeDirs(tempDir_);
+    opener.live = cfg.liveServices;
+
+    stage = std::make_shared<Group>();
+    stage->name = "stage";
+    touches.setStage(stage.get());
+    g_engine = this;
+    initialised_ = true;
+    return true;
+}
+
+void Engine::shutdown() {
+    if (!initialised_) return;
+    sched.clear();
+    accel.clear();
+    keys.clear();
+    system.clear();
+    touches.releaseAll();
+    if (stage) stage->removeSelf();
+    stage.reset();
+    audio.reset();
+    renderer_.reset();
+    texts.clear();
+    images.clear();
+    fonts.clear();
+    if (sensor_) SDL_SensorClose(sensor_);
+    sensor_ = nullptr;
+    if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+    sdlRenderer_ = nullptr;
+    if (target_) SDL_FreeSurface(target_);
+    target_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    setTextMeasurer(nullptr);
+    IMG_Quit();
+    TTF_Quit();
+    SDL_Quit();
+    if (g_engine == this) g_engine = nullptr;
+    initialised_ = false;
+}
+
+void Engine::post(std::function<void()> fn) {
+    std::lock_guard<std::mutex> lock(postMutex_);
+    posted_.push_back(std::move(fn));
+}
+
+void Engine::setPose(Pose p, double gx, double gy, double gz) {
+    pose_ = p;
+    customG_[0] = gx;
+    customG_[1] = gy;
+    customG_[2] = gz;
+}
+
+AccelEvent Engine::poseReading() const {
+    AccelEvent e;
+    Pose p = pose_;
+    if (keyUpsideDown_) p = Pose::UpsideDown;
+    if (keyFaceDown_) p = Pose::FaceDown;
+    switch (p) {
+        case Pose::UpsideDown: e.xGravity = 1; break;
+        case Pose::FaceDown: e.xGravity = 0, e.zGravity = 1; break;
+        case Pose::Custom: e.xGravity = customG_[0], e.yGravity = customG_[1], e.zGravity = customG_[2]; break;
+        default: break;
+    }
+    return e;
+}
+
+void Engine::shake() {
+    AccelEvent e = poseReading();
+    e.isShake = true;
+    accel.emit(e);
+}
+
+void Engine::frame() {
+    ++frames_;
+    double t = cfg_.headless ? frames_ * 1000.0 / 60.0 : static_cast<double>(SDL_GetTicks64() - startTicks_);
+    {
+        std::deque<std::function<void()>> work;
+        {
+            std::lock_guard<std::mutex> lock(postMutex_);
+            work.swap(posted_);
+        }
+        for (auto& w : work) guarded("network completion", w);
+    }
+    if (pose_ != Pose::None || keyUpsideDown_ || keyFaceDown_) {
+        AccelEvent e = poseReading();
+        if (sensor_ && !keyUpsideDown_ && !keyFaceDown_) {
+            float d[3] = {0, 0, 0};
+            if (SDL_SensorGetData(sensor_, d, 3) == 0) {
+                e.xGravity = -d[0] / SDL_STANDARD_GRAVITY;
+                e.yGravity = -d[1] / SDL_STANDARD_GRAVITY;
+                e.zGravity = -d[2] / SDL_STANDARD_GRAVITY;
+            }
+        }
+        accel.emit(e);
+    }
+    sched.step(t);
+    if (!cfg_.headless) {
+        renderToScreen();
+        if (alerts.open()) alerts.presentNative(window_);
+    }
+}
+
+void Engine::renderToScreen() {
+    if (!renderer_ || !stage) return;
+    int ow = screen_.pixelW, oh = screen_.pixelH;
+    if (window_) SDL_GetRendererOutputSize(sdlRenderer_, &ow, &oh);
+    renderer_->render(*stage, ow, oh);
+    if (window_) SDL_RenderPresent(sdlRenderer_);
+}
+
+bool Engine::capture(const std::string& path) {
+    if (!renderer_ || !stage) return false;
+    SDL_Surface* shot = nullptr;
+    if (target_) {
+        renderer_->render(*stage, screen_.pixelW, screen_.pixelH);
+        shot = target_;
+    } else {
+        SDL_Texture* tex = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                             screen_.pixelW, screen_.pixelH);
+        if (!tex) return false;
+        SDL_SetRenderTarget(sdlRenderer_, tex);
+        renderer_->render(*stage, screen_.pixelW, screen_.pixelH);
+        shot = SDL_CreateRGBSurfaceWithFormat(0, screen_.pixelW, screen_.pixelH, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (shot) SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch);
+        SDL_SetRenderTarget(sdlRenderer_, nullptr);
+        SDL_DestroyTexture(tex);
+        if (!shot) return false;
+    }
+    bool jpeg = path.size() > 4 && (path.substr(path.size() - 4) == ".jpg" || path.substr(path.size() - 5) == ".jpeg");
+    int rc = jpeg ? IMG_SaveJPG(shot, path.c_str(), 90) : IMG_SavePNG(shot, path.c_str());
+    if (shot != target_) SDL_FreeSurface(shot);
+    if (rc != 0) std::fprintf(stderr, "cannot save %s: %s\n", path.c_str(), IMG_GetError());
+    return rc == 0;
+}
+
+void Engine::handleSdlEvent(const SDL_Event& e) {
+    auto toContent = [&](int wx, int wy, double& cx, double& cy) {
+        double dx, dy;
+        windowToDevice(sdlRenderer_, screen_, wx, wy, dx, dy);
+        cx = screen_.toContentX(dx);
+        cy = screen_.toContentY(dy);
+    };
+    switch (e.type) {
+        case SDL_QUIT: quit_ = true; break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT) {
+                double cx, cy;
+                toContent(e.button.x, e.button.y, cx, cy);
+                touch(e.type == SDL_MOUSEBUTTONDOWN ? TouchEvent::Began : TouchEvent::Ended, cx, cy, 0);
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.state & SDL_BUTTON_LMASK) {
+                double cx, cy;
+                toContent(e.motion.x, e.motion.y, cx, cy);
+                touch(TouchEvent::Moved, cx, cy, 0);
+            }
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            bool down = e.type == SDL_KEYDOWN;
+            SDL_Keycode k = e.key.keysym.sym;
+            if (down && k == SDLK_F11 && !e.key.repeat) {
+                bool fs = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+                SDL_SetWindowFullscreen(window_, fs ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                break;
+            }
+            KeyEvent ke;
+            ke.down = down;
+            ke.name = SDL_GetKeyName(k);
+            if (k == SDLK_RETURN) ke.name = "Return";
+            if (k == SDLK_BACKSPACE) ke.name = "BackSpace";
+            if (k == SDLK_ESCAPE) ke.name = "Escape";
+            bool taken = keys.emit(ke);
+            if (taken) break;
+            if (k == SDLK_s && down && !e.key.repeat) shake();
+            if (k == SDLK_u) keyUpsideDown_ = down;
+            if (k == SDLK_f) keyFaceDown_ = down;
+            break;
+        }
+        case SDL_TEXTINPUT: {
+            KeyEvent ke;
+            ke.text = e.text.text;
+            keys.emit(ke);
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) system.emit(SystemEvent::Suspend);
+            if (e.window.event == SDL_WINDOWEVENT_RESTORED) system.emit(SystemEvent::Resume);
+            break;
+        case SDL_APP_WILLENTERBACKGROUND: system.emit(SystemEvent::Suspend); break;
+        case SDL_APP_DIDENTERFOREGROUND: system.emit(SystemEvent::Resume); break;
+        default: break;
+    }
+}
+
+void Engine::runWindow() {
+    while (!quit_) {
+        Uint64 start = SDL_GetTicks64();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) handleSdlEvent(e);
+        if (quit_) break;
+        frame();
+        Uint64 spent = SDL_GetTicks64() - start;
+        if (spent < 16) SDL_Delay(static_cast<Uint32>(16 - spent));  // when vsync is not there
+    }
+}
+
+}  // namespace eng

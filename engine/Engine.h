@@ -1,0 +1,124 @@
+#pragma once
+// The engine instance: one stage, one clock, one scheduler, input and the platform services. The game
+// runs on one thread; other threads only post() work onto the event queue, which each frame drains.
+#include <SDL.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "engine/anim/Scheduler.h"
+#include "engine/display/Fonts.h"
+#include "engine/display/Group.h"
+#include "engine/display/ImageCache.h"
+#include "engine/display/Renderer.h"
+#include "engine/display/Screen.h"
+#include "engine/display/TextCache.h"
+#include "engine/input/Accelerometer.h"
+#include "engine/input/Keyboard.h"
+#include "engine/input/Touch.h"
+#include "engine/platform/Alerts.h"
+#include "engine/platform/Analytics.h"
+#include "engine/platform/Audio.h"
+#include "engine/platform/Opener.h"
+#include "engine/platform/SystemEvents.h"
+
+namespace eng {
+
+struct EngineConfig {
+    bool headless = true;
+    int screenW = 480, screenH = 320;
+    std::string assetDir = "assets";
+    std::string dataDir;  // documents directory ("" = the platform's preference path)
+    std::string tempDir;  // temporary directory ("" = the system's)
+    std::string platform = "desktop";
+    bool liveServices = false;  // hand addresses to the system, show native alerts
+};
+
+enum class Pose { None, Normal, UpsideDown, FaceDown, Custom };
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    bool init(const EngineConfig& cfg);
+    void shutdown();
+    bool initialised() const { return initialised_; }
+
+    const EngineConfig& config() const { return cfg_; }
+    bool headless() const { return cfg_.headless; }
+    const Screen& screen() const { return screen_; }
+    const std::string& documentsDir() const { return dataDir_; }
+    const std::string& tempDir() const { return tempDir_; }
+
+    // Milliseconds since the application started: virtual (exact 1000/60 per frame) headless.
+    double now() const { return sched.now(); }
+    long frames() const { return frames_; }
+
+    // Runs one frame: drains posted work, feeds the held device pose, fires due timers, tweens and
+    // frame listeners, and (in a window) renders.
+    void frame();
+    // The window's main loop, until the player closes it.
+    void runWindow();
+    void requestQuit() { quit_ = true; }
+    bool quitRequested() const { return quit_; }
+
+    // Renders the stage into the device screen and saves it (".jpg" as JPEG, otherwise PNG).
+    bool capture(const std::string& path);
+    void renderToScreen();
+
+    void post(std::function<void()> fn);
+
+    // Held device pose: an accelerometer event each frame while set.
+    void setPose(Pose p, double gx = 0, double gy = 0, double gz = 0);
+    Pose pose() const { return pose_; }
+    void shake();
+
+    // Touch in content units of the screen as the player sees it.
+    void touch(TouchEvent::Phase phase, double x, double y, int id = 0) { touches.dispatch(phase, x, y, id); }
+
+    GroupPtr stage;
+    Scheduler sched;
+    TouchDispatcher touches;
+    Accelerometer accel;
+    Keyboard keys;
+    Alerts alerts;
+    Opener opener;
+    Share share{opener};
+    SystemEvents system;
+    EventLog analyticsLog, pushLog;
+    Analytics analytics{analyticsLog};
+    PushNotifications push{pushLog};
+    std::unique_ptr<Audio> audio;
+    Fonts fonts;
+    ImageCache images;
+    TextCache texts{fonts};
+
+private:
+    void handleSdlEvent(const SDL_Event& e);
+    AccelEvent poseReading() const;
+
+    EngineConfig cfg_;
+    bool initialised_ = false;
+    bool quit_ = false;
+    long frames_ = 0;
+    Uint64 startTicks_ = 0;
+    Screen screen_;
+    std::string dataDir_, tempDir_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdlRenderer_ = nullptr;
+    SDL_Surface* target_ = nullptr;  // headless framebuffer
+    std::unique_ptr<Renderer> renderer_;
+    Pose pose_ = Pose::None;
+    double customG_[3] = {0, 0, 0};
+    bool keyUpsideDown_ = false, keyFaceDown_ = false;
+    std::mutex postMutex_;
+    std::deque<std::function<void()>> posted_;
+    SDL_Sensor* sensor_ = nullptr;
+};
+
+Engine& engine();
+
+}  // namespace eng

@@ -1,0 +1,15 @@
+#pragma once
+// Where the built pictures, sounds and fonts are, and which image variant the screen scale asks for.
+#include <string>
+
+namespace eng {
+
+void setAssetDir(std::string dir);
+const std::string& assetDir();
+std::string assetPath(const std::string& relative);
+bool fileExists(const std::string& path);
+
+// "name.png" -> "name@2x.png" when the scale factor k is 1.6 or more, "@4x" from 3.2.
+std::string variantName(const std::string& file, double k);
+
+}  // namespace eng

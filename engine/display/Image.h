@@ -1,0 +1,24 @@
+#pragma once
+// A picture from an image file, drawn at the size the caller gives in content units.
+#include <string>
+
+#include "engine/display/DisplayObject.h"
+
+namespace eng {
+
+class Image : public DisplayObject {
+public:
+    Image(std::string file, double w, double h) : DisplayObject(Kind::Image), file_(std::move(file)) {
+        w_ = w;
+        h_ = h;
+    }
+    const std::string& file() const { return file_; }
+    void setFile(std::string f) { file_ = std::move(f); }
+    // Block size of the pixelate filter in source pixels; 0 or 1 is off.
+    int pixelate = 0;
+
+private:
+    std::string file_;
+};
+
+}  // namespace eng

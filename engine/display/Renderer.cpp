@@ -1,0 +1,212 @@
+#include "engine/display/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/display/Image.h"
+#include "engine/display/Shapes.h"
+#include "engine/display/Text.h"
+
+namespace eng {
+
+SDL_Color toSdl(const Color& c, double alpha) {
+    auto ch = [](double v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    return SDL_Color{ch(c.r), ch(c.g), ch(c.b), ch(c.a * alpha)};
+}
+
+Renderer::Renderer(SDL_Renderer* r, ImageCache& images, TextCache& texts) : r_(r), images_(images), texts_(texts) {
+    verts_.reserve(4096);
+    indices_.reserve(8192);
+    // Screen blending: result = src + dst * (1 - src). Software renderers lack custom modes; they add.
+    screenBlend_ = SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR,
+                                              SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE,
+                                              SDL_BLENDOPERATION_ADD);
+}
+
+void Renderer::render(const DisplayObject& root, int outW, int outH) {
+    drawCalls_ = 0;
+    double s = std::min(outW / static_cast<double>(screen_.pixelW), outH / static_cast<double>(screen_.pixelH));
+    double ox = (outW - screen_.pixelW * s) / 2, oy = (outH - screen_.pixelH * s) / 2;
+    toPixels_ = Affine::translate(ox, oy) * Affine::scale(s, s) * Affine::translate(screen_.offsetX, screen_.offsetY) *
+                Affine::scale(screen_.k, screen_.k);
+    texts_.setScale(screen_.k * s);
+    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+    SDL_RenderClear(r_);
+    SDL_Rect clip{static_cast<int>(std::lround(ox)), static_cast<int>(std::lround(oy)),
+                  static_cast<int>(std::lround(screen_.pixelW * s)), static_cast<int>(std::lround(screen_.pixelH * s))};
+    SDL_RenderSetClipRect(r_, &clip);
+    draw(root, toPixels_ * Affine{}, 1.0);
+    SDL_RenderSetClipRect(r_, nullptr);
+}
+
+void Renderer::draw(const DisplayObject& o, const Affine& parent, double parentAlpha) {
+    if (!o.isVisible || o.removed()) return;
+    double a = parentAlpha * o.alpha;
+    if (a <= 0.0005) return;
+    Affine m = parent * o.localTransform();
+    switch (o.kind()) {
+        case DisplayObject::Kind::Group: {
+            const auto& g = static_cast<const Group&>(o);
+            // children may be removed while iterating a frame's draw: iterate by index over a stable size
+            for (size_t i = 0; i < g.numChildren(); ++i) draw(*g.child(i), m, a);
+            break;
+        }
+        case DisplayObject::Kind::Image: drawImage(static_cast<const Image&>(o), m, a); break;
+        case DisplayObject::Kind::Text: drawText(static_cast<const Text&>(o), m, a); break;
+        case DisplayObject::Kind::Rect: drawRect(static_cast<const Rect&>(o), m, a); break;
+        case DisplayObject::Kind::Circle: drawCircle(static_cast<const Circle&>(o), m, a); break;
+        default: break;
+    }
+}
+
+void Renderer::applyBlend(SDL_Texture* tex, int mode) {
+    if (!tex) return;
+    if (mode == static_cast<int>(BlendMode::Screen)) {
+        if (customScreenBlend_ && SDL_SetTextureBlendMode(tex, screenBlend_) == 0) return;
+        customScreenBlend_ = false;
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_ADD);
+    } else if (mode == static_cast<int>(BlendMode::Add)) {
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_ADD);
+    } else {
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    }
+}
+
+void Renderer::drawImage(const Image& img, const Affine& m, double alpha) {
+    ImageEntry* e = images_.get(img.file());
+    if (!e || e->missing) {
+        outline(m, img.width(), img.height(), 2.0 / screen_.k, SDL_Color{200, 0, 160, static_cast<Uint8>(255 * alpha)});
+        return;
+    }
+    SDL_Texture* tex = img.pixelate > 1 ? images_.pixelatedTexture(img.file(), *e, img.pixelate) : images_.texture(*e);
+    if (!tex) return;
+    applyBlend(tex, static_cast<int>(img.blendMode));
+    quad(tex, m, img.width(), img.height(), toSdl(img.tint, alpha));
+}
+
+void Renderer::drawText(const Text& t, const Affine& m, double alpha) {
+    t.height();  // makes sure the raster is current
+    auto* r = static_cast<TextRaster*>(t.raster.get());
+    if (!r || !r->surface) return;
+    SDL_Texture* tex = texts_.texture(*r);
+    if (!tex) return;
+    double k = t.rasterScale > 0 ? t.rasterScale : 1;
+    double w = r->pw / k, h = r->ph / k;
+    double ox = 0;
+    if (t.wrapWidth() > 0) {
+        if (t.align() == Align::Center) ox = (t.wrapWidth() - w) / 2;
+        if (t.align() == Align::Right) ox = t.wrapWidth() - w;
+    }
+    Color c = t.color;
+    c.r *= t.tint.r;
+    c.g *= t.tint.g;
+    c.b *= t.tint.b;
+    applyBlend(tex, static_cast<int>(t.blendMode));
+    quad(tex, m * Affine::translate(ox, 0), w, h, toSdl(c, alpha));
+}
+
+void Renderer::drawRect(const Rect& rc, const Affine& m, double alpha) {
+    Color top = rc.gradient ? rc.gradient->top : rc.fill;
+    Color bottom = rc.gradient ? rc.gradient->bottom : rc.fill;
+    auto tint = [&](Color c) {
+        c.r *= rc.tint.r;
+        c.g *= rc.tint.g;
+        c.b *= rc.tint.b;
+        return c;
+    };
+    SDL_SetRenderDrawBlendMode(r_, rc.blendMode == BlendMode::Normal ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_ADD);
+    quadColors(m, 0, 0, rc.width(), rc.height(), toSdl(tint(top), alpha), toSdl(tint(bottom), alpha));
+    if (rc.strokeWidth > 0) outline(m, rc.width(), rc.height(), rc.strokeWidth, toSdl(rc.stroke, alpha));
+}
+
+void Renderer::drawCircle(const Circle& c, const Affine& m, double alpha) {
+    double r = c.radius();
+    double pixR = r * std::max(m.scaleX(), m.scaleY());
+    int seg = std::clamp(static_cast<int>(pixR * 0.8), 12, 96);
+    Color f = c.fill;
+    f.r *= c.tint.r;
+    f.g *= c.tint.g;
+    f.b *= c.tint.b;
+    SDL_Color col = toSdl(f, alpha);
+    verts_.clear();
+    indices_.clear();
+    auto vert = [&](double lx, double ly) {
+        Point p = m.apply(lx, ly);
+        verts_.push_back(SDL_Vertex{SDL_FPoint{static_cast<float>(p.x), static_cast<float>(p.y)}, col, SDL_FPoint{0, 0}});
+    };
+    vert(r, r);
+    for (int i = 0; i <= seg; ++i) {
+        double an = 2 * kPi * i / seg;
+        vert(r + r * std::cos(an), r + r * std::sin(an));
+        if (i > 0) {
+            indices_.push_back(0);
+            indices_.push_back(i);
+            indices_.push_back(i + 1);
+        }
+    }
+    if (col.a > 0) {
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+        SDL_RenderGeometry(r_, nullptr, verts_.data(), static_cast<int>(verts_.size()), indices_.data(),
+                           static_cast<int>(indices_.size()));
+        ++drawCalls_;
+    }
+    if (c.strokeWidth > 0) {
+        SDL_Color sc = toSdl(c.stroke, alpha);
+        verts_.clear();
+        indices_.clear();
+        double ri = r - c.strokeWidth / 2, ro = r + c.strokeWidth / 2;
+        for (int i = 0; i <= seg; ++i) {
+            double an = 2 * kPi * i / seg;
+            Point pi = m.apply(r + ri * std::cos(an), r + ri * std::sin(an));
+            Point po = m.apply(r + ro * std::cos(an), r + ro * std::sin(an));
+            verts_.push_back(SDL_Vertex{SDL_FPoint{static_cast<float>(pi.x), static_cast<float>(pi.y)}, sc, {0, 0}});
+            verts_.push_back(SDL_Vertex{SDL_FPoint{static_cast<float>(po.x), static_cast<float>(po.y)}, sc, {0, 0}});
+            if (i > 0) {
+                int b = (i - 1) * 2;
+                int idx[6] = {b, b + 1, b + 2, b + 1, b + 3, b + 2};
+                indices_.insert(indices_.end(), idx, idx + 6);
+            }
+        }
+        SDL_RenderGeometry(r_, nullptr, verts_.data(), static_cast<int>(verts_.size()), indices_.data(),
+                           static_cast<int>(indices_.size()));
+        ++drawCalls_;
+    }
+}
+
+void Renderer::quad(SDL_Texture* tex, const Affine& m, double w, double h, SDL_Color col) {
+    if (col.a == 0) return;
+    Point p0 = m.apply(0, 0), p1 = m.apply(w, 0), p2 = m.apply(w, h), p3 = m.apply(0, h);
+    SDL_Vertex v[4] = {
+        {SDL_FPoint{static_cast<float>(p0.x), static_cast<float>(p0.y)}, col, SDL_FPoint{0, 0}},
+        {SDL_FPoint{static_cast<float>(p1.x), static_cast<float>(p1.y)}, col, SDL_FPoint{1, 0}},
+        {SDL_FPoint{static_cast<float>(p2.x), static_cast<float>(p2.y)}, col, SDL_FPoint{1, 1}},
+        {SDL_FPoint{static_cast<float>(p3.x), static_cast<float>(p3.y)}, col, SDL_FPoint{0, 1}},
+    };
+    static const int idx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(r_, tex, v, 4, idx, 6);
+    ++drawCalls_;
+}
+
+void Renderer::quadColors(const Affine& m, double x0, double y0, double x1, double y1, SDL_Color top, SDL_Color bottom) {
+    if (top.a == 0 && bottom.a == 0) return;
+    Point p0 = m.apply(x0, y0), p1 = m.apply(x1, y0), p2 = m.apply(x1, y1), p3 = m.apply(x0, y1);
+    SDL_Vertex v[4] = {
+        {SDL_FPoint{static_cast<float>(p0.x), static_cast<float>(p0.y)}, top, SDL_FPoint{0, 0}},
+        {SDL_FPoint{static_cast<float>(p1.x), static_cast<float>(p1.y)}, top, SDL_FPoint{0, 0}},
+        {SDL_FPoint{static_cast<float>(p2.x), static_cast<float>(p2.y)}, bottom, SDL_FPoint{0, 0}},
+        {SDL_FPoint{static_cast<float>(p3.x), static_cast<float>(p3.y)}, bottom, SDL_FPoint{0, 0}},
+    };
+    static const int idx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(r_, nullptr, v, 4, idx, 6);
+    ++drawCalls_;
+}
+
+void Renderer::outline(const Affine& m, double w, double h, double lw, SDL_Color col) {
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+    quadColors(m, 0, 0, w, lw, col, col);
+    quadColors(m, 0, h - lw, w, h, col, col);
+    quadColors(m, 0, 0, lw, h, col, col);
+    quadColors(m, w - lw, 0, w, h, col, col);
+}
+
+}  // namespace eng

@@ -1,0 +1,51 @@
+#pragma once
+// Draws the display tree with SDL_Renderer: textured quads through SDL_RenderGeometry, so every
+// transform (rotation, negative and unequal scales, nested groups) is drawn exactly.
+#include <SDL.h>
+
+#include <vector>
+
+#include "engine/display/Fonts.h"
+#include "engine/display/Group.h"
+#include "engine/display/ImageCache.h"
+#include "engine/display/Screen.h"
+#include "engine/display/TextCache.h"
+
+namespace eng {
+
+class Renderer {
+public:
+    Renderer(SDL_Renderer* r, ImageCache& images, TextCache& texts);
+    void setScreen(const Screen& s) { screen_ = s; }
+    // Draws the tree into the device screen, which itself is letterboxed into the output of
+    // `outW` x `outH` pixels (a window may differ from the device screen's shape).
+    void render(const DisplayObject& root, int outW, int outH);
+    SDL_Renderer* sdl() const { return r_; }
+    int drawCalls() const { return drawCalls_; }
+
+private:
+    void draw(const DisplayObject& o, const Affine& parent, double parentAlpha);
+    void drawImage(const class Image& img, const Affine& m, double alpha);
+    void drawText(const class Text& t, const Affine& m, double alpha);
+    void drawRect(const class Rect& r, const Affine& m, double alpha);
+    void drawCircle(const class Circle& c, const Affine& m, double alpha);
+    void quad(SDL_Texture* tex, const Affine& m, double w, double h, SDL_Color col);
+    void quadColors(const Affine& m, double x0, double y0, double x1, double y1, SDL_Color top, SDL_Color bottom);
+    void outline(const Affine& m, double w, double h, double lw, SDL_Color col);
+    void applyBlend(SDL_Texture* tex, int mode);
+
+    SDL_Renderer* r_;
+    ImageCache& images_;
+    TextCache& texts_;
+    Screen screen_;
+    Affine toPixels_;
+    int drawCalls_ = 0;
+    std::vector<SDL_Vertex> verts_;
+    std::vector<int> indices_;
+    bool customScreenBlend_ = true;
+    SDL_BlendMode screenBlend_;
+};
+
+SDL_Color toSdl(const Color& c, double alpha);
+
+}  // namespace eng

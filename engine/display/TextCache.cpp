@@ -1,0 +1,60 @@
+#include "engine/display/TextCache.h"
+
+#include <cmath>
+
+namespace eng {
+
+TextRaster::~TextRaster() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (surface) SDL_FreeSurface(surface);
+}
+
+std::shared_ptr<TextRaster> TextCache::get(const Text& t) {
+    int px = std::max(1, static_cast<int>(std::lround(t.size() * k_)));
+    int wrapPx = t.wrapWidth() > 0 ? std::max(1, static_cast<int>(std::lround(t.wrapWidth() * k_))) : 0;
+    std::string key = t.font() + '\x1f' + std::to_string(px) + '\x1f' + std::to_string(wrapPx) + '\x1f' +
+                      std::to_string(static_cast<int>(t.align())) + '\x1f' + t.text();
+    auto it = map_.find(key);
+    if (it != map_.end()) {
+        lru_.splice(lru_.begin(), lru_, it->second.pos);
+        return it->second.raster;
+    }
+    auto r = std::make_shared<TextRaster>();
+    TTF_Font* font = fonts_.get(t.font(), px);
+    if (font && !t.text().empty()) {
+        int align = t.align() == Align::Left ? TTF_WRAPPED_ALIGN_LEFT
+                    : t.align() == Align::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                : TTF_WRAPPED_ALIGN_CENTER;
+        TTF_SetFontWrappedAlign(font, align);
+        SDL_Color white{255, 255, 255, 255};
+        SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(font, t.text().c_str(), white, static_cast<Uint32>(wrapPx));
+        if (s) {
+            r->surface = s;
+            r->pw = s->w;
+            r->ph = s->h;
+        }
+    } else if (font) {
+        r->ph = TTF_FontHeight(font);
+    }
+    lru_.push_front(key);
+    map_[key] = Slot{r, lru_.begin()};
+    while (map_.size() > limit_) {
+        map_.erase(lru_.back());
+        lru_.pop_back();
+    }
+    return r;
+}
+
+SDL_Texture* TextCache::texture(TextRaster& r) {
+    if (r.texture || !r.surface || !renderer_) return r.texture;
+    r.texture = SDL_CreateTextureFromSurface(renderer_, r.surface);
+    if (r.texture) SDL_SetTextureBlendMode(r.texture, SDL_BLENDMODE_BLEND);
+    return r.texture;
+}
+
+void TextCache::clear() {
+    map_.clear();
+    lru_.clear();
+}
+
+}  // namespace eng

@@ -1,0 +1,46 @@
+#pragma once
+// Rasterised texts, keyed by font, pixel size, wrap width, alignment and string. Texts are rasterised at
+// the screen's scale so they stay sharp; the least recently used entries are dropped past a limit.
+#include <SDL.h>
+
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine/display/Fonts.h"
+#include "engine/display/Text.h"
+
+namespace eng {
+
+struct TextRaster {
+    SDL_Surface* surface = nullptr;
+    SDL_Texture* texture = nullptr;
+    int pw = 0, ph = 0;
+    ~TextRaster();
+};
+
+class TextCache {
+public:
+    explicit TextCache(Fonts& fonts) : fonts_(fonts) {}
+    void setScale(double k) { k_ = k; }
+    double scale() const { return k_; }
+    void setRenderer(SDL_Renderer* r) { renderer_ = r; }
+    std::shared_ptr<TextRaster> get(const Text& t);
+    SDL_Texture* texture(TextRaster& r);
+    void clear();
+
+private:
+    Fonts& fonts_;
+    double k_ = 1;
+    SDL_Renderer* renderer_ = nullptr;
+    size_t limit_ = 600;
+    std::list<std::string> lru_;
+    struct Slot {
+        std::shared_ptr<TextRaster> raster;
+        std::list<std::string>::iterator pos;
+    };
+    std::unordered_map<std::string, Slot> map_;
+};
+
+}  // namespace eng

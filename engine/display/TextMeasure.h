@@ -1,0 +1,8 @@
+#pragma once
+// The engine installs the function that measures texts (it needs the fonts and the screen scale).
+namespace eng {
+class Text;
+using TextMeasureFn = void (*)(const Text&, double& w, double& h);
+void setTextMeasurer(TextMeasureFn fn);
+void measureText(const Text& t, double& w, double& h);
+}  // namespace eng

@@ -1,0 +1,80 @@
+#include "engine/widgets/ImageButton.h"
+
+#include "engine/Engine.h"
+
+namespace eng {
+
+ImageButton::ImageButton(const ButtonSpec& spec) {
+    normal_ = std::make_shared<Image>(spec.normal, spec.width, spec.height);
+    over_ = std::make_shared<Image>(spec.pressed.empty() ? spec.normal : spec.pressed, spec.width, spec.height);
+    over_->isVisible = false;
+    Group::insert(normal_);
+    Group::insert(over_);
+    if (!spec.label.empty()) {
+        label_ = std::make_shared<Text>(spec.label, spec.font, spec.fontSize);
+        label_->color = spec.labelColor;
+        label_->x = spec.labelXOffset;
+        label_->y = spec.labelYOffset;
+        Group::insert(label_);
+    }
+    onTouch([this](const TouchEvent& e) { return handle(e); });
+}
+
+std::shared_ptr<ImageButton> ImageButton::create(Group* parent, const ButtonSpec& spec, double x, double y) {
+    auto b = std::make_shared<ImageButton>(spec);
+    b->x = x;
+    b->y = y;
+    if (parent) parent->insert(b);
+    return b;
+}
+
+void ImageButton::setLabel(const std::string& s) {
+    if (label_) label_->setText(s);
+}
+
+void ImageButton::mirror() {
+    normal_->xScale = -normal_->xScale;
+    over_->xScale = -over_->xScale;
+}
+
+void ImageButton::setPressed(bool p) {
+    pressed_ = p;
+    normal_->isVisible = !p;
+    over_->isVisible = p;
+}
+
+bool ImageButton::inside(double sx, double sy) const {
+    // (sx, sy) is in stage coordinates; test against the normal picture.
+    auto* stage = engine().stage.get();
+    Point screenPt = stage ? stage->localTransform().apply(sx, sy) : Point{sx, sy};
+    Point p = normal_->toLocal(screenPt.x, screenPt.y);
+    return normal_->containsLocal(p.x, p.y);
+}
+
+bool ImageButton::handle(const TouchEvent& e) {
+    if (!enabled) return true;
+    switch (e.phase) {
+        case TouchEvent::Began:
+            setPressed(true);
+            engine().touches.setFocus(this, e.id);
+            if (onPress) onPress(*this);
+            break;
+        case TouchEvent::Moved:
+            setPressed(inside(e.x, e.y));
+            break;
+        case TouchEvent::Ended:
+        case TouchEvent::Cancelled: {
+            bool act = pressed_ && e.phase == TouchEvent::Ended && inside(e.x, e.y);
+            setPressed(false);
+            engine().touches.setFocus(nullptr, e.id);
+            if (act && onRelease && !removed()) {
+                auto keep = shared_from_this();
+                onRelease(*this);
+            }
+            break;
+        }
+    }
+    return true;
+}
+
+}  // namespace eng

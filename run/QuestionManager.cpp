@@ -1,0 +1,27 @@
+#include "run/QuestionManager.h"
+
+#include "app/Hud.h"
+#include "app/SceneSwitcher.h"
+
+namespace bw {
+
+QuestionManager questionmanager;
+
+void QuestionManager::gotoNextQuestion() {
+    if (switcher.inProgress()) return;
+    int next = current_ + 1;
+    // A question that is not in this build yet is passed over, so a run still reaches the end.
+    while (next <= kRunLength && !switcher.has(sceneName(next))) ++next;
+    current_ = next;
+    if (current_ <= kRunLength) {
+        switcher.gotoScene(sceneName(current_));
+    } else {
+        stopMainTimer();
+        hideHUD();
+        switcher.gotoScene("gamecomplete");
+    }
+}
+
+void QuestionManager::reloadCurrentQuestion() { switcher.gotoScene(sceneName(current_)); }
+
+}  // namespace bw

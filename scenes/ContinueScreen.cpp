@@ -1,0 +1,86 @@
+#include "scenes/ContinueScreen.h"
+
+#include "app/Globals.h"
+#include "audio/SoundManager.h"
+#include "engine/Api.h"
+#include "engine/widgets/ImageButton.h"
+#include "run/GameTracker.h"
+#include "services/AdManager.h"
+
+namespace bw {
+
+ContinueScreen continuescreen;
+
+void ContinueScreen::close() {
+    if (group_) group_->removeSelf();
+    group_.reset();
+}
+
+eng::GroupPtr ContinueScreen::create(std::function<void(const std::string&)> callback) {
+    close();
+    auto g = eng::newGroup(eng::stageGroup());
+    g->name = "continue";
+    group_ = g;
+    const auto& s = eng::engine().screen();
+    double cx = WIDTH / 2, cy = HEIGHT / 2;
+
+    auto dim = eng::newRect(g.get(), cx, cy, s.visibleW() + 60, s.visibleH() + 70);
+    dim->setFill({0, 0, 0, 1});
+    dim->alpha = 0.6;
+    dim->isHitTestable = true;
+    dim->onTouch([](const eng::TouchEvent&) { return true; });  // nothing underneath can be touched
+    eng::newImage(g.get(), "LargeAlert.png", 446, 291, cx, cy);
+    eng::newText(g.get(), "Keep playing?", TEXT, 32, cx, cy - 100)->color = questionColour();
+    eng::newImage(g.get(), "ContinueLargeInfinite.png", 233, 103, cx, cy - 25);
+    eng::newText(g.get(), "You have Infinite continues", TEXT, 24, cx, cy + 45)->color = questionColour();
+
+    // The callback runs once: the first answer wins.
+    auto answered = std::make_shared<bool>(false);
+    auto finish = [this, callback, answered](const std::string& answer) {
+        if (*answered) return;
+        *answered = true;
+        close();
+        if (callback) callback(answer);
+    };
+    double bw = singleButtonW * 0.75, bh = singleButtonH * 0.75, by = cy + 110;
+    auto button = [&](double x, const std::string& label, double labelDy) {
+        eng::ButtonSpec spec{"SingleButtonNormal.png", "SingleButtonNormalDown.png", bw, bh, label, TEXT, 24,
+                             {1, 1, 1, 1}, menubtnXOffset, labelDy};
+        return eng::ImageButton::create(g.get(), spec, x, by);
+    };
+    auto no = button(cx - 140, "No", menubtnYOffset);
+    no->onRelease = [finish](eng::ImageButton&) {
+        soundmanager.playSound();
+        finish("no");
+    };
+    auto video = button(cx, "Yes", -8);
+    auto videoCaption = eng::newText(g.get(), "(watch video)", TEXT, 15, cx, by + 10);
+    auto use = button(cx + 140, "Yes", -8);
+    eng::newText(g.get(), "(use continue)", TEXT, 15, cx + 140, by + 10);
+
+    bool available = admanager.isVideoAvailable();  // asked once, while the overlay is built
+    if (!available) {
+        video->alpha = 0.5;
+        videoCaption->alpha = 0.5;
+    }
+    use->onRelease = [finish](eng::ImageButton&) {
+        soundmanager.playSound();
+        gametracker.useRevive();
+        finish("yes");
+    };
+    video->onRelease = [finish, available](eng::ImageButton&) {
+        soundmanager.playSound();
+        if (!available) {
+            eng::engine().alerts.show("No Videos", "Check back later for more videos!", {"Dismiss"});
+            return;
+        }
+        admanager.showVideoAd([finish](const eng::VideoEvent& e) {
+            if (e.type != "adEnd") return;
+            gametracker.useRevive();
+            finish("yes");
+        });
+    };
+    return g;
+}
+
+}  // namespace bw

@@ -1,0 +1,50 @@
+// The first scene of every launch: sounds on or off?
+#include "app/Globals.h"
+#include "app/Hud.h"
+#include "app/SceneSwitcher.h"
+#include "audio/SoundManager.h"
+#include "engine/Api.h"
+#include "toolkit/Helper.h"
+
+namespace bw {
+namespace {
+
+eng::GroupPtr soundsscreen() {
+    auto scene = eng::newGroup();
+    auto* g = scene.get();
+    eng::newImage(g, BG_NAME, BG_WIDTH, BG_HEIGHT, WIDTH / 2, HEIGHT / 2);
+    eng::newText(g, "Sounds? ", TEXT, 40, WIDTH / 2 + 3, 40)->color = eng::Color::rgb255(220, 0, 0);
+
+    std::weak_ptr<Slider> onRef, offRef;
+    auto choose = [&onRef, &offRef](bool on) {
+        return [on, onRef, offRef](eng::ImageButton&) {
+            shouldPlaySounds = on;
+            if (on) {
+                soundmanager.loadBackgroundMusic();
+                soundmanager.loadSFX();
+                soundmanager.playBackgroundMusic();
+            }
+            for (auto& w : {onRef, offRef})
+                if (auto s = w.lock()) s->alpha = 0;  // hidden: no more touches
+            soundmanager.playSound();
+            switcher.gotoScene("menu", Effect::FromRight);
+        };
+    };
+    // The handlers need both sliders; make them first, then hand out the references.
+    auto on = helper.makeNewSingleButtonSlider("On", "right", nullptr, true, 100);
+    auto off = helper.makeNewSingleButtonSlider("Off", "left", nullptr, true, 0);
+    onRef = on;
+    offRef = off;
+    on->btn->onRelease = choose(true);
+    off->btn->onRelease = choose(false);
+    on->y = off->y = HEIGHT / 2 + 10;
+    g->insert(on);
+    g->insert(off);
+    g->insert(HUD);
+    return scene;
+}
+
+BW_SCENE("soundsscreen", soundsscreen);
+
+}  // namespace
+}  // namespace bw

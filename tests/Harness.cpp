@@ -1,0 +1,87 @@
+#include "Harness.h"
+
+#include <filesystem>
+
+#include "app/Globals.h"
+#include "app/Hud.h"
+#include "app/SceneSwitcher.h"
+#include "engine/platform/Errors.h"
+#include "run/GameTracker.h"
+#include "run/QuestionManager.h"
+
+namespace bwtest {
+
+std::string freshDir(const std::string& tag) {
+    auto base = std::filesystem::temp_directory_path() / "bw-tests";
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "none";
+    for (auto& c : name)
+        if (c == '/') c = '_';
+    auto dir = base / (name + "-" + tag + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+void GameTest::SetUp() {
+    dataDir = freshDir("data");
+    tempDir = freshDir("tmp");
+    eng::resetErrors();
+    if (autoStart) startGame();
+}
+
+void GameTest::startGame(bw::AppOptions opts, int w, int h) {
+    stopGame();
+    owned_ = std::make_unique<eng::Engine>();
+    eng::EngineConfig cfg;
+    cfg.headless = true;
+    cfg.screenW = w;
+    cfg.screenH = h;
+    cfg.assetDir = BW_ASSET_DIR;
+    cfg.dataDir = dataDir;
+    cfg.tempDir = tempDir;
+    ASSERT_TRUE(owned_->init(cfg));
+    engine = owned_.get();
+    if (!opts.seed) opts.seed = 1234;
+    bw::startApp(opts);
+}
+
+void GameTest::stopGame() {
+    if (!owned_) return;
+    bw::stopApp();
+    bw::switcher.clearExtraScenes();
+    owned_->shutdown();
+    owned_.reset();
+    engine = nullptr;
+}
+
+void GameTest::TearDown() { stopGame(); }
+
+void GameTest::toMenu(bool soundsOn) {
+    d.wait(600);  // the sliders come in
+    auto label = d.findText(soundsOn ? "On" : "Off");
+    ASSERT_FALSE(label.empty()) << "the sounds screen shows no " << (soundsOn ? "On" : "Off");
+    d.tap(label[0].x, label[0].y);
+    d.wait(400);
+    ASSERT_EQ(d.scene(), "menu");
+}
+
+void GameTest::startRun(bool mirror) {
+    bw::wantsMirrorMode = mirror;
+    bw::questionmanager.init();
+    bw::resetGameComponents();
+    bw::startMainTimer();
+    bw::showHUD();
+    ASSERT_TRUE(bw::switcher.gotoScene(bw::questionmanager.getFirstQuestion()));
+    d.wait(100);
+}
+
+void GameTest::jumpToQuestion(int n) {
+    startRun(bw::wantsMirrorMode);
+    for (int i = 1; i < n; ++i) {
+        bw::questionmanager.gotoNextQuestion();
+        d.wait(100);
+    }
+}
+
+}  // namespace bwtest

@@ -1,0 +1,37 @@
+#pragma once
+// The test harness: every test gets a fresh game (new engine, new store in a directory of its own,
+// headless, virtual clock) and drives it as a player does.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/App.h"
+#include "app/Driver.h"
+#include "engine/Engine.h"
+
+namespace bwtest {
+
+std::string freshDir(const std::string& tag);
+
+class GameTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Starts the game (called by SetUp unless the test wants its own options first).
+    void startGame(bw::AppOptions opts = {}, int screenW = 480, int screenH = 320);
+    void stopGame();
+    // Answers the sounds screen and goes through the menu into a run.
+    void toMenu(bool soundsOn = false);
+    void startRun(bool mirror = false);
+    void jumpToQuestion(int n);  // builds question n directly in a fresh run
+
+    bw::Driver d;
+    eng::Engine* engine = nullptr;
+    std::string dataDir, tempDir;
+    bool autoStart = true;
+
+private:
+    std::unique_ptr<eng::Engine> owned_;
+};
+
+}  // namespace bwtest

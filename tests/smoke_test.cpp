@@ -1,0 +1,10 @@
+#include "Harness.h"
+
+#include "app/SceneSwitcher.h"
+
+using namespace bwtest;
+
+TEST_F(GameTest, StartsOnTheSoundsScreen) {
+    d.wait(100);
+    EXPECT_EQ(d.scene(), "soundsscreen");
+}

@@ -1,0 +1,77 @@
+#include "toolkit/Shake.h"
+
+#include <cmath>
+
+#include "app/Globals.h"
+#include "engine/Api.h"
+
+namespace bw {
+
+ShakeNew shakenew;
+
+void ShakeNew::start(const ShakeParams& p) {
+    if (p.duration == 0) return;
+    if (running_) stop();
+    n_ = p.duration * 60.0;
+    counter_ = 1;
+    amp_ = p.amount;
+    angle_ = mRand(1, 360);
+    slow_ = p.autoSlowDown;
+    factor_ = p.slowSpeed;
+    stepsTaken_ = 0;
+    eng::ObjectPtr t = p.group ? p.group : eng::ObjectPtr(eng::engine().stage);
+    if (!t) return;
+    target_ = t;
+    restX_ = t->x;
+    restY_ = t->y;
+    running_ = true;
+    stepTimer_ = eng::timer(16, 0, [this] { step(); });
+    endTimer_ = eng::after(p.duration * 1000.0, [this] { stop(); });
+}
+
+void ShakeNew::step() {
+    if (!running_) return;
+    ++counter_;
+    auto t = target_.lock();
+    if (!t) {
+        stop();
+        return;
+    }
+    if (counter_ < n_) {
+        t->x = restX_ + std::sin(angle_) * amp_;
+        t->y = restY_ + std::cos(angle_) * amp_;
+        ++stepsTaken_;
+        if (slow_) {
+            amp_ *= factor_;
+            if (amp_ < 0.3) {
+                stop();
+                return;
+            }
+        }
+        angle_ += 180 + mRand(1, 60);
+    } else {
+        stop();
+    }
+}
+
+void ShakeNew::stop() {
+    stepTimer_.cancel();
+    endTimer_.cancel();
+    if (auto t = target_.lock()) {
+        t->x = restX_;
+        t->y = restY_;
+    }
+    running_ = false;
+}
+
+void ShakeNew::cancel() {
+    if (running_) stop();
+}
+
+}  // namespace bw
+
+namespace bw {
+void ShakeNew::cancelStageShake() {
+    if (running_ && target_.lock() == eng::ObjectPtr(eng::engine().stage)) stop();
+}
+}  // namespace bw
