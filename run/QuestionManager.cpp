@@ -22,6 +22,11 @@ void QuestionManager::gotoNextQuestion() {
     }
 }
 
+void QuestionManager::startAt(int n) {
+    current_ = n;
+    switcher.gotoScene(sceneName(n));
+}
+
 void QuestionManager::reloadCurrentQuestion() { switcher.gotoScene(sceneName(current_)); }
 
 }  // namespace bw

@@ -13,6 +13,8 @@ public:
     // scene switch is still running, so the number never runs ahead of the scene on screen.
     void gotoNextQuestion();
     void reloadCurrentQuestion();
+    // Makes question n current and switches to it (the test harness starts a run part-way with it).
+    void startAt(int n);
     int getCurrentQuestionNumber() const { return current_; }
     static std::string sceneName(int n) { return "Question" + std::to_string(n); }
 

@@ -77,11 +77,14 @@ void GameTest::startRun(bool mirror) {
 }
 
 void GameTest::jumpToQuestion(int n) {
-    startRun(bw::wantsMirrorMode);
-    for (int i = 1; i < n; ++i) {
-        bw::questionmanager.gotoNextQuestion();
-        d.wait(100);
-    }
+    bw::questionmanager.init();
+    bw::resetGameComponents();
+    bw::startMainTimer();
+    bw::showHUD();
+    d.wait(100);  // let any running switch finish
+    bw::questionmanager.startAt(n);
+    d.wait(100);
+    ASSERT_EQ(d.scene(), bw::QuestionManager::sceneName(n));
 }
 
 }  // namespace bwtest

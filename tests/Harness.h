@@ -23,7 +23,8 @@ protected:
     // Answers the sounds screen and goes through the menu into a run.
     void toMenu(bool soundsOn = false);
     void startRun(bool mirror = false);
-    void jumpToQuestion(int n);  // builds question n directly in a fresh run
+    // A fresh run (mode from wantsMirrorMode) that starts at question n.
+    void jumpToQuestion(int n);
 
     bw::Driver d;
     eng::Engine* engine = nullptr;

@@ -6,7 +6,8 @@
 #   tools/contact_sheet.sh OUT.png LIST.txt         the pictures named in LIST.txt, one path a line
 #   tools/contact_sheet.sh OUT.png PIC1 PIC2 ...    the pictures given
 #
-# The build calls it through the target contact-sheet. Needs ImageMagick's montage (Debian: imagemagick).
+# The build calls it through the target contact-sheet. Needs ImageMagick's convert and identify
+# (Debian: imagemagick). CONTACT_SHEET_WIDTH sets the widest row in pixels (default 1800).
 set -eu
 
 usage() {
@@ -18,12 +19,12 @@ usage() {
 out=$1
 shift
 
-if ! command -v montage >/dev/null 2>&1; then
-  echo "contact_sheet: montage not found; install the Debian package imagemagick" >&2
+if ! command -v convert >/dev/null 2>&1 || ! command -v identify >/dev/null 2>&1; then
+  echo "contact_sheet: ImageMagick's convert/identify not found; install the Debian package imagemagick" >&2
   exit 1
 fi
 
-list=$(mktemp "${TMPDIR:-/tmp}/contact-sheet.XXXXXX")
+list=$(mktemp "${TMPDIR:-/tmp}/contact-sheet-list.XXXXXX")
 trap 'rm -f "$list"' EXIT INT TERM
 
 if [ $# -eq 1 ] && [ -d "$1" ]; then
@@ -40,26 +41,54 @@ if [ ! -s "$list" ]; then
   exit 1
 fi
 
+# Read the list into the argument list (ImageMagick's own @file lists are often disabled by its policy).
+set --
 missing=0
 while IFS= read -r f; do
   if [ ! -f "$f" ]; then
     echo "contact_sheet: missing picture: $f" >&2
     missing=1
   fi
+  set -- "$@" "$f"
 done <"$list"
 [ $missing -eq 0 ] || exit 1
 
 font=/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf
-fontopt=""
-[ -f "$font" ] && fontopt="-font $font"
+[ -f "$font" ] || font=""
+paper='rgb(250,220,149)'
+ink='rgb(74,42,26)'
+maxrow=${CONTACT_SHEET_WIDTH:-1800}
 
-count=$(wc -l <"$list")
-cols=8
-[ "$count" -lt $cols ] && cols=$count
+work=$(mktemp -d "${TMPDIR:-/tmp}/contact-sheet.XXXXXX")
+trap 'rm -f "$list"; rm -rf "$work"' EXIT INT TERM
 
-# Each tile is as large as the largest picture; pictures stay at 1x and are centred in their tile.
-# shellcheck disable=SC2086
-montage $fontopt -pointsize 12 -fill 'rgb(74,42,26)' -label '%f' \
-  -background 'rgb(250,220,149)' -bordercolor 'rgb(234,201,136)' \
-  -geometry '+10+10' -tile "${cols}x" "@$list" "$out"
-echo "contact_sheet: $count pictures -> $out"
+# One tile per picture: the picture at 1x with its file name under it. Tiles flow into rows of at most
+# $maxrow pixels; pictures keep their own size, so small ones are not blown up and large ones not shrunk.
+n=0
+row=0
+rowwidth=0
+for f in "$@"; do
+  n=$((n + 1))
+  tile="$work/tile$(printf '%04d' $n).png"
+  convert "$f" -background none -bordercolor none -border 8 \
+    \( -background none -fill "$ink" ${font:+-font "$font"} -pointsize 12 label:"$(basename "$f")" \) \
+    -gravity center -background none -append -bordercolor none -border 6 +repage "$tile"
+  w=$(identify -format '%w' "$tile")
+  if [ $rowwidth -gt 0 ] && [ $((rowwidth + w)) -gt "$maxrow" ]; then
+    row=$((row + 1))
+    rowwidth=0
+  fi
+  rowwidth=$((rowwidth + w))
+  printf '%s\n' "$tile" >>"$work/row$(printf '%04d' $row).txt"
+done
+
+for r in "$work"/row*.txt; do
+  set --
+  while IFS= read -r t; do set -- "$@" "$t"; done <"$r"
+  convert -background none -gravity center "$@" +append +repage "${r%.txt}.png"
+done
+set --
+for r in "$work"/row*.png; do set -- "$@" "$r"; done
+convert -background none -gravity west "$@" -append -bordercolor none -border 10 +repage \
+  -background "$paper" -flatten -depth 8 "$out"
+echo "contact_sheet: $n pictures -> $out"
