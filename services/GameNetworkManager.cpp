@@ -36,6 +36,10 @@ void GameNetworkManager::unlockAchievement(const std::string& id, double) {
     if (loggedIn_ && network_) network_->unlockAchievement(id, false);
 }
 
+void GameNetworkManager::showLeaderboards() {
+    // Placeholder until the overlay lands: the boards are read but not yet drawn.
+}
+
 void GameNetworkManager::destroy() {
     network_.reset();
     loggedIn_ = false;

@@ -14,6 +14,8 @@ public:
     bool isLoggedIn() const { return loggedIn_; }
     void setHighScore(const std::string& board, long value);
     void unlockAchievement(const std::string& id, double percent = 100);
+    // The platform's leaderboard view (the local layer's is an in-game overlay).
+    void showLeaderboards();
     void destroy();
     eng::GameNetwork* network() const { return network_.get(); }
     eng::LocalGameNetwork* local() const { return dynamic_cast<eng::LocalGameNetwork*>(network_.get()); }

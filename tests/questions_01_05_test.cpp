@@ -91,3 +91,21 @@ TEST_F(GameTest, Question5LastLifeFreezesTheLightUnderTheOverlay) {
     EXPECT_FLOAT_EQ(static_cast<const eng::Image*>(red->object)->tint.r, 1.0f);
     EXPECT_FLOAT_EQ(static_cast<const eng::Image*>(yellow->object)->tint.r, 0.6f);
 }
+
+TEST_F(GameTest, Question3OnlyTheArmLabelledOneIsRight) {
+    jumpToQuestion(3);
+    d.wait(600);
+    auto label = [&](const char* t) { return d.findText(t).at(0); };
+    auto cake = d.imageAt("Cake.png");
+    d.tap(cake->x, cake->y);  // ignored
+    EXPECT_EQ(bw::getLives(), 10);
+    for (const char* wrongArm : {"2", "3", "4"}) {
+        auto l = label(wrongArm);
+        d.tap(l.x, l.y);
+    }
+    EXPECT_EQ(bw::getLives(), 7);
+    auto one = label("1");
+    d.tap(one.x, one.y);
+    d.wait(100);
+    EXPECT_EQ(question(), 4);
+}

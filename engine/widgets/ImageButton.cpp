@@ -28,6 +28,13 @@ std::shared_ptr<ImageButton> ImageButton::create(Group* parent, const ButtonSpec
     return b;
 }
 
+void ImageButton::markRemoved() {
+    // A removed button acts no more, and lets go of what its actions hold.
+    onRelease = nullptr;
+    onPress = nullptr;
+    Group::markRemoved();
+}
+
 void ImageButton::setLabel(const std::string& s) {
     if (label_) label_->setText(s);
 }

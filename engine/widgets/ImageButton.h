@@ -37,6 +37,9 @@ public:
     void mirror();
     bool enabled = true;
 
+protected:
+    void markRemoved() override;
+
 private:
     bool handle(const TouchEvent& e);
     bool inside(double x, double y) const;

@@ -27,11 +27,9 @@ Q Question::create(int number, const Prompt& p, Stray stray) {
             return true;
         });
     }
-    // Whatever way the scene goes, nothing it started runs on.
-    std::weak_ptr<Question> w = q;
-    q->group_->onRemove([w] {
-        if (auto s = w.lock()) s->stopAll();
-    });
+    // The scene owns its question: it lives as long as the scene group, and whatever way the scene
+    // goes, nothing it started runs on.
+    q->group_->onRemove([q] { q->stopAll(); });
     return q;
 }
 

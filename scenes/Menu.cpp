@@ -1,0 +1,133 @@
+// The main menu: the logo over a creature, the best time, "Play!", "Cheats", and credits,
+// leaderboards and rating.
+#include "app/BuildSettings.h"
+#include "app/Globals.h"
+#include "app/Hud.h"
+#include "app/SceneSwitcher.h"
+#include "audio/SoundManager.h"
+#include "engine/Api.h"
+#include "engine/widgets/ImageButton.h"
+#include "run/GameTracker.h"
+#include "services/GameNetworkManager.h"
+#include "toolkit/Helper.h"
+
+namespace bw {
+namespace {
+
+struct Creature {
+    const char* file;
+    double w, h;
+};
+const Creature kCreatures[10] = {
+    {"Ghost.png", 121, 148},         {"CreatureBucky.png", 237.6, 149.4}, {"Creature_eyesopen.png", 199, 146},
+    {"Robot_full.png", 168, 184},    {"TrollFace.png", 208, 184},         {"SpikeEnemyNew.png", 167.9, 167.9},
+    {"Enemy.png", 185, 174},         {"Chicken.png", 147, 167},           {"Bear.png", 122, 201},
+    {"Bat.png", 223, 128},
+};
+
+eng::ButtonPtr squareButton(eng::Group* g, const char* overlay, double x, double y) {
+    auto b = eng::ImageButton::create(g, {"SquareButton.png", "SquareButtonDown.png", 67, 61}, x, y);
+    eng::newImage(b.get(), overlay, 60, 60);
+    return b;
+}
+
+eng::GroupPtr menu() {
+    goingToAnswersFrom = "menu";
+    auto scene = eng::newGroup();
+    auto* g = scene.get();
+    double cx = WIDTH / 2, cy = HEIGHT / 2;
+    eng::newImage(g, BG_NAME, BG_WIDTH, BG_HEIGHT, cx, cy);
+
+    auto play = helper.makeNewSingleButtonSlider("Play!", "right", [](eng::ImageButton&) {
+        soundmanager.playSound();
+        switcher.gotoScene("pregame", Effect::FromRight);
+    });
+    play->y = cy - 70;
+    g->insert(play);
+    auto cheats = helper.makeNewSingleButtonSlider("Cheats", "right", [](eng::ImageButton&) {
+        soundmanager.playSound();
+        switcher.gotoScene("cheatsscreen", Effect::FromRight);
+    });
+    cheats->y = play->y + 85;
+    g->insert(cheats);
+
+    double row = cy + 90, rateX = maxVisibleX - 45, boardX = rateX - 70;
+    double creditsX = ANDROID ? boardX - 40 : boardX - 70;
+    if (ANDROID) rateX = boardX + 40;
+    auto credits = squareButton(g, "OverlayInfo.png", creditsX, row);
+    credits->onRelease = [](eng::ImageButton&) {
+        soundmanager.playSound();
+        switcher.gotoScene("creditsscreen", Effect::FromBottom);
+    };
+    if (!ANDROID) {
+        auto boards = squareButton(g, "OverlayGameCenter.png", boardX, row);
+        boards->onRelease = [](eng::ImageButton&) {
+            soundmanager.playSound();
+            if (gnmanager.isLoggedIn())
+                gnmanager.showLeaderboards();
+            else
+                eng::engine().alerts.show("Not Connected", "Make sure you're signed into Game Center and try again.",
+                                          {"Dismiss"});
+        };
+    }
+    auto rate = squareButton(g, "OverlayRateGame.png", rateX, row);
+    rate->onRelease = [](eng::ImageButton&) {  // no click: the alert speaks for itself
+        eng::engine().alerts.show("Rate the Game!",
+                                  "Enjoy the game? Help us out by telling your friends and rating it! Your support "
+                                  "lets us continue to make new Brainwarp games! :)",
+                                  {"Later", "Sure!"}, [](int button) {
+                                      if (button == 2)
+                                          eng::engine().opener.open(ANDROID ? build::storeAddressAndroid()
+                                                                            : build::reviewAddressIos());
+                                  });
+    };
+
+    const Creature& c = kCreatures[mRand(1, 10) - 1];
+    auto creature = eng::newImage(g, c.file, c.w, c.h, cx - 115, cy + 40);
+    creature->name = "menuCreature";
+    eng::newImage(g, "LogoNew.png", 248.4, 90.85, creature->x, creature->y - 130);
+
+    auto best = eng::newText(g, "Best Time: " + std::to_string(gametracker.getBestTime()) + " sec", TEXT, 16,
+                             maxVisibleX - 5, minVisibleY + 2);
+    best->anchorX = 1;
+    best->anchorY = 0;
+    best->color = questionColour();
+    g->insert(HUD);
+    return scene;
+}
+
+eng::GroupPtr creditsscreen() {
+    auto scene = eng::newGroup();
+    auto* g = scene.get();
+    double cx = WIDTH / 2, cy = HEIGHT / 2;
+    eng::newImage(g, BG_NAME, BG_WIDTH, BG_HEIGHT, cx, cy);
+    eng::newImage(g, "Credits.png", 480, 320, cx, cy);
+    auto hotSpot = [g](double x, double y, std::string address) {
+        auto spot = eng::newTouchArea(g, x, y, 50, 50);
+        spot->onTouch([address](const eng::TouchEvent& e) {
+            if (e.began()) {
+                soundmanager.playSound();
+                eng::engine().opener.open(address);
+            }
+            return true;
+        });
+    };
+    hotSpot(cx + 30, 116, build::facebookPage());
+    hotSpot(cx - 33, 117, build::twitterPage());
+    auto back = eng::ImageButton::create(g, {"SingleButtonNormal.png", "SingleButtonNormalDown.png", singleButtonW * 0.8,
+                                             singleButtonH * 0.8, "Back", TEXT, 26, {1, 1, 1, 1}, menubtnXOffset,
+                                             menubtnYOffset},
+                                         cx, cy + 124);
+    back->onRelease = [](eng::ImageButton&) {
+        soundmanager.playSound();
+        switcher.gotoScene("menu", Effect::FromTop);
+    };
+    g->insert(HUD);
+    return scene;
+}
+
+BW_SCENE("menu", menu);
+BW_SCENE("creditsscreen", creditsscreen);
+
+}  // namespace
+}  // namespace bw

@@ -1,0 +1,71 @@
+// The game mode screen: a run starts here, normal or mirrored.
+#include "app/Globals.h"
+#include "app/Hud.h"
+#include "app/SceneSwitcher.h"
+#include "audio/SoundManager.h"
+#include "engine/Api.h"
+#include "engine/widgets/ImageButton.h"
+#include "run/QuestionManager.h"
+
+namespace bw {
+namespace {
+
+eng::GroupPtr pregame() {
+    questionmanager.init();
+    std::string first = questionmanager.getFirstQuestion();
+    auto scene = eng::newGroup();
+    auto* g = scene.get();
+    double cx = WIDTH / 2, cy = HEIGHT / 2;
+    eng::newImage(g, BG_NAME, BG_WIDTH, BG_HEIGHT, cx, cy);
+    eng::newText(g, " Pick a game mode", TEXT, 30, cx, minVisibleY + 30)->color = questionColour();
+
+    auto back = eng::ImageButton::create(g, {"SquareButton.png", "SquareButtonDown.png", 67, 61}, maxVisibleX - 40,
+                                         minVisibleY + 40);
+    auto arrow = eng::newImage(back.get(), "ContinueArrow.png", 60, 60);
+    arrow->xScale = -0.7;  // points left
+    arrow->yScale = 0.7;
+    back->onRelease = [](eng::ImageButton&) {
+        soundmanager.playSound();
+        switcher.gotoScene("menu", Effect::FromLeft);
+    };
+
+    auto big = [g](const std::string& label, double x) {
+        return eng::ImageButton::create(g, {"MenuSquareButton.png", "MenuSquareButtonDown.png", 130, 128, label, TEXT, 26,
+                                            {1, 1, 1, 1}, -10, 0},
+                                        x, HEIGHT / 2 - 5);
+    };
+    auto theme = big(" Theme", cx - 135);
+    theme->onRelease = [](eng::ImageButton&) {
+        soundmanager.playSound();
+        goingToMoreThemesFrom = "pregame";
+        switcher.gotoScene("otherthemes", Effect::FromRight);
+    };
+    auto startRun = [first](bool mirror) {
+        return [first, mirror](eng::ImageButton&) {
+            wantsMirrorMode = mirror;
+            resetGameComponents();
+            startMainTimer();
+            showHUD();
+            switcher.gotoScene(first);
+            soundmanager.playSound();
+        };
+    };
+    big(" Normal", cx)->onRelease = startRun(false);
+    big(" Mirror", cx + 135)->onRelease = startRun(true);
+
+    auto medals = eng::ImageButton::create(g, {"SingleButtonNormal.png", "SingleButtonNormalDown.png",
+                                               singleButtonW * 0.8, singleButtonH * 0.8, "Medals", TEXT, 26,
+                                               {1, 1, 1, 1}, menubtnXOffset, menubtnYOffset},
+                                           cx, cy + 100);
+    medals->onRelease = [](eng::ImageButton&) {
+        soundmanager.playSound();
+        switcher.gotoScene("medals", Effect::FromBottom);
+    };
+    g->insert(HUD);
+    return scene;
+}
+
+BW_SCENE("pregame", pregame);
+
+}  // namespace
+}  // namespace bw
