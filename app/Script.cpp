@@ -70,7 +70,8 @@ std::string shown(const std::optional<StoredValue>& v) {
 void expect(const std::vector<std::string>& w, const std::string& line) {
     Driver d;
     if (w.size() < 2) throw Failure{2, "usage: expect WHAT VALUE"};
-    const std::string& what = w[1];
+    std::string what = w[1];
+    if (what == "setting" && w.size() >= 3) what += " " + w[2];
     auto mismatch = [&](const std::string& want, const std::string& found) {
         throw Failure{1, "expected " + what + " " + want + ", found " + found};
     };
@@ -93,7 +94,7 @@ void expect(const std::vector<std::string>& w, const std::string& line) {
         const auto* a = eng::engine().alerts.current();
         if (!a) mismatch("\"" + title + "\"", "no alert");
         if (a->title != title) mismatch("\"" + title + "\"", "\"" + a->title + "\"");
-    } else if (what == "setting") {
+    } else if (w[1] == "setting") {
         if (w.size() < 4) throw Failure{2, "usage: expect setting KEY VALUE"};
         std::string want = rest(line, 3);
         auto v = settings.loadVar(w[2]);

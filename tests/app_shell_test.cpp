@@ -1,0 +1,311 @@
+// Start-up, the stage, the scene switcher, mirror mode and the error rule.
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "Harness.h"
+#include "app/Globals.h"
+#include "app/Hud.h"
+#include "app/SceneSwitcher.h"
+#include "app/Stage.h"
+#include "engine/Api.h"
+#include "engine/platform/Errors.h"
+#include "store/Settings.h"
+
+using namespace bwtest;
+
+namespace {
+// A scene that counts its builds and offers one touchable square in its middle.
+struct Probe {
+    int builds = 0;
+    int touches = 0;
+    eng::Group* last = nullptr;
+};
+bw::SceneFactory probeScene(Probe& p) {
+    return [&p] {
+        ++p.builds;
+        auto g = eng::newGroup();
+        eng::newImage(g.get(), bw::BG_NAME, bw::BG_WIDTH, bw::BG_HEIGHT, bw::WIDTH / 2, bw::HEIGHT / 2);
+        auto square = eng::newRect(g.get(), bw::WIDTH / 2, bw::HEIGHT / 2, 100, 100);
+        square->onTouch([&p](const eng::TouchEvent& e) {
+            if (e.began()) ++p.touches;
+            return true;
+        });
+        g->insert(bw::HUD);
+        p.last = g.get();
+        return g;
+    };
+}
+}  // namespace
+
+TEST_F(GameTest, TwoRequestsAtOnceOnlyTheFirstIsCarriedOut) {
+    Probe a, b;
+    bw::switcher.registerScene("probeA", probeScene(a));
+    bw::switcher.registerScene("probeB", probeScene(b));
+    d.wait(100);
+    EXPECT_TRUE(bw::switcher.gotoScene("probeA"));
+    EXPECT_FALSE(bw::switcher.gotoScene("probeB"));
+    d.wait(100);
+    EXPECT_EQ(d.scene(), "probeA");
+    EXPECT_EQ(a.builds, 1);
+    EXPECT_EQ(b.builds, 0);
+}
+
+TEST_F(GameTest, AReloadBuildsAFreshSceneAndKeepsTheModule) {
+    Probe a;
+    bw::switcher.registerScene("probeA", probeScene(a));
+    d.wait(100);
+    bw::switcher.gotoScene("probeA");
+    d.wait(100);
+    eng::Group* first = a.last;
+    auto firstRef = bw::switcher.currentScene();
+    bw::switcher.gotoScene("probeA");
+    d.wait(100);
+    EXPECT_EQ(a.builds, 2);
+    EXPECT_NE(bw::switcher.currentScene().get(), first);
+    EXPECT_TRUE(firstRef->removed());  // the old build is destroyed, not reused
+    EXPECT_TRUE(bw::switcher.loadedModules().count("probeA"));
+}
+
+TEST_F(GameTest, LeavingAndComingBackBuildsFromScratchAndDropsTheModule) {
+    Probe a, b;
+    bw::switcher.registerScene("probeA", probeScene(a));
+    bw::switcher.registerScene("probeB", probeScene(b));
+    d.wait(100);
+    bw::switcher.gotoScene("probeA");
+    d.wait(100);
+    bw::switcher.gotoScene("probeB");
+    d.wait(100);
+    EXPECT_FALSE(bw::switcher.loadedModules().count("probeA"));
+    bw::switcher.gotoScene("probeA");
+    d.wait(100);
+    EXPECT_EQ(a.builds, 2);
+}
+
+TEST_F(GameTest, ATouchDuringASlideReachesNeitherSceneAndTheHudComesWithTheNewOne) {
+    Probe a, b;
+    bw::switcher.registerScene("probeA", probeScene(a));
+    bw::switcher.registerScene("probeB", probeScene(b));
+    d.wait(100);
+    bw::switcher.gotoScene("probeA");
+    d.wait(100);
+    bw::switcher.gotoScene("probeB", bw::Effect::FromRight);
+    EXPECT_EQ(bw::HUD->parent(), b.last);  // the incoming scene has taken the HUD already
+    d.wait(100);                           // mid-slide
+    d.tap(bw::WIDTH / 2, bw::HEIGHT / 2);
+    d.tap(bw::WIDTH - 10, bw::HEIGHT / 2);
+    EXPECT_EQ(a.touches + b.touches, 0);
+    d.wait(300);
+    EXPECT_EQ(d.scene(), "probeB");
+    d.tap(bw::WIDTH / 2, bw::HEIGHT / 2);
+    EXPECT_EQ(b.touches, 1);
+}
+
+TEST_F(GameTest, SlidesComeFromTheNamedSideAndEndAtTheOrigin) {
+    Probe a;
+    bw::switcher.registerScene("probeA", probeScene(a));
+    d.wait(100);
+    struct Case {
+        bw::Effect effect;
+        double startX, startY;
+    } cases[] = {{bw::Effect::FromRight, 480, 0}, {bw::Effect::FromLeft, -480, 0}, {bw::Effect::FromTop, 0, -320},
+                 {bw::Effect::FromBottom, 0, 320}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(bw::switcher.gotoScene("probeA", c.effect));
+        auto* layer = a.last->parent();
+        EXPECT_DOUBLE_EQ(layer->x, c.startX);
+        EXPECT_DOUBLE_EQ(layer->y, c.startY);
+        d.wait(350);
+        EXPECT_FALSE(bw::switcher.inProgress());
+        EXPECT_DOUBLE_EQ(a.last->parent()->x, 0);
+        EXPECT_DOUBLE_EQ(a.last->parent()->y, 0);
+    }
+}
+
+TEST_F(GameTest, ASceneThatDoesNotExistIsIgnored) {
+    d.wait(100);
+    EXPECT_FALSE(bw::switcher.gotoScene("nowhere"));
+    EXPECT_FALSE(bw::switcher.inProgress());
+    EXPECT_EQ(d.scene(), "soundsscreen");
+}
+
+TEST_F(GameTest, AnErrorInATouchHandlerLeavesTheGameRunningOnTheSameScene) {
+    Probe a;
+    bw::switcher.registerScene("probeA", [&a] {
+        auto g = probeScene(a)();
+        auto bad = eng::newRect(g.get(), 50, 50, 40, 40);
+        bad->onTouch([](const eng::TouchEvent&) -> bool { throw std::runtime_error("boom"); });
+        return g;
+    });
+    d.wait(100);
+    bw::switcher.gotoScene("probeA");
+    d.wait(100);
+    d.tap(50, 50);
+    EXPECT_EQ(eng::caughtErrors(), 2);  // the begin and the end of the touch
+    d.wait(100);
+    EXPECT_EQ(d.scene(), "probeA");
+    d.tap(bw::WIDTH / 2, bw::HEIGHT / 2);
+    EXPECT_EQ(a.touches, 1);
+}
+
+TEST_F(GameTest, AFailingSceneConstructorKeepsTheOldScene) {
+    bw::switcher.registerScene("broken", []() -> eng::GroupPtr { throw std::runtime_error("cannot build"); });
+    d.wait(100);
+    EXPECT_FALSE(bw::switcher.gotoScene("broken"));
+    EXPECT_FALSE(bw::switcher.inProgress());
+    d.wait(100);
+    EXPECT_EQ(d.scene(), "soundsscreen");
+}
+
+TEST_F(GameTest, MirrorModeFlipsTheStageOnceHoweverOftenItIsAsked) {
+    bw::wantsMirrorMode = true;
+    for (int i = 0; i < 50; ++i) bw::doMirrorMode();
+    EXPECT_DOUBLE_EQ(engine->stage->xScale, -1);
+    EXPECT_DOUBLE_EQ(engine->stage->x, bw::WIDTH);
+    // A touch at what is drawn on the left reaches the scene at its right-hand content position.
+    Probe a;
+    bw::switcher.registerScene("probeA", [&a] {
+        auto g = probeScene(a)();
+        auto left = eng::newRect(g.get(), 400, 160, 40, 40);
+        left->onTouch([&a](const eng::TouchEvent& e) {
+            if (e.began()) a.touches += 100;
+            EXPECT_NEAR(e.x, 400, 0.01);
+            return true;
+        });
+        return g;
+    });
+    d.wait(100);
+    bw::switcher.gotoScene("probeA");
+    d.wait(100);
+    d.tap(80, 160);
+    EXPECT_EQ(a.touches, 100);
+    bw::wantsMirrorMode = false;
+    bw::undoMirror();
+    EXPECT_DOUBLE_EQ(engine->stage->xScale, 1);
+    EXPECT_DOUBLE_EQ(engine->stage->x, 0);
+}
+
+class ScreenShapeTest : public GameTest {
+protected:
+    void SetUp() override {
+        autoStart = false;
+        GameTest::SetUp();
+    }
+};
+
+TEST_F(ScreenShapeTest, LayoutGlobalsFollowTheScreenShape) {
+    struct Case {
+        int w, h;
+        double minX, maxX, minY, maxY;
+    } cases[] = {
+        {1136, 640, -44.0, 524.0, 0, 320},   // 16:9
+        {1920, 1080, -44.44, 524.44, 0, 320},
+        {1024, 768, 0, 480, -20, 340},       // 4:3
+        {960, 640, 0, 480, 0, 320},          // 3:2
+    };
+    for (const auto& c : cases) {
+        startGame({}, c.w, c.h);
+        EXPECT_NEAR(bw::minVisibleX, c.minX, 0.01) << c.w << "x" << c.h;
+        EXPECT_NEAR(bw::maxVisibleX, c.maxX, 0.01);
+        EXPECT_NEAR(bw::minVisibleY, c.minY, 0.01);
+        EXPECT_NEAR(bw::maxVisibleY, c.maxY, 0.01);
+        EXPECT_NEAR(bw::bombXPosition, c.maxX - 40, 0.01);
+        EXPECT_NEAR(bw::questionTitlePosition, c.minY + 10, 0.01);
+        // The backdrop covers the whole screen.
+        EXPECT_GE(bw::BG_WIDTH, bw::maxVisibleX - bw::minVisibleX);
+        EXPECT_GE(bw::BG_HEIGHT, bw::maxVisibleY - bw::minVisibleY);
+        stopGame();
+    }
+}
+
+TEST_F(ScreenShapeTest, FreshInstallReadsEveryKeyAbsentAndTheFirstStartCountsOne) {
+    startGame();
+    EXPECT_EQ(bw::settings.all().size(), 1u);
+    EXPECT_EQ(bw::settings.number("AppLaunchCount"), 1);
+    d.wait(1000);
+    // Visiting the first scene again is not a launch.
+    bw::switcher.gotoScene("soundsscreen");
+    d.wait(100);
+    EXPECT_EQ(bw::settings.number("AppLaunchCount"), 1);
+}
+
+// ---- the binary as an automation tool ----
+
+namespace {
+struct BinaryRun {
+    int status;
+    std::string err;
+};
+BinaryRun runBinary(const std::string& args) {
+    std::string errFile = bwtest::freshDir("err") + "/stderr.txt";
+    int rc = std::system((std::string(BW_BINARY) + " " + args + " 2>" + errFile + " >/dev/null").c_str());
+    std::ifstream f(errFile);
+    std::string err((std::istreambuf_iterator<char>(f)), {});
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, err};
+}
+std::string writeScript(const std::string& body) {
+    std::string p = bwtest::freshDir("script") + "/s.txt";
+    std::ofstream(p) << body;
+    return p;
+}
+}  // namespace
+
+TEST(Automation, TwoStartsAgainstOneDataDirCountTwoLaunches) {
+    std::string data = bwtest::freshDir("data");
+    ASSERT_EQ(runBinary("--headless --frames 1 --data-dir " + data).status, 0);
+    ASSERT_EQ(runBinary("--headless --frames 1 --data-dir " + data).status, 0);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((data + "/settings.db").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT value_number FROM tb_settings WHERE name = 'APPLAUNCHCOUNT'", -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 2);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+TEST(Automation, ExitStatusNamesTheFileAndLine) {
+    struct Case {
+        std::string script;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"wait 100\nexpect scene soundsscreen\n", 0, ""},
+        {"wait 100\n# a comment\n\nexpect scene menu\n", 1, ":4: expected scene menu, found soundsscreen"},
+        {"wait 100\nexpect lives 9\n", 1, ":2: expected lives 9, found 10"},
+        {"wait 100\nexpect setting AppLaunchCount 1\nexpect setting RankS -\nexpect setting RankS 1\n", 1,
+         ":4: expected setting RankS 1, found absent"},
+        {"wait 100\njump 3\n", 2, ":2: unknown command 'jump'"},
+        {"tap 10\n", 2, ":1: usage: tap|down|move|up X Y"},
+        {"wait soon\n", 2, ":1: bad time 'soon'"},
+        {"alert 1\n", 1, ":1: expected an open alert, found none"},
+        {"tapon Nothing.png\n", 1, ":1: expected a visible Nothing.png on screen, found none"},
+        {"tapany Nothing.png\nquit\nexpect scene menu\n", 0, ""},
+    };
+    for (const auto& c : cases) {
+        std::string path = writeScript(c.script);
+        BinaryRun r = runBinary("--script " + path + " --data-dir " + bwtest::freshDir("data"));
+        EXPECT_EQ(r.status, c.status) << c.script;
+        if (!c.message.empty()) EXPECT_NE(r.err.find(path + c.message), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(runBinary("--script /nonexistent/script.txt").status, 2);
+    EXPECT_EQ(runBinary("--screen huge").status, 2);
+    EXPECT_EQ(runBinary("--bogus").status, 2);
+}
+
+TEST(Automation, TheStateFileDescribesWhatThePlayerSees) {
+    std::string dir = bwtest::freshDir("state");
+    std::string path = writeScript("wait 700\nshot first\n");
+    ASSERT_EQ(runBinary("--script " + path + " --data-dir " + dir + " --shots " + dir + " --state " + dir + "/state.json").status, 0);
+    std::ifstream f(dir + "/state.json");
+    std::string json((std::istreambuf_iterator<char>(f)), {});
+    for (const char* key : {"\"scene\": \"soundsscreen\"", "\"question\": 1", "\"lives\": 10", "\"time\": 0",
+                            "\"mirrored\": false", "\"hud\": false", "\"overlay\": \"none\"", "\"alert\": null",
+                            "\"goldStampCount\": 0", "\"APPLAUNCHCOUNT\": 1", "\"sounds\": {}", "\"opened\": []",
+                            "\"frames\": 42", "{\"text\": \"Off\""})
+        EXPECT_NE(json.find(key), std::string::npos) << key;
+    EXPECT_TRUE(std::filesystem::exists(dir + "/first.png"));
+}

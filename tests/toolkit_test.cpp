@@ -1,0 +1,178 @@
+// The question toolkit, the screen shake and the widgets.
+#include "Harness.h"
+#include "app/Globals.h"
+#include "app/Stage.h"
+#include "engine/Api.h"
+#include "audio/SoundManager.h"
+#include "toolkit/Helper.h"
+#include "toolkit/ProgressBar.h"
+#include "toolkit/RainbowScreen.h"
+#include "toolkit/Shake.h"
+
+using namespace bwtest;
+
+TEST_F(GameTest, ABombCallsItsZeroOnceAndNeverEarly) {
+    for (int seconds : {1, 12}) {
+        int calls = 0;
+        double at = -1;
+        double start = engine->now();
+        auto bomb = bw::helper.makeNewBomb(seconds, [&] {
+            ++calls;
+            at = engine->now() - start;
+        });
+        eng::stageGroup()->insert(bomb);
+        d.wait(seconds * 1000 - 50);
+        EXPECT_EQ(calls, 0) << seconds;
+        d.wait(3000);
+        EXPECT_EQ(calls, 1) << seconds;
+        EXPECT_NEAR(at, seconds * 1000.0, 17) << seconds;
+        EXPECT_EQ(bomb->secondsLeft(), 0);
+        bomb->stopBomb();  // after zero: nothing
+        bomb->stopBomb();
+        bomb->removeSelf();
+    }
+}
+
+TEST_F(GameTest, StopBombFreezesTheCountAndTheFuse) {
+    bool called = false;
+    auto bomb = bw::helper.makeNewBomb(5, [&] { called = true; });
+    bomb->x = 240;
+    bomb->y = 160;
+    eng::stageGroup()->insert(bomb);
+    d.wait(2050);
+    bomb->stopBomb();
+    EXPECT_EQ(bomb->secondsLeft(), 3);
+    d.wait(600);  // the last tick's pop and count animation settle
+    auto fuse = d.imageAt("Bomb_fuse.png");
+    double rotation = fuse->rotation;
+    d.wait(6000);
+    EXPECT_FALSE(called);
+    EXPECT_EQ(bomb->secondsLeft(), 3);
+    EXPECT_EQ(d.findText("3").size(), 1u);
+    auto later = d.imageAt("Bomb_fuse.png");
+    ASSERT_TRUE(fuse && later);
+    EXPECT_DOUBLE_EQ(later->x, fuse->x);  // the fuse halts where it is
+    EXPECT_DOUBLE_EQ(later->rotation, rotation);  // and the jitter stopped
+}
+
+TEST_F(GameTest, ABombWithoutExplosionMakesNoFlashShakeOrSound) {
+    bw::shouldPlaySounds = true;
+    bw::soundmanager.loadSFX();
+    auto quiet = bw::helper.makeNewBomb(1, [] {}, false);
+    eng::stageGroup()->insert(quiet);
+    d.wait(1100);
+    EXPECT_FALSE(bw::shakenew.running());
+    EXPECT_EQ(bw::soundmanager.playedCounts().count("bomb"), 0u);
+    auto loud = bw::helper.makeNewBomb(1, [] {});
+    eng::stageGroup()->insert(loud);
+    d.wait(1050);
+    EXPECT_TRUE(bw::shakenew.running());
+    EXPECT_EQ(bw::soundmanager.playedCounts().at("bomb"), 1);
+}
+
+TEST_F(GameTest, TheBombBlastShakesTheStageAndEndsExactlyAtRest) {
+    for (bool mirrored : {false, true}) {
+        bw::wantsMirrorMode = mirrored;
+        if (mirrored) bw::doMirrorMode();
+        double restX = engine->stage->x, restY = engine->stage->y;
+        bw::shakenew.start({.duration = 999, .amount = 7, .autoSlowDown = true, .slowSpeed = 0.96});
+        d.wait(200);
+        EXPECT_TRUE(engine->stage->x != restX || engine->stage->y != restY);
+        d.wait(2000);
+        EXPECT_FALSE(bw::shakenew.running());
+        EXPECT_EQ(bw::shakenew.steps(), 78);
+        EXPECT_DOUBLE_EQ(engine->stage->x, restX);
+        EXPECT_DOUBLE_EQ(engine->stage->y, restY);
+    }
+}
+
+TEST_F(GameTest, AJoltMovesOnceAndASecondJoltKeepsTheFirstRest) {
+    bw::shakenew.start({.duration = 0.05, .amount = 8});
+    d.wait(20);
+    double dx = engine->stage->x, dy = engine->stage->y;
+    EXPECT_NEAR(std::hypot(dx, dy), 8, 1e-9);
+    bw::shakenew.start({.duration = 0.05, .amount = 8});  // starts from the displaced stage
+    d.wait(200);
+    EXPECT_EQ(engine->stage->x, 0);
+    EXPECT_EQ(engine->stage->y, 0);
+    bw::shakenew.cancel();  // nothing running: nothing happens
+    bw::shakenew.start({.duration = 0, .amount = 8});
+    EXPECT_FALSE(bw::shakenew.running());
+}
+
+TEST_F(GameTest, TwoPopsInQuickSuccessionGrowOnce) {
+    auto box = eng::newRect(eng::stageGroup(), 100, 100, 50, 50);
+    int done = 0;
+    bw::helper.showPop(box, [&] { ++done; });
+    bw::helper.showPop(box, [&] { ++done; });
+    d.frames(3);
+    EXPECT_NEAR(box->xScale, 1.2, 1e-9);
+    d.wait(200);
+    EXPECT_DOUBLE_EQ(box->xScale, 1);
+    EXPECT_DOUBLE_EQ(box->yScale, 1);
+    EXPECT_EQ(done, 1);
+    // Removed before the second step: nothing more, no completion.
+    bw::helper.showPop(box, [&] { ++done; });
+    d.frames(1);
+    box->removeSelf();
+    d.wait(200);
+    EXPECT_EQ(done, 1);
+}
+
+TEST_F(GameTest, SliderLabelsGrowUntilTallerThanThirtyUnlessTheyWrap) {
+    auto shortLabel = bw::helper.makeNewSingleButtonSlider("On", "right", nullptr);
+    EXPECT_GT(shortLabel->label->height(), 30);
+    shortLabel->label->setTextSize(shortLabel->label->size() - 1);
+    EXPECT_LE(shortLabel->label->height(), 30);  // one size less still fitted
+    auto longLabel = bw::helper.makeNewSingleButtonSlider("A label so long that at the smallest size it wraps onto three lines or more", "left", nullptr);
+    EXPECT_EQ(longLabel->label->size(), 13);
+    EXPECT_DOUBLE_EQ(shortLabel->x, bw::maxVisibleX - 95);
+    EXPECT_DOUBLE_EQ(longLabel->x, bw::minVisibleX + 95);
+    longLabel->setEdgeOffset(60);
+    EXPECT_DOUBLE_EQ(longLabel->x, bw::minVisibleX + 60);
+}
+
+TEST(Toolkit, PointInObjectUsesTheInsetOnBothAxes) {
+    eng::Rect r(100, 100);
+    r.x = 200;
+    r.y = 200;
+    r.setScale(3);  // the object's own size counts, unscaled
+    struct Case {
+        double x, y;
+        bool in;
+    } cases[] = {{240, 240, true}, {241, 200, false}, {160, 160, true}, {200, 159, false}, {200, 200, true}};
+    for (auto c : cases) EXPECT_EQ(bw::helper.pointInObject(c.x, c.y, r, 10), c.in) << c.x << "," << c.y;
+    EXPECT_TRUE(bw::helper.pointInObject(250, 250, r));
+    EXPECT_DOUBLE_EQ(bw::helper.distanceBetweenPoints(0, 0, 3, 4), 5);
+}
+
+TEST_F(GameTest, TheProgressBarShowsItsFillOnlyAboveZero) {
+    auto bar = bw::ProgressBar::create({.barW = 200, .barH = 20, .barCurrentProgress = 0});
+    EXPECT_EQ(bar->fill()->alpha, 0);
+    bar->setProgress(25);
+    EXPECT_EQ(bar->fill()->alpha, 1);
+    EXPECT_DOUBLE_EQ(bar->fill()->width(), 50);
+    EXPECT_DOUBLE_EQ(bar->getProgress(), 25);
+    bar->setProgress(0);
+    EXPECT_EQ(bar->fill()->alpha, 0);
+}
+
+TEST_F(GameTest, TheRainbowLivesItsFramesAndNeverRepeatsAColour) {
+    bw::rainbowscreen.start();
+    d.frames(298);
+    EXPECT_TRUE(bw::rainbowscreen.running());
+    d.frames(1);
+    EXPECT_FALSE(bw::rainbowscreen.running());  // 299 frames of work
+    bw::rainbowscreen.start({.duration = 99999999999.0, .colorChangeTime = 250});
+    int last = 0;
+    for (int i = 0; i < 40; ++i) {
+        d.wait(250);
+        EXPECT_NE(bw::rainbowscreen.lastPick(), last);
+        last = bw::rainbowscreen.lastPick();
+    }
+    EXPECT_TRUE(bw::rainbowscreen.running());
+    bw::rainbowscreen.start();  // prolongs: back to frame 1, no second colour timer
+    EXPECT_EQ(bw::rainbowscreen.frameCounter(), 1);
+    bw::rainbowscreen.stop();
+    EXPECT_FALSE(bw::rainbowscreen.running());
+}
