@@ -9,7 +9,7 @@ const std::string& assetDir();
 std::string assetPath(const std::string& relative);
 bool fileExists(const std::string& path);
 
-// "name.png" -> "name@2x.png" when the scale factor k is 1.6 or more, "@4x" from 3.2.
+// name.png becomes name@2x.png when the scale factor k is 1.6 or more, name@4x.png from 3.2.
 std::string variantName(const std::string& file, double k);
 
 }  // namespace eng
