@@ -207,13 +207,16 @@ void Engine::shake() {
 void Engine::frame() {
     ++frames_;
     double t = cfg_.headless ? frames_ * 1000.0 / 60.0 : static_cast<double>(SDL_GetTicks64() - startTicks_);
+    // Work posted by other threads; nothing to take (the usual case) costs no allocation.
+    bool any = false;
     {
-        std::deque<std::function<void()>> work;
-        {
-            std::lock_guard<std::mutex> lock(postMutex_);
-            work.swap(posted_);
-        }
-        for (auto& w : work) guarded("network completion", w);
+        std::lock_guard<std::mutex> lock(postMutex_);
+        any = !posted_.empty();
+        if (any) running_.swap(posted_);
+    }
+    if (any) {
+        for (auto& w : running_) guarded("network completion", w);
+        running_.clear();
     }
     if (pose_ != Pose::None || keyUpsideDown_ || keyFaceDown_) {
         AccelEvent e = poseReading();

@@ -68,6 +68,8 @@ public:
     // Renders the stage into the device screen and saves it (".jpg" as JPEG, otherwise PNG).
     bool capture(const std::string& path);
     void renderToScreen();
+    Renderer* renderer() const { return renderer_.get(); }
+    SDL_Renderer* sdlRenderer() const { return sdlRenderer_; }
 
     void post(std::function<void()> fn);
 
@@ -115,7 +117,7 @@ private:
     double customG_[3] = {0, 0, 0};
     bool keyUpsideDown_ = false, keyFaceDown_ = false;
     std::mutex postMutex_;
-    std::deque<std::function<void()>> posted_;
+    std::deque<std::function<void()>> posted_, running_;
     SDL_Sensor* sensor_ = nullptr;
 };
 

@@ -34,7 +34,8 @@ void Renderer::render(const DisplayObject& root, int outW, int outH) {
     SDL_RenderClear(r_);
     SDL_Rect clip{static_cast<int>(std::lround(ox)), static_cast<int>(std::lround(oy)),
                   static_cast<int>(std::lround(screen_.pixelW * s)), static_cast<int>(std::lround(screen_.pixelH * s))};
-    SDL_RenderSetClipRect(r_, &clip);
+    clip_ = clip;
+    SDL_RenderSetClipRect(r_, &clip_);
     draw(root, toPixels_ * Affine{}, 1.0);
     SDL_RenderSetClipRect(r_, nullptr);
 }
@@ -47,8 +48,26 @@ void Renderer::draw(const DisplayObject& o, const Affine& parent, double parentA
     switch (o.kind()) {
         case DisplayObject::Kind::Group: {
             const auto& g = static_cast<const Group&>(o);
+            SDL_Rect saved = clip_;
+            if (g.clip) {
+                // The clip's box on the screen (its bounding box when turned), within the clip in force.
+                const Bounds& c = *g.clip;
+                Bounds px;
+                for (Point p : {m.apply(c.x0, c.y0), m.apply(c.x1, c.y0), m.apply(c.x0, c.y1), m.apply(c.x1, c.y1)})
+                    px.add(p.x, p.y);
+                int x0 = static_cast<int>(std::lround(px.x0)), y0 = static_cast<int>(std::lround(px.y0));
+                SDL_Rect box{x0, y0, static_cast<int>(std::lround(px.x1)) - x0, static_cast<int>(std::lround(px.y1)) - y0};
+                SDL_Rect inside;
+                if (!SDL_IntersectRect(&saved, &box, &inside)) break;  // nothing of it shows
+                clip_ = inside;
+                SDL_RenderSetClipRect(r_, &clip_);
+            }
             // children may be removed while iterating a frame's draw: iterate by index over a stable size
             for (size_t i = 0; i < g.numChildren(); ++i) draw(*g.child(i), m, a);
+            if (g.clip) {
+                clip_ = saved;
+                SDL_RenderSetClipRect(r_, &clip_);
+            }
             break;
         }
         case DisplayObject::Kind::Image: drawImage(static_cast<const Image&>(o), m, a); break;
@@ -146,7 +165,7 @@ void Renderer::drawCircle(const Circle& c, const Affine& m, double alpha) {
     }
     if (col.a > 0) {
         SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
-        SDL_RenderGeometry(r_, nullptr, verts_.data(), static_cast<int>(verts_.size()), indices_.data(),
+        geometry(nullptr, verts_.data(), static_cast<int>(verts_.size()), indices_.data(),
                            static_cast<int>(indices_.size()));
         ++drawCalls_;
     }
@@ -167,10 +186,15 @@ void Renderer::drawCircle(const Circle& c, const Affine& m, double alpha) {
                 indices_.insert(indices_.end(), idx, idx + 6);
             }
         }
-        SDL_RenderGeometry(r_, nullptr, verts_.data(), static_cast<int>(verts_.size()), indices_.data(),
+        geometry(nullptr, verts_.data(), static_cast<int>(verts_.size()), indices_.data(),
                            static_cast<int>(indices_.size()));
         ++drawCalls_;
     }
+}
+
+void Renderer::geometry(SDL_Texture* tex, const SDL_Vertex* v, int nv, const int* idx, int ni) {
+    SDL_RenderGeometry(r_, tex, v, nv, idx, ni);
+    if (record_) record_->push_back(DrawCall{tex, std::vector<SDL_Vertex>(v, v + nv), std::vector<int>(idx, idx + ni)});
 }
 
 void Renderer::quad(SDL_Texture* tex, const Affine& m, double w, double h, SDL_Color col) {
@@ -183,7 +207,7 @@ void Renderer::quad(SDL_Texture* tex, const Affine& m, double w, double h, SDL_C
         {SDL_FPoint{static_cast<float>(p3.x), static_cast<float>(p3.y)}, col, SDL_FPoint{0, 1}},
     };
     static const int idx[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(r_, tex, v, 4, idx, 6);
+    geometry(tex, v, 4, idx, 6);
     ++drawCalls_;
 }
 
@@ -197,7 +221,7 @@ void Renderer::quadColors(const Affine& m, double x0, double y0, double x1, doub
         {SDL_FPoint{static_cast<float>(p3.x), static_cast<float>(p3.y)}, bottom, SDL_FPoint{0, 0}},
     };
     static const int idx[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(r_, nullptr, v, 4, idx, 6);
+    geometry(nullptr, v, 4, idx, 6);
     ++drawCalls_;
 }
 

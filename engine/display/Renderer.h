@@ -13,6 +13,13 @@
 
 namespace eng {
 
+// One call to SDL as the renderer made it (benchmarks replay these to measure the floor).
+struct DrawCall {
+    SDL_Texture* texture = nullptr;
+    std::vector<SDL_Vertex> vertices;
+    std::vector<int> indices;
+};
+
 class Renderer {
 public:
     Renderer(SDL_Renderer* r, ImageCache& images, TextCache& texts);
@@ -22,6 +29,8 @@ public:
     void render(const DisplayObject& root, int outW, int outH);
     SDL_Renderer* sdl() const { return r_; }
     int drawCalls() const { return drawCalls_; }
+    // While set, every call to SDL is also appended here.
+    void setRecorder(std::vector<DrawCall>* r) { record_ = r; }
 
 private:
     void draw(const DisplayObject& o, const Affine& parent, double parentAlpha);
@@ -40,6 +49,9 @@ private:
     Screen screen_;
     Affine toPixels_;
     int drawCalls_ = 0;
+    std::vector<DrawCall>* record_ = nullptr;
+    void geometry(SDL_Texture* tex, const SDL_Vertex* v, int nv, const int* idx, int ni);
+    SDL_Rect clip_{0, 0, 0, 0};  // the clip in force: the letterbox, narrowed by clipped groups
     std::vector<SDL_Vertex> verts_;
     std::vector<int> indices_;
     bool customScreenBlend_ = true;
