@@ -1,0 +1,105 @@
+// Pound the alarm: tap the wailing siren. Its cycling words warn against the trolls, which is what
+// question 22 wants remembered.
+#include "app/Globals.h"
+#include "audio/SoundManager.h"
+#include "scenes/questions/Links.h"
+#include "scenes/questions/Question.h"
+
+namespace bw {
+namespace {
+
+eng::GroupPtr question12() {
+    auto q = Question::create(12, {"Pound the alarm!", 390, 10}, Stray::Background);
+    double cx = WIDTH / 2, cy = HEIGHT / 2;
+    auto base = eng::newImage(q->g(), "Siren_base.png", 128, 129, cx, cy);
+    auto word = eng::newText(q->g(), links::sirenWords[0], TEXT, 24, cx, cy);
+    word->color = {0.627f, 0.220f, 0.188f, 1};
+    auto glow = eng::newImage(q->g(), "Siren_glow.png", 193, 193, cx, cy);
+
+    // Two beams back to back, turning about the siren's centre.
+    auto beams = eng::newGroup(q->g());
+    const eng::Color beamTint{0.929f, 0.208f, 0.263f, 1};
+    auto upper = eng::newImage(beams.get(), "Siren_spin.png", 233, 302, 0, -151);
+    auto lower = eng::newImage(beams.get(), "Siren_spin.png", 233, 302, 0, 151);
+    upper->tint = lower->tint = beamTint;
+    lower->rotation = 180;
+    beams->x = cx;
+    beams->y = cy;
+    beams->alpha = 0.7;
+    beams->setScale(1.3);
+
+    const auto& screen = eng::engine().screen();
+    auto red = eng::newRect(q->g(), cx, cy, screen.visibleW(), screen.visibleH());
+    red->setFill({0.8f, 0, 0, 1});
+    red->alpha = 0.5;
+    // The words, glow, beams and red wash have no handler: touches pass through them to the siren
+    // base or the background.
+
+    // The siren comes alive. Each animation starts its next round when one ends; the handles of the
+    // rounds now running are kept so that they can all be cancelled together.
+    struct State {
+        bool stopped = false;
+        eng::TweenHandle glow, beams, base, red;
+        eng::TimerHandle words;
+        size_t word = 0;
+        std::function<void()> blink, spin, pulse;
+    };
+    auto st = std::make_shared<State>();
+    std::weak_ptr<State> ws = st;
+    st->blink = [ws, glow] {
+        auto s = ws.lock();
+        if (!s || s->stopped) return;
+        s->glow = eng::tweenTo(glow, {.alpha = glow->alpha >= 1 ? 0.0 : 1.0, .time = 150, .onComplete = [ws] {
+                                          if (auto s = ws.lock(); s && s->blink) s->blink();
+                                      }});
+    };
+    st->spin = [ws, beams, base] {
+        auto s = ws.lock();
+        if (!s || s->stopped) return;
+        beams->rotation = 0;
+        base->rotation = 0;
+        s->base = eng::tweenTo(base, {.rotation = 360.0, .time = 800});
+        s->beams = eng::tweenTo(beams, {.rotation = 360.0, .time = 800, .onComplete = [ws] {
+                                            if (auto s = ws.lock(); s && s->spin) s->spin();
+                                        }});
+    };
+    st->pulse = [ws, red] {
+        auto s = ws.lock();
+        if (!s || s->stopped) return;
+        s->red = eng::tweenTo(red, {.alpha = red->alpha >= 0.4 ? 0.2 : 0.5, .time = 300, .onComplete = [ws] {
+                                        if (auto s = ws.lock(); s && s->pulse) s->pulse();
+                                    }});
+    };
+    auto silence = [st] {
+        st->stopped = true;
+        st->glow.cancel();
+        st->beams.cancel();
+        st->base.cancel();
+        st->red.cancel();
+        st->words.cancel();
+        st->blink = st->spin = st->pulse = nullptr;
+    };
+    // The frame runs this, and stops the siren sound, on the right touch, before the last life is
+    // lost and when the scene goes.
+    q->onStop(silence);
+
+    q->playAlarm();
+    st->blink();
+    st->spin();
+    st->pulse();
+    st->words = eng::timer(800, 0, [ws, word] {
+        auto s = ws.lock();
+        if (!s || s->stopped) return;
+        s->word = (s->word + 1) % links::sirenWords.size();
+        word->setText(links::sirenWords[s->word]);
+    });
+
+    // Anywhere over the base, through everything above it.
+    q->onTap(base, [q] { q->right(); });
+    return q->finish();
+}
+
+BW_QUESTION(12, question12);
+
+}  // namespace
+}  // namespace bw
