@@ -1,0 +1,174 @@
+#include "engine/widgets/TextField.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "engine/Engine.h"
+
+namespace eng {
+
+namespace {
+constexpr double kPad = 3;           // between the box's edge and the text
+constexpr double kBlinkMs = 500;     // caret on, caret off
+constexpr double kWatchSize = 1e5;   // the touch watcher covers any screen
+
+// Drops the last UTF-8 character of s.
+void popCharacter(std::string& s) {
+    while (!s.empty()) {
+        unsigned char c = static_cast<unsigned char>(s.back());
+        s.pop_back();
+        if ((c & 0xC0) != 0x80) break;  // not a continuation byte: the character's first byte
+    }
+}
+}  // namespace
+
+TextField::TextField(const TextFieldOptions& opts) : opts_(opts) {
+    // While the field has the keyboard, a touch that begins anywhere but on the box takes it away; the
+    // watcher lets that touch go on to whatever lies below, as a phone's native field does.
+    watcher_ = std::make_shared<Rect>(kWatchSize, kWatchSize);
+    watcher_->alpha = 0;
+    watcher_->isHitTestable = true;
+    watcher_->isVisible = false;
+    watcher_->name = "textFieldWatcher";
+    watcher_->onTouch([this](const TouchEvent& e) {
+        if (e.began() && focused_) blur();
+        return false;
+    });
+    Group::insert(watcher_);
+
+    box_ = std::make_shared<Rect>(opts.width, opts.height);
+    box_->name = "textFieldBox";
+    box_->setFill({1, 1, 1, 1});
+    box_->stroke = Color::grey(0.55f);
+    box_->strokeWidth = 1;
+    box_->isHitTestable = true;
+    if (!opts.hasBackground) box_->alpha = 0;
+    box_->onTouch([this](const TouchEvent& e) {
+        if (e.began()) focus();
+        return true;
+    });
+    Group::insert(box_);
+
+    shown_ = std::make_shared<Text>("", opts.font, opts.fontSize, 0, Align::Left);
+    shown_->color = opts.textColor;
+    shown_->anchorX = 0;
+    shown_->x = -opts.width / 2 + kPad;
+    Group::insert(shown_);
+
+    caret_ = std::make_shared<Rect>(1.5, std::max(opts.height - 4, opts.fontSize * 0.9));
+    caret_->name = "textFieldCaret";
+    caret_->setFill(opts.textColor);
+    caret_->isVisible = false;
+    Group::insert(caret_);
+    layoutText();
+}
+
+TextField::~TextField() {
+    keys_.cancel();
+    blink_.cancel();
+    if (sdlTextInput_) SDL_StopTextInput();
+}
+
+std::shared_ptr<TextField> TextField::create(Group* parent, const TextFieldOptions& opts, double x, double y) {
+    auto f = std::make_shared<TextField>(opts);
+    f->x = x;
+    f->y = y;
+    if (parent) parent->insert(f);
+    return f;
+}
+
+void TextField::setText(std::string t) {
+    text_ = std::move(t);
+    layoutText();
+}
+
+void TextField::layoutText() {
+    // Shows as much of the end of the text as fits in the box, as a one-line field scrolls to its caret.
+    double room = opts_.width - 2 * kPad - 2;
+    std::string tail = text_;
+    shown_->setText(tail);
+    while (!tail.empty() && shown_->width() > room) {
+        // Drop the first character (with its UTF-8 continuation bytes).
+        size_t n = 1;
+        while (n < tail.size() && (static_cast<unsigned char>(tail[n]) & 0xC0) == 0x80) ++n;
+        tail.erase(0, n);
+        shown_->setText(tail);
+    }
+    double right = tail.empty() ? shown_->x : shown_->x + shown_->width();
+    caret_->x = right + 1;
+}
+
+void TextField::focus() {
+    if (focused_ || removed()) return;
+    focused_ = true;
+    watcher_->isVisible = true;
+    keys_ = engine().keys.listen([this](const KeyEvent& e) { return key(e); });
+    if (!engine().headless()) {
+        SDL_StartTextInput();
+        sdlTextInput_ = true;
+    }
+    caret_->isVisible = true;
+    blink_ = engine().sched.timer(kBlinkMs, 0, [this] { caret_->isVisible = focused_ && !caret_->isVisible; });
+    report(TextFieldEvent::Began);
+}
+
+void TextField::blur() {
+    if (!focused_) return;
+    releaseKeyboard();
+    report(TextFieldEvent::Ended);
+}
+
+void TextField::releaseKeyboard() {
+    focused_ = false;
+    keys_.cancel();
+    blink_.cancel();
+    if (sdlTextInput_) SDL_StopTextInput();
+    sdlTextInput_ = false;
+    watcher_->isVisible = false;
+    caret_->isVisible = false;
+}
+
+bool TextField::key(const KeyEvent& e) {
+    if (!focused_) return false;
+    if (e.name.empty()) {  // typed text
+        std::string typed;
+        for (char c : e.text)
+            if (c != '\n' && c != '\r') typed += c;
+        if (typed.empty()) return true;
+        text_ += typed;
+        layoutText();
+        report(TextFieldEvent::Editing, typed);
+        return true;
+    }
+    if (!e.down) return true;
+    if (e.name == "BackSpace") {
+        if (text_.empty()) return true;
+        popCharacter(text_);
+        layoutText();
+        report(TextFieldEvent::Editing);
+    } else if (e.name == "Return") {
+        releaseKeyboard();
+        report(TextFieldEvent::Submitted);
+    } else if (e.name == "Escape") {
+        blur();
+    }
+    return true;  // every other key is the field's while it has the keyboard
+}
+
+void TextField::report(TextFieldEvent::Phase phase, const std::string& typed) {
+    if (!onInput) return;
+    auto keep = shared_from_this();  // the callback may remove the field
+    auto fn = onInput;
+    TextFieldEvent ev{phase, text_, typed};
+    fn(*this, ev);
+}
+
+void TextField::markRemoved() {
+    // A removed field gives the keyboard back without a word and reports nothing more.
+    releaseKeyboard();
+    onInput = nullptr;
+    Group::markRemoved();
+}
+
+}  // namespace eng

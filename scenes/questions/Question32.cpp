@@ -1,0 +1,106 @@
+// The caged ghost: rub the cage bars away, then rub the ghost itself away to set it free. The ghost
+// bobs and paces inside the cage, and across almost the whole screen once the cage is gone.
+#include "app/Globals.h"
+#include "app/Hud.h"
+#include "audio/SoundManager.h"
+#include "scenes/questions/Question.h"
+
+namespace bw {
+namespace {
+
+constexpr double kRubs = 150;  // move events that rub the bars away, and as many for the ghost
+
+eng::GroupPtr question32() {
+    auto q = Question::create(32, {"Free the caged ghost.", 390, 10}, Stray::Ignored);
+    double cx = WIDTH / 2, cy = HEIGHT / 2 - 5;
+    auto ghost = eng::newImage(q->g(), "Ghost.png", 84.7, 103.6, cx, cy);
+    auto bars = eng::newImage(q->g(), "Cage_bars.png", 212, 178, cx, cy);
+    auto frame = eng::newImage(q->g(), "Cage_frame.png", 212, 178, cx, cy);
+
+    struct State {
+        double left = WIDTH / 2 - 40, right = WIDTH / 2 + 40;  // the ghost's pacing bounds
+        double barsLeft = kRubs, ghostLeft = kRubs;
+        eng::TweenHandle bob, pace, turn;
+        std::function<void()> nextBob, nextPace;
+        void stopMoving() {
+            bob.cancel();
+            pace.cancel();
+            turn.cancel();
+        }
+    };
+    auto st = std::make_shared<State>();
+    std::weak_ptr<State> ws = st;
+
+    // Bobbing: down when above the middle, up otherwise, each leg 1.5 s.
+    st->nextBob = [q, ghost, ws] {
+        auto st = ws.lock();
+        if (!st) return;
+        double to = ghost->y < HEIGHT / 2 ? HEIGHT / 2 + 15 : HEIGHT / 2 - 20;
+        st->bob = q->tween(ghost, {.y = to, .time = 1500, .ease = eng::ease::inOutBack, .onComplete = [ws] {
+                                       if (auto st = ws.lock()) st->nextBob();
+                                   }});
+    };
+    // Pacing: from the right half it turns and walks to the left bound, otherwise to the right one.
+    st->nextPace = [q, ghost, ws] {
+        auto st = ws.lock();
+        if (!st) return;
+        bool goLeft = ghost->x > WIDTH / 2;
+        st->turn = q->tween(ghost, {.xScale = goLeft ? -1.0 : 1.0, .time = 250});
+        st->pace = q->tween(ghost, {.x = goLeft ? st->left : st->right, .time = 2000, .onComplete = [ws] {
+                                        if (auto st = ws.lock()) st->nextPace();
+                                    }});
+    };
+    st->nextBob();
+    st->pace = q->tween(ghost, {.x = st->right, .time = 1000, .onComplete = [ws] {
+                                    if (auto st = ws.lock()) st->nextPace();
+                                }});
+    q->onStop([st] {
+        st->stopMoving();
+        st->nextBob = st->nextPace = nullptr;
+    });
+
+    // The ghost takes touches only once the bars are gone; every move over it rubs it a little away.
+    auto rubGhost = [q, st, ghost](const eng::TouchEvent& e) {
+        if (!e.moved() || st->ghostLeft < 1) return true;
+        st->ghostLeft -= 1;
+        ghost->alpha = st->ghostLeft / kRubs;
+        if (st->ghostLeft < 1) {
+            ghost->clearTouch();
+            st->stopMoving();
+            q->right();
+        }
+        return true;
+    };
+    // Every move over the bars rubs them, wherever the touch began; a tap does nothing.
+    bars->onTouch([q, st, bars, frame, ghost, rubGhost](const eng::TouchEvent& e) {
+        if (!e.moved() || st->barsLeft < 1) return true;
+        st->barsLeft -= 1;
+        bars->alpha = st->barsLeft / kRubs;
+        if (st->barsLeft < 1) {
+            bars->clearTouch();
+            q->tween(frame, {.yScale = 0.05, .alpha = 0.0, .time = 200});
+            q->tween(ghost, {.width = 84.7 * 1.45, .height = 103.6 * 1.45, .time = 200});
+            st->left = minVisibleX + 60;
+            st->right = maxVisibleX - 60;
+            ghost->onTouch(rubGhost);
+            soundmanager.playSound();
+        }
+        return true;
+    });
+
+    q->background()->onTouch([q, st](const eng::TouchEvent& e) {
+        if (!e.began()) return true;
+        if (getLives() == 1) {
+            st->stopMoving();
+            eng::setFocus(nullptr, e.id);
+        }
+        q->wrong();
+        return true;
+    });
+    return q->finish();
+}
+
+BW_QUESTION(32, question32);
+
+}  // namespace
+}  // namespace bw

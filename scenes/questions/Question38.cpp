@@ -1,0 +1,26 @@
+// Pick one: the arm that offers one life is the one choice asked for, and the player really gains that
+// life. Touches beside the arms do nothing.
+#include "app/Hud.h"
+#include "scenes/questions/Question.h"
+
+namespace bw {
+namespace {
+
+eng::GroupPtr question38() {
+    auto q = Question::create(38, {"Pick ONE.", 390, 10}, Stray::Ignored);
+    // Every arm costs a life, except the one-life arm, which gives one.
+    auto arms = q->answerArms({"+1 life", "+3 lives", "+2 lives", "+4 lives"}, -1);
+    std::weak_ptr<Question> w = q;
+    arms[0]->btn->onRelease = [w](eng::ImageButton&) {
+        auto s = w.lock();
+        if (!s || s->answered()) return;
+        addLife(1);
+        s->right();
+    };
+    return q->finish();
+}
+
+BW_QUESTION(38, question38);
+
+}  // namespace
+}  // namespace bw
