@@ -1,6 +1,11 @@
 #include "services/GameNetworkManager.h"
 
+#include "app/BuildSettings.h"
+#include "app/Globals.h"
+#include "audio/SoundManager.h"
+#include "engine/Api.h"
 #include "engine/Engine.h"
+#include "engine/widgets/ImageButton.h"
 
 namespace bw {
 
@@ -37,10 +42,62 @@ void GameNetworkManager::unlockAchievement(const std::string& id, double) {
 }
 
 void GameNetworkManager::showLeaderboards() {
-    // Placeholder until the overlay lands: the boards are read but not yet drawn.
+    if (!loggedIn_ || !network_) return;
+    closeLeaderboards();
+    auto& e = eng::engine();
+    const auto& s = e.screen();
+    double cx = WIDTH / 2, cy = HEIGHT / 2;
+    auto g = eng::newGroup(eng::stageGroup());
+    g->name = "leaderboards";
+    board_ = g;
+
+    auto dim = eng::newRect(g.get(), cx, cy, s.visibleW() + 20, s.visibleH() + 20);
+    dim->setFill({0, 0, 0, 1});
+    dim->alpha = 0.6;
+    dim->isHitTestable = true;
+    dim->onTouch([](const eng::TouchEvent&) { return true; });  // nothing underneath can be touched
+    eng::newImage(g.get(), "LargeAlert.png", 446, 291, cx, cy);
+    eng::newText(g.get(), "Leaderboards", TEXT, 28, cx, cy - 105)->color = questionColour();
+
+    struct Board {
+        const char* suffix;
+        const char* title;
+        double x;
+    };
+    const Board boards[2] = {{".besttime50", "Best Time", cx - 100}, {".besttime50mirror", "Mirror Mode", cx + 100}};
+    auto* l = local();
+    for (const auto& b : boards) {
+        eng::newText(g.get(), b.title, TEXT, 20, b.x, cy - 68)->color = questionColour();
+        std::vector<std::pair<std::string, long>> rows;
+        if (l) rows = l->leaderboard(build::gameNetworkIdPrefix() + b.suffix, 5);  // fewest seconds first
+        if (rows.empty()) {
+            eng::newText(g.get(), "No times yet", TEXT, 16, b.x, cy - 30)->color = eng::Color::grey(0.4f);
+            continue;
+        }
+        for (size_t i = 0; i < rows.size(); ++i) {
+            std::string line = std::to_string(i + 1) + ". " + rows[i].first + "  " + std::to_string(rows[i].second) + " s";
+            auto t = eng::newText(g.get(), line, TEXT, 15, b.x, cy - 36 + 26 * static_cast<double>(i));
+            t->color = eng::Color::grey(0.25f);
+        }
+    }
+    auto close = eng::ImageButton::create(g.get(), {"SingleButtonNormal.png", "SingleButtonNormalDown.png",
+                                                    singleButtonW * 0.6, singleButtonH * 0.6, "Close", TEXT, 20,
+                                                    {1, 1, 1, 1}, menubtnXOffset, menubtnYOffset},
+                                          cx, cy + 108);
+    close->name = "leaderboardsClose";
+    close->onRelease = [this](eng::ImageButton&) {
+        soundmanager.playSound();
+        closeLeaderboards();
+    };
+}
+
+void GameNetworkManager::closeLeaderboards() {
+    if (board_) board_->removeSelf();
+    board_.reset();
 }
 
 void GameNetworkManager::destroy() {
+    closeLeaderboards();
     network_.reset();
     loggedIn_ = false;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/display/Group.h"
 #include "engine/platform/GameNetwork.h"
 
 namespace bw {
@@ -14,8 +15,11 @@ public:
     bool isLoggedIn() const { return loggedIn_; }
     void setHighScore(const std::string& board, long value);
     void unlockAchievement(const std::string& id, double percent = 100);
-    // The platform's leaderboard view (the local layer's is an in-game overlay).
+    // The leaderboard view: an overlay on the stage listing the best times of both leaderboards,
+    // fewest seconds first, with a close control. Nothing opens while not logged in.
     void showLeaderboards();
+    void closeLeaderboards();
+    bool leaderboardsOpen() const { return board_ && !board_->removed(); }
     void destroy();
     eng::GameNetwork* network() const { return network_.get(); }
     eng::LocalGameNetwork* local() const { return dynamic_cast<eng::LocalGameNetwork*>(network_.get()); }
@@ -25,6 +29,7 @@ private:
     std::unique_ptr<eng::GameNetwork> network_;
     bool loggedIn_ = false;
     int generation_ = 0;
+    eng::GroupPtr board_;
 };
 
 extern GameNetworkManager gnmanager;

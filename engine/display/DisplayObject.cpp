@@ -144,6 +144,16 @@ Bounds Group::contentBounds() const {
         Point p[4] = {m.apply(cb.x0, cb.y0), m.apply(cb.x1, cb.y0), m.apply(cb.x0, cb.y1), m.apply(cb.x1, cb.y1)};
         for (auto& q : p) b.add(q.x, q.y);
     }
+    if (clip && !b.empty) {
+        Bounds c;
+        double x0 = std::max(b.x0, clip->x0), y0 = std::max(b.y0, clip->y0);
+        double x1 = std::min(b.x1, clip->x1), y1 = std::min(b.y1, clip->y1);
+        if (x0 <= x1 && y0 <= y1) {
+            c.add(x0, y0);
+            c.add(x1, y1);
+        }
+        return c;
+    }
     return b;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // A group draws its children in order (later above earlier) and owns them.
+#include <optional>
+
 #include "engine/display/DisplayObject.h"
 
 namespace eng {
@@ -25,6 +27,10 @@ public:
     // When true, the group's anchor applies to the bounds of its contents, so x and y place e.g. the
     // centre of what it holds. Otherwise the group's origin is its own (0, 0).
     bool anchorChildren = false;
+
+    // When set, the children are drawn, touched and measured only inside this rectangle of the group's
+    // own space (a scroll view's window onto its content). Unset, nothing is clipped.
+    std::optional<Bounds> clip;
 
     double width() const override { return contentBounds().width() * 1.0; }
     double height() const override { return contentBounds().height() * 1.0; }

@@ -46,6 +46,10 @@ bool TouchDispatcher::deliver(DisplayObject& obj, TouchEvent& ev, double sx, dou
     double a = alpha * obj.alpha;
     if (obj.kind() == DisplayObject::Kind::Group) {
         auto& g = static_cast<Group&>(obj);
+        if (g.clip) {  // nothing outside the clip can be touched
+            Point p = g.toLocal(sx, sy);
+            if (p.x < g.clip->x0 || p.x > g.clip->x1 || p.y < g.clip->y0 || p.y > g.clip->y1) return false;
+        }
         bool childHit = false;
         // Take a reference to each child while calling: a handler may remove it.
         for (size_t i = g.numChildren(); i-- > 0;) {

@@ -1,0 +1,151 @@
+// The end of a finished run: the time is ranked, the medal and the best times stored and reported,
+// and a report card shows the medal, the time and the medal's message.
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "app/BuildSettings.h"
+#include "app/Globals.h"
+#include "app/Hud.h"
+#include "app/SceneSwitcher.h"
+#include "app/Stage.h"
+#include "audio/SoundManager.h"
+#include "engine/Api.h"
+#include "engine/widgets/ImageButton.h"
+#include "run/GameTracker.h"
+#include "scenes/MedalManager.h"
+#include "services/GameNetworkManager.h"
+#include "services/MoreGames.h"
+#include "store/Settings.h"
+
+namespace bw {
+namespace {
+
+struct Award {
+    std::string key;     // "RankS" ...
+    std::string letter;  // "s" ...: the achievement suffix ".rank{letter}"
+    std::string picture;
+    std::array<std::string, 3> lines;
+};
+
+// The medal of a run: M for a mirror run, otherwise the first time rank whose threshold holds.
+Award awardFor(int t, bool mirror) {
+    auto sec = [](const char* key) { return std::to_string(medalmanager.seconds(key)); };
+    if (mirror)
+        return {"RankM", "m", "CertificateM.png",
+                {" Incredible! Go find some people", " and tell them how much ", " smarter you are than them! "}};
+    if (t <= medalmanager.seconds("RankS"))
+        return {"RankS", "s", "CertificateS.png",
+                {"Wicked job! I didn't think", "anyone would beat my time, but", "you did! Now try mirror mode!"}};
+    if (t <= medalmanager.seconds("RankA"))
+        return {"RankA", "a", "CertificateA.png",
+                {"A is for Awesome!", "Now try to beat the developer", "time of " + sec("RankS") + " seconds!"}};
+    if (t <= medalmanager.seconds("RankB"))
+        return {"RankB", "b", "CertificateB.png",
+                {" Pretty good, but nothing special.", " Get an A with " + sec("RankA") + " seconds or",
+                 " less and then you'll be awesome!"}};
+    if (t <= medalmanager.seconds("RankC"))
+        return {"RankC", "c", "CertificateC.png",
+                {"You're a smart as a monkey.", "Prove your intelligence with a B!", "(" + sec("RankB") + " seconds or less)"}};
+    if (t <= medalmanager.seconds("RankD"))
+        return {"RankD", "d", "CertificateD.png",
+                {"Errr, You just barely passed....", "Try going for a Rank C with a",
+                 "time of " + sec("RankC") + " seconds or less!"}};
+    return {"RankZ", "z", "CertificateZ.png",
+            {"I hope you got Z on purpose.", "Otherwise, you've got some", "*serious* improvements to make!"}};
+}
+
+eng::GroupPtr gamecomplete() {
+    const bool mirror = wantsMirrorMode;  // read once: every decision below uses it
+    if (mirror && stageMirrored()) undoMirror();
+    const int t = gametracker.getTime();
+    const std::string prefix = build::gameNetworkIdPrefix();
+
+    // Best times: a new best in either mode, and for a mirror run the mirror best as well. A time
+    // equal to the best changes nothing.
+    int best = gametracker.getBestTime();
+    if (best == 0 || t < best) {
+        gametracker.setBestTime(t);
+        gnmanager.setHighScore(prefix + ".besttime50", t);
+    }
+    if (mirror) {
+        int bestMirror = gametracker.getBestTimeMirror();
+        if (bestMirror == 0 || t < bestMirror) {
+            gametracker.setBestTimeMirror(t);
+            gnmanager.setHighScore(prefix + ".besttime50mirror", t);
+        }
+    }
+
+    const Award award = awardFor(t, mirror);
+    settings.saveVar(award.key, 1);
+    gnmanager.unlockAchievement(prefix + ".rank" + award.letter, 100);
+    std::string title = "Congratulations!";
+    if (award.key == "RankS") title = "Redonkulous!";
+    if (award.key == "RankZ") title = "Errr...yay?";
+
+    auto scene = eng::newGroup();
+    auto* g = scene.get();
+    double cx = WIDTH / 2, cy = HEIGHT / 2;
+    double cardY = cy - 30;
+    eng::newImage(g, BG_NAME, BG_WIDTH, BG_HEIGHT, cx, cy);
+    eng::newImage(g, "ReportCard.png", 430, 237, cx, cardY);
+    double titleY = cardY - 85;
+    eng::newText(g, title, TEXT, 26, cx, titleY)->color = questionColour();
+    eng::newText(g, " Time: " + std::to_string(t) + " seconds", TEXT, 18, cx, titleY + 27)->color = eng::Color::grey(0.25f);
+
+    double medalX = cx - 128, medalY = cardY + 35;
+    auto burst = eng::newImage(g, "starburst.png", 227, 236, medalX, medalY);
+    auto turning = std::make_shared<eng::FrameHandle>();
+    const double start = eng::now();
+    *turning = eng::onFrame([burst, start] {
+        double turn = std::fmod(eng::now() - start, 20000.0) / 20000.0;
+        burst->rotation = turn * 360.0;
+    });
+    scene->onRemove([turning] { turning->cancel(); });
+    eng::newImage(g, award.picture, 90, 90, medalX, medalY);
+    double textX = cx + 52;
+    for (int i = 0; i < 3; ++i)
+        eng::newText(g, award.lines[static_cast<size_t>(i)], TEXT, 16, textX, medalY - 25 + 25 * i)->color =
+            questionColour();
+
+    if (!ANDROID) {
+        auto share = eng::ImageButton::create(g, {"SquareButton.png", "SquareButtonDown.png", 67, 61}, cx + 185,
+                                              cardY - 95);
+        share->name = "share";
+        eng::newImage(share.get(), "button-lbl-twitter.png", 38, 31);
+        share->onRelease = [t](eng::ImageButton&) {
+            soundmanager.playSound();
+            std::string path = eng::engine().tempDir() + "/gamecomplete.jpg";
+            bool saved = eng::engine().capture(path);
+            eng::engine().share.share({"twitter", saved ? path : "",
+                                       "I finished Brainwarp 3 with a time of " + std::to_string(t) +
+                                           " seconds! Beat that!",
+                                       build::storePageLink()});
+        };
+    }
+
+    auto bottomButton = [g, cx, cy](const std::string& label, double size, double dx) {
+        eng::ButtonSpec spec{"SingleButtonNormal.png", "SingleButtonNormalDown.png", singleButtonW * 0.8,
+                             singleButtonH * 0.8, label, TEXT, size, {1, 1, 1, 1}, menubtnXOffset, menubtnYOffset};
+        return eng::ImageButton::create(g, spec, cx + dx, cy + 125);
+    };
+    auto menu = bottomButton("Menu", 26, -80);
+    menu->onRelease = [turning](eng::ImageButton&) {
+        turning->cancel();
+        switcher.gotoScene("menu");
+        soundmanager.playSound();
+    };
+    auto more = bottomButton("More Games", 19, 80);
+    more->onRelease = [](eng::ImageButton&) {
+        soundmanager.playSound();
+        moregames.create();
+    };
+
+    g->insert(HUD);
+    return scene;
+}
+
+BW_SCENE("gamecomplete", gamecomplete);
+
+}  // namespace
+}  // namespace bw

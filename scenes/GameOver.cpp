@@ -1,0 +1,87 @@
+// Where a lost run ends: "YOU FAIL!", the F medal, and the ways on: try again from the first
+// question, the menu, or the answer sheet (which comes back here).
+#include "app/BuildSettings.h"
+#include "app/Globals.h"
+#include "app/Hud.h"
+#include "app/SceneSwitcher.h"
+#include "app/Stage.h"
+#include "audio/SoundManager.h"
+#include "engine/Api.h"
+#include "engine/widgets/ImageButton.h"
+#include "run/QuestionManager.h"
+#include "services/GameNetworkManager.h"
+#include "services/OtherThemesBanner.h"
+#include "store/Settings.h"
+
+namespace bw {
+namespace {
+
+eng::GroupPtr gameover() {
+    // A lost mirror run is shown unmirrored; the flag keeps a return from the answer sheet from
+    // moving the stage a second time.
+    if (wantsMirrorMode && !alreadyFlippedGameOver && stageMirrored()) undoMirror();
+    alreadyFlippedGameOver = true;
+    questionmanager.init();
+    const std::string firstQuestion = questionmanager.getFirstQuestion();
+    goingToAnswersFrom = "gameover";
+
+    auto scene = eng::newGroup();
+    auto* g = scene.get();
+    double cx = WIDTH / 2, cy = HEIGHT / 2;
+    double cardY = cy - 30;
+    eng::newImage(g, BG_NAME, BG_WIDTH, BG_HEIGHT, cx, cy);
+    eng::newImage(g, "ReportCard.png", 430, 257, cx, cardY);
+
+    auto bottomButton = [g, cx, cy](const std::string& label, double size, double dx) {
+        eng::ButtonSpec spec{"SingleButtonNormal.png", "SingleButtonNormalDown.png", singleButtonW * 0.85,
+                             singleButtonH * 0.85, label, TEXT, size, {1, 1, 1, 1}, menubtnXOffset, menubtnYOffset};
+        return eng::ImageButton::create(g, spec, cx + dx, cy + 130);
+    };
+    auto tryAgain = bottomButton("Try Again", 28, 90);
+    tryAgain->onRelease = [firstQuestion](eng::ImageButton&) {
+        // The mode of the lost run stays: a mirror run starts again mirrored.
+        alreadyFlippedGameOver = false;
+        resetGameComponents();
+        startMainTimer();
+        showHUD();
+        switcher.gotoScene(firstQuestion);
+        soundmanager.playSound();
+    };
+    auto menu = bottomButton("Menu", 30, -90);
+    menu->onRelease = [](eng::ImageButton&) {
+        alreadyFlippedGameOver = false;
+        switcher.gotoScene("menu", Effect::FromLeft);
+        soundmanager.playSound();
+    };
+
+    auto title = eng::newText(g, "YOU FAIL!", TEXT, 40, cx, minVisibleY + 40);
+    title->color = eng::Color::rgb255(220, 0, 0);
+    eng::newImage(g, "CertificateF.png", 99, 99, cx - 100, cardY - 15);
+
+    double tileX = cx + 100, tileY = cardY - 28;
+    auto answers = eng::ImageButton::create(g, {"SquareButton.png", "SquareButtonDown.png", 80.4, 73.2}, tileX, tileY);
+    eng::newImage(answers.get(), "OverlayAnswers.png", 55, 55);
+    answers->onRelease = [](eng::ImageButton&) {
+        soundmanager.playSound();
+        switcher.gotoScene("answersscreen", Effect::FromRight);
+    };
+    eng::newText(g, "See", TEXT, 16, tileX, tileY + 48)->color = questionColour();
+    eng::newText(g, "Answers", TEXT, 16, tileX, tileY + 66)->color = questionColour();
+
+    auto banner = otherthemesbanner.create();
+    banner->x = cx;
+    banner->y = cardY + 100;
+    g->insert(banner);
+
+    // Medal F: stored once, reported on every lost run.
+    if (settings.number("RankF", 0) != 1) settings.saveVar("RankF", 1);
+    gnmanager.unlockAchievement(build::gameNetworkIdPrefix() + ".rankf", 100);
+
+    g->insert(HUD);
+    return scene;
+}
+
+BW_SCENE("gameover", gameover);
+
+}  // namespace
+}  // namespace bw

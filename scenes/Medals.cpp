@@ -1,0 +1,147 @@
+// The medal cabinet: the eight medals of the test, dark until earned, each telling how it is earned
+// when touched; the crown, the one secret medal, waits on a second page behind the arrow.
+#include <string>
+#include <vector>
+
+#include "app/Globals.h"
+#include "app/Hud.h"
+#include "app/SceneSwitcher.h"
+#include "audio/SoundManager.h"
+#include "engine/Api.h"
+#include "engine/widgets/ImageButton.h"
+#include "scenes/MedalManager.h"
+#include "store/Settings.h"
+#include "toolkit/Helper.h"
+
+namespace bw {
+namespace {
+
+struct MedalEntry {
+    std::string key, picture, info;
+};
+
+std::vector<MedalEntry> medalEntries() {
+    auto sec = [](const char* key) { return std::to_string(medalmanager.seconds(key)); };
+    return {
+        {"RankS", "CertificateS.png", "Get a time of " + sec("RankS") + " seconds or less"},
+        {"RankA", "CertificateA.png", "Get a time of " + sec("RankA") + " seconds or less"},
+        {"RankB", "CertificateB.png", "Get a time of " + sec("RankB") + " seconds or less"},
+        {"RankC", "CertificateC.png", "Get a time of " + sec("RankC") + " seconds or less"},
+        // D is every time worse than C's, so its text quotes C's threshold plus one.
+        {"RankD", "CertificateD.png",
+         "Get a time of " + std::to_string(medalmanager.seconds("RankC") + 1) + " seconds or worse"},
+        {"RankF", "CertificateF.png", "Fail the test before reaching the end"},
+        {"RankZ", "CertificateZ.png", "You need to suck at games to get this "},
+        {"RankM", "CertificateM.png", "Complete the game in Mirror Mode "},
+    };
+}
+
+const char* kFirstPageLine = "Tap a medal for more information";
+
+eng::GroupPtr medals() {
+    auto scene = eng::newGroup();
+    auto* g = scene.get();
+    double cx = WIDTH / 2, cy = HEIGHT / 2;
+    double pageWidth = maxVisibleX - minVisibleX;  // one visible screen width
+    eng::newImage(g, BG_NAME, BG_WIDTH, BG_HEIGHT, cx, cy);
+    eng::newImage(g, "ReportCard.png", 436, 237, cx, cy - 10);
+
+    auto info = eng::newText(g, kFirstPageLine, TEXT, 22, cx, minVisibleY + 22);
+    info->color = questionColour();
+    std::weak_ptr<eng::Text> infoRef = info;
+
+    // A medal: its own colours when earned, a near-black silhouette otherwise; touching it tells how
+    // it is earned.
+    auto medal = [infoRef](eng::Group* parent, const std::string& key, const std::string& picture,
+                              const std::string& text, double w, double h, double x, double y) {
+        auto img = eng::newImage(parent, picture, w, h, x, y);
+        img->name = key;
+        if (settings.number(key, 0) != 1) img->tint = eng::Color::grey(10 / 255.f);
+        std::weak_ptr<eng::Image> self = img;
+        img->onTouch([infoRef, self, text](const eng::TouchEvent& e) {
+            if (e.began()) {
+                if (auto t = infoRef.lock()) t->setText(text);
+                if (auto s = self.lock()) helper.showPop(s);
+                soundmanager.playSound("clicksecondary");
+            }
+            return true;
+        });
+        return img;
+    };
+
+    // The two rows move together as one page.
+    auto rows = eng::newGroup(g);
+    rows->name = "medalRows";
+    auto entries = medalEntries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        double col = static_cast<double>(i % 4);
+        double x = cx + (col - 1.5) * 100, y = i < 4 ? 103 : 103 + 92;
+        medal(rows.get(), entries[i].key, entries[i].picture, entries[i].info, 86, 90, x, y);
+    }
+    auto crown = medal(g, "GotCrown", "CertificateCrown.png", "Answer the most difficult question", 130, 130,
+                       cx + pageWidth, cy - 10);
+
+    g->insert(HUD);
+
+    auto back = eng::ImageButton::create(g, {"SingleButtonNormal.png", "SingleButtonNormalDown.png", singleButtonW * 0.8,
+                                             singleButtonH * 0.8, "Back", TEXT, 26, {1, 1, 1, 1}, menubtnXOffset,
+                                             menubtnYOffset},
+                                         cx, cy + 130);
+    back->onRelease = [](eng::ImageButton&) {
+        switcher.gotoScene("pregame", Effect::FromTop);
+        soundmanager.playSound();
+    };
+
+    auto arrowButton = [g](double x, double y, bool pointsLeft) {
+        auto b = eng::ImageButton::create(g, {"SquareButton.png", "SquareButtonDown.png", 67, 61}, x, y);
+        // The picture is mirrored through a holder, so that its pop grows it like any other.
+        auto holder = eng::newGroup(g);
+        holder->x = x;
+        holder->y = y;
+        if (pointsLeft) holder->xScale = -1;
+        auto arrow = eng::newImage(holder.get(), "ContinueArrow.png", 60, 60);
+        arrow->setScale(0.7);
+        return std::make_pair(b, arrow);
+    };
+    auto [right, rightArrow] = arrowButton(cx + 210, cy, false);
+    auto [left, leftArrow] = arrowButton(cx - 200, cy, true);
+    left->isVisible = false;  // hidden controls are neither drawn nor touchable
+    leftArrow->isVisible = false;
+
+    // Both pages slide by one screen width with the "back" ease (it pulls back a little first).
+    auto slide = [rows, crown, infoRef](bool toSecret) {
+        double rowsX = toSecret ? -(maxVisibleX - minVisibleX) : 0;
+        double crownX = WIDTH / 2 + (toSecret ? 0 : maxVisibleX - minVisibleX);
+        eng::tweenTo(rows, {.x = rowsX, .time = 500, .ease = eng::ease::inBack});
+        eng::tweenTo(crown, {.x = crownX, .time = 500, .ease = eng::ease::inBack});
+        if (auto t = infoRef.lock()) t->setText(toSecret ? "Super Secret Medals" : kFirstPageLine);
+    };
+    std::weak_ptr<eng::ImageButton> rightRef = right, leftRef = left;
+    std::weak_ptr<eng::Image> rightArrowRef = rightArrow, leftArrowRef = leftArrow;
+    auto showPage = [rightRef, leftRef, rightArrowRef, leftArrowRef, slide](bool secret) {
+        soundmanager.playSound();
+        slide(secret);
+        auto hideB = secret ? rightRef.lock() : leftRef.lock();
+        auto hideA = secret ? rightArrowRef.lock() : leftArrowRef.lock();
+        auto showB = secret ? leftRef.lock() : rightRef.lock();
+        auto showA = secret ? leftArrowRef.lock() : rightArrowRef.lock();
+        if (hideB) hideB->isVisible = false;
+        if (hideA) hideA->isVisible = false;
+        if (showB) {
+            showB->isVisible = true;
+            helper.showPop(showB);
+        }
+        if (showA) {
+            showA->isVisible = true;
+            helper.showPop(showA);
+        }
+    };
+    right->onRelease = [showPage](eng::ImageButton&) { showPage(true); };
+    left->onRelease = [showPage](eng::ImageButton&) { showPage(false); };
+    return scene;
+}
+
+BW_SCENE("medals", medals);
+
+}  // namespace
+}  // namespace bw

@@ -1,0 +1,49 @@
+// The other editions of the series as tiles that open their store pages; "Back" returns to the screen
+// that opened it.
+#include "app/Globals.h"
+#include "app/Hud.h"
+#include "app/SceneSwitcher.h"
+#include "audio/SoundManager.h"
+#include "engine/Api.h"
+#include "engine/widgets/ImageButton.h"
+#include "services/Editions.h"
+
+namespace bw {
+namespace {
+
+eng::GroupPtr otherthemes() {
+    auto scene = eng::newGroup();
+    auto* g = scene.get();
+    double cx = WIDTH / 2, cy = HEIGHT / 2;
+    eng::newImage(g, BG_NAME, BG_WIDTH, BG_HEIGHT, cx, cy);
+    eng::newImage(g, "ReportCard.png", 436, 237, cx, cy - 10);
+
+    const auto& list = editions();
+    const double spacing = 100;
+    for (size_t i = 0; i < list.size(); ++i) {
+        bool top = i < 4;
+        double rowX = top ? cx : cx + 10, rowY = top ? 103 : 195;
+        double col = static_cast<double>(i % 4);
+        auto tile = makeEditionTile(list[i], 60, true, "Themes_Screen_Tap");
+        tile->x = rowX + (col - 1.5) * spacing;
+        tile->y = rowY;
+        g->insert(tile);
+    }
+    eng::newText(g, " Tap a game to get it!", TEXT, 26, cx - 3, 25)->color = questionColour();
+    g->insert(HUD);
+
+    auto back = eng::ImageButton::create(g, {"SingleButtonNormal.png", "SingleButtonNormalDown.png", singleButtonW * 0.8,
+                                             singleButtonH * 0.8, "Back", TEXT, 26, {1, 1, 1, 1}, menubtnXOffset,
+                                             menubtnYOffset},
+                                         cx, cy + 124);
+    back->onRelease = [](eng::ImageButton&) {
+        switcher.gotoScene(goingToMoreThemesFrom, Effect::FromLeft);
+        soundmanager.playSound();
+    };
+    return scene;
+}
+
+BW_SCENE("otherthemes", otherthemes);
+
+}  // namespace
+}  // namespace bw

@@ -1,0 +1,96 @@
+#include "services/Editions.h"
+
+#include "app/Globals.h"
+#include "audio/SoundManager.h"
+#include "engine/Api.h"
+
+// The store pages of the editions are settings of the build, like those of app/BuildSettings.
+#ifndef BW_EDITION_CLASSIC_STORE
+#define BW_EDITION_CLASSIC_STORE "itms-apps://itunes.apple.com/app/id480320101"
+#endif
+#ifndef BW_EDITION_CLASSIC_STORE_ANDROID
+#define BW_EDITION_CLASSIC_STORE_ANDROID "market://details?id=com.norvanegames.brainwarp"
+#endif
+#ifndef BW_EDITION_HALLOWEEN_STORE
+#define BW_EDITION_HALLOWEEN_STORE "itms-apps://itunes.apple.com/app/id480320102"
+#endif
+#ifndef BW_EDITION_HALLOWEEN_STORE_ANDROID
+#define BW_EDITION_HALLOWEEN_STORE_ANDROID "market://details?id=com.norvanegames.brainwarp.halloween"
+#endif
+#ifndef BW_EDITION_CHRISTMAS_STORE
+#define BW_EDITION_CHRISTMAS_STORE "itms-apps://itunes.apple.com/app/id480320103"
+#endif
+#ifndef BW_EDITION_CHRISTMAS_STORE_ANDROID
+#define BW_EDITION_CHRISTMAS_STORE_ANDROID "market://details?id=com.norvanegames.brainwarp.christmas"
+#endif
+#ifndef BW_EDITION_SPACE_STORE
+#define BW_EDITION_SPACE_STORE "itms-apps://itunes.apple.com/app/id480320104"
+#endif
+#ifndef BW_EDITION_SPACE_STORE_ANDROID
+#define BW_EDITION_SPACE_STORE_ANDROID "market://details?id=com.norvanegames.brainwarp.space"
+#endif
+#ifndef BW_EDITION_OCEAN_STORE
+#define BW_EDITION_OCEAN_STORE "itms-apps://itunes.apple.com/app/id480320105"
+#endif
+#ifndef BW_EDITION_OCEAN_STORE_ANDROID
+#define BW_EDITION_OCEAN_STORE_ANDROID "market://details?id=com.norvanegames.brainwarp.ocean"
+#endif
+#ifndef BW_EDITION_JUNGLE_STORE
+#define BW_EDITION_JUNGLE_STORE "itms-apps://itunes.apple.com/app/id480320106"
+#endif
+#ifndef BW_EDITION_JUNGLE_STORE_ANDROID
+#define BW_EDITION_JUNGLE_STORE_ANDROID "market://details?id=com.norvanegames.brainwarp.jungle"
+#endif
+#ifndef BW_EDITION_ROBOTS_STORE
+#define BW_EDITION_ROBOTS_STORE "itms-apps://itunes.apple.com/app/id480320107"
+#endif
+#ifndef BW_EDITION_ROBOTS_STORE_ANDROID
+#define BW_EDITION_ROBOTS_STORE_ANDROID "market://details?id=com.norvanegames.brainwarp.robots"
+#endif
+
+namespace bw {
+
+const std::vector<Edition>& editions() {
+    static const std::vector<Edition> list = {
+        {"Edition_Classic.png", "Classic", BW_EDITION_CLASSIC_STORE_ANDROID, BW_EDITION_CLASSIC_STORE, false},
+        {"Edition_Halloween.png", "Halloween", BW_EDITION_HALLOWEEN_STORE_ANDROID, BW_EDITION_HALLOWEEN_STORE, false},
+        {"Edition_Christmas.png", "Christmas", BW_EDITION_CHRISTMAS_STORE_ANDROID, BW_EDITION_CHRISTMAS_STORE, false},
+        {"Edition_Space.png", "Space", BW_EDITION_SPACE_STORE_ANDROID, BW_EDITION_SPACE_STORE, false},
+        {"Edition_Ocean.png", "Ocean", BW_EDITION_OCEAN_STORE_ANDROID, BW_EDITION_OCEAN_STORE, false},
+        {"Edition_Jungle.png", "Jungle", BW_EDITION_JUNGLE_STORE_ANDROID, BW_EDITION_JUNGLE_STORE, false},
+        {"Edition_Robots.png", "Robots", BW_EDITION_ROBOTS_STORE_ANDROID, BW_EDITION_ROBOTS_STORE, false},
+        {"Edition_Pirates.png", "Pirates", "", "", true},  // not out yet: it has no store page
+    };
+    return list;
+}
+
+const std::string& storeAddress(const Edition& e) { return ANDROID ? e.storeAndroid : e.storeOther; }
+
+eng::GroupPtr makeEditionTile(const Edition& e, double iconSize, bool showCaption, const std::string& analyticsEvent) {
+    auto tile = eng::newGroup();
+    tile->anchorChildren = true;
+    tile->name = "edition:" + e.caption;
+    auto icon = eng::newImage(tile.get(), e.icon, iconSize, iconSize, 0, 0);
+    auto caption = eng::newText(tile.get(), e.caption, TEXT, 16);
+    caption->color = questionColour();
+    caption->y = iconSize / 2 + 12;
+    caption->isVisible = showCaption;
+    Edition entry = e;
+    tile->onTouch([entry, analyticsEvent](const eng::TouchEvent& ev) {
+        if (!ev.began()) return true;
+        eng::engine().analytics.logEvent(analyticsEvent, {{"name", entry.caption}});
+        soundmanager.playSound();
+        if (entry.comingSoon) {
+            eng::engine().alerts.show("Coming Soon",
+                                      "The " + entry.caption + " version of Brainwarp will be out soon!\n\n"
+                                      "Allow notifications and we'll tell you when it's ready :)",
+                                      {"Dismiss"});
+        } else {
+            eng::engine().opener.open(storeAddress(entry));
+        }
+        return true;
+    });
+    return tile;
+}
+
+}  // namespace bw

@@ -1,0 +1,28 @@
+#include "services/OtherThemesBanner.h"
+
+#include "app/Globals.h"
+#include "engine/Api.h"
+#include "services/Editions.h"
+
+namespace bw {
+
+OtherThemesBanner otherthemesbanner;
+
+eng::GroupPtr OtherThemesBanner::create() const {
+    auto banner = eng::newGroup();
+    banner->name = "otherthemesbanner";
+    const auto& list = editions();
+    const double spacing = 46;
+    double x0 = -spacing * (static_cast<double>(list.size()) - 1) / 2;
+    for (size_t i = 0; i < list.size(); ++i) {
+        auto tile = makeEditionTile(list[i], 42, false, "Themes_Banner_Tap");
+        tile->x = x0 + spacing * static_cast<double>(i);
+        tile->y = 0;
+        banner->insert(tile);
+    }
+    auto line = eng::newText(banner.get(), " Collect them all! - Tap to download", TEXT, 20, -5, -40);
+    line->color = eng::Color::rgb255(70, 70, 70);
+    return banner;
+}
+
+}  // namespace bw
