@@ -1,0 +1,163 @@
+// Blow 200,000,000 bubbles before the bomb goes off. Nobody can: rub the zeros out of the prompt so
+// that it asks for two hundred, and make those with the soap. Rub and bubbles in either order; the one
+// done second moves on. Every other touch is ignored.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "app/Globals.h"
+#include "audio/SoundManager.h"
+#include "scenes/questions/Question.h"
+
+namespace bw {
+namespace {
+
+// The prompt reads "Blow 200" + a gap + "bubbles"; the zeros text, centred at cx, lies over the gap.
+const std::string kLeft = "Blow 200", kRight = "bubbles", kZeros = ",000,000";
+constexpr double kSizeOffset = 8;
+constexpr int kRubStock = 50;
+constexpr int kBubblesWanted = 200;
+constexpr long kBubblesAsked = 200000000;
+
+double textWidth(const std::string& s) {
+    eng::Text t(s, TEXT, questionTextSize + kSizeOffset);
+    return t.width();
+}
+
+// The gap is a run of spaces; how many depends on the font. The one-line prompt is centred at cx, so
+// with halves of widths L and R a gap G leaves (G + R - L - Z) / 2 between "200" and the zeros and
+// (G + L - R - Z) / 2 between the zeros and "bubbles": the zeros should touch the figure and leave a
+// space before the word.
+std::string gappedPrompt() {
+    double l = textWidth(kLeft), r = textWidth(kRight), z = textWidth(kZeros);
+    double bare = textWidth(kLeft + kRight);
+    double space = textWidth(kLeft + " " + kRight) - bare;
+    if (!(space > 0)) return kLeft + " " + kRight;  // no font to measure with: no gap to fill
+    int best = 1;
+    double bestMiss = 1e9;
+    for (int n = 1; n <= 60; ++n) {
+        double g = n * space;
+        double miss = std::abs((g + r - l - z) / 2) + std::abs((g + l - r - z) / 2 - space);
+        if (miss < bestMiss) {
+            bestMiss = miss;
+            best = n;
+        }
+    }
+    return kLeft + std::string(static_cast<size_t>(best), ' ') + kRight;
+}
+
+eng::GroupPtr question16() {
+    auto q = Question::create(16, {gappedPrompt(), 390, kSizeOffset}, Stray::Ignored);
+    double cx = WIDTH / 2, cy = HEIGHT / 2;
+
+    auto zeros = eng::newText(q->g(), kZeros, TEXT, questionTextSize + kSizeOffset, cx, questionTitlePosition);
+    zeros->anchorY = 0;
+    zeros->color = questionColour();
+    auto bubbles = eng::newGroup(q->g());
+    auto counter = eng::newText(q->g(), "0", TEXT, 128, cx, cy);
+    counter->color = questionColour();
+
+    struct State {
+        long bubbles = 0;
+        int stock = kRubStock;
+        bool rubbed = false;
+        double lastX = 0, lastY = 0;  // the last bubble point
+        int rubTouch = -1, soapTouch = -1;  // touches captured by the zeros and by the soap
+        double offX = 0, offY = 0;          // finger less soap centre
+    };
+    auto st = std::make_shared<State>();
+    auto releaseCaptures = [st] {
+        if (st->rubTouch >= 0) eng::setFocus(nullptr, st->rubTouch);
+        if (st->soapTouch >= 0) eng::setFocus(nullptr, st->soapTouch);
+        st->rubTouch = st->soapTouch = -1;
+    };
+
+    q->bomb(12, [q, releaseCaptures] {
+        releaseCaptures();
+        q->loseAll();
+    });
+    auto soap = eng::newImage(q->g(), "Soap_bar.png", 91, 102, cx - 150, cy - 80);
+
+    std::weak_ptr<eng::Text> weakZeros = zeros;
+    std::weak_ptr<eng::Image> weakSoap = soap;
+    auto solved = [q, st, weakSoap, releaseCaptures](bool click) {
+        if (auto s = weakSoap.lock()) s->clearTouch();
+        releaseCaptures();
+        q->right(click ? "" : "-");  // right() stops the bomb with the rest
+    };
+
+    zeros->onTouch([q, st, weakZeros, solved](const eng::TouchEvent& e) {
+        auto z = weakZeros.lock();
+        if (!z || st->rubbed) return true;
+        if (e.began()) {
+            st->rubTouch = e.id;
+            eng::setFocus(z.get(), e.id);
+        } else if (e.moved()) {
+            st->stock -= 1;
+            z->alpha = static_cast<double>(std::max(st->stock, 0)) / kRubStock;
+            if (st->stock <= 1) {
+                st->rubbed = true;
+                z->clearTouch();
+                eng::setFocus(nullptr, e.id);
+                st->rubTouch = -1;
+                q->prompt()->setText(kLeft + " " + kRight);
+                soundmanager.playSound();
+                if (st->bubbles >= kBubblesWanted) solved(false);  // the rub's click was the answer's
+            }
+        } else {
+            eng::setFocus(nullptr, e.id);
+            st->rubTouch = -1;
+        }
+        return true;
+    });
+
+    std::weak_ptr<eng::Group> weakBubbles = bubbles;
+    std::weak_ptr<eng::Text> weakCounter = counter;
+    soap->onTouch([q, st, weakSoap, weakBubbles, weakCounter, solved](const eng::TouchEvent& e) {
+        auto s = weakSoap.lock();
+        if (!s) return true;
+        if (e.began()) {
+            st->soapTouch = e.id;
+            st->offX = e.x - s->x;
+            st->offY = e.y - s->y;
+            eng::setFocus(s.get(), e.id);
+            soundmanager.playSound("clicksecondary");
+        } else if (e.moved()) {
+            if (e.id != st->soapTouch) return true;
+            double hw = s->width() / 2, hh = s->height() / 2;
+            s->x = std::clamp(e.x - st->offX, minVisibleX + hw, maxVisibleX - hw);
+            s->y = std::clamp(e.y - st->offY, minVisibleY + hh, maxVisibleY - hh - 50);
+            if (helper.distanceBetweenPoints(s->x, s->y, st->lastX, st->lastY) <= 20) return true;
+            auto group = weakBubbles.lock();
+            if (!group) return true;
+            auto bubble = eng::newImage(group.get(), "Soap_bubble.png", 77, 68, s->x, s->y);
+            bubble->rotation = mRand(1, 360);
+            helper.showPop(bubble);
+            std::weak_ptr<eng::Image> weakBubble = bubble;
+            q->tween(bubble, {.xScale = 0.5,
+                              .yScale = 0.5,
+                              .alpha = 0.0,
+                              .time = 1000,
+                              .delay = 700,
+                              .onComplete = [weakBubble] {
+                                  if (auto b = weakBubble.lock()) b->removeSelf();
+                              }});
+            st->lastX = s->x;
+            st->lastY = s->y;
+            ++st->bubbles;
+            if (auto c = weakCounter.lock()) c->setText(std::to_string(st->bubbles));
+            if ((st->bubbles >= kBubblesWanted && st->rubbed) || st->bubbles >= kBubblesAsked) solved(true);
+        } else if (e.id == st->soapTouch) {
+            eng::setFocus(nullptr, e.id);
+            st->soapTouch = -1;
+        }
+        return true;
+    });
+
+    return q->finish();
+}
+
+BW_QUESTION(16, question16);
+
+}  // namespace
+}  // namespace bw

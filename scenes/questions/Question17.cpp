@@ -1,0 +1,88 @@
+// Just watch. Stamps slam down on the screen faster and faster for seven seconds; a later question asks
+// how many of them were gold (goldStampCount). Nothing here takes a touch and nothing costs a life.
+#include <algorithm>
+#include <cmath>
+
+#include "app/Globals.h"
+#include "audio/SoundManager.h"
+#include "scenes/questions/Question.h"
+#include "toolkit/Shake.h"
+
+namespace bw {
+namespace {
+
+constexpr double kStampW = 79, kStampH = 113;
+
+// Visible edges may be fractional on some screens; the random draws take whole numbers.
+int whole(double v) { return static_cast<int>(std::lround(v)); }
+
+void dropStamp(const Q& q, double tx, double ty) {
+    bool gold = mRand(1, 100) >= 80;
+    if (gold) ++goldStampCount;
+    auto stamp = eng::newImage(q->g(), gold ? "Stamp_gold.png" : "Stamp_green.png", kStampW, kStampH,
+                               mRand(whole(minVisibleX), whole(maxVisibleX)), minVisibleY - 80);
+    stamp->setScale(3);
+    std::weak_ptr<eng::Image> weakStamp = stamp;
+    std::weak_ptr<Question> weakQ = q;
+    q->tween(stamp, {.x = tx,
+                     .y = ty,
+                     .xScale = 1.0,
+                     .yScale = 1.0,
+                     .rotation = static_cast<double>(mRand(-55, 55)),
+                     .time = 300,
+                     .ease = eng::ease::inCirc,
+                     .onComplete = [weakStamp, weakQ] {
+                         auto s = weakStamp.lock();
+                         auto q = weakQ.lock();
+                         if (!s || !q) return;
+                         // The landing: a white print that spreads and fades under the stamp, a jolt.
+                         auto print = eng::newRect(q->g(), s->x, s->y, kStampW, kStampH);
+                         print->setFill({1, 1, 1, 1});
+                         print->rotation = s->rotation;
+                         q->g()->toFront(s.get());
+                         std::weak_ptr<eng::Rect> weakPrint = print;
+                         q->tween(print, {.xScale = 1.5,
+                                          .yScale = 1.5,
+                                          .alpha = 0.0,
+                                          .time = 400,
+                                          .ease = eng::ease::outCirc,
+                                          .onComplete = [weakPrint] {
+                                              if (auto p = weakPrint.lock()) p->removeSelf();
+                                          }});
+                         shakenew.start({.duration = 0.05, .amount = 8});
+                         soundmanager.playSound("stampdown");
+                     }});
+}
+
+eng::GroupPtr question17() {
+    auto q = Question::create(17, {"Just sit back and watch.", 390, 10}, Stray::Ignored);
+    goldStampCount = 0;
+
+    // Frame rhythm: a stamp each time the counter reaches the threshold, which shrinks by 4 a stamp
+    // down to 10 (49 frames to the first, then 45, 41, ... 13, and then one every 9 frames).
+    struct Rhythm {
+        int c = 1, t = 50;
+    };
+    auto r = std::make_shared<Rhythm>();
+    std::weak_ptr<Question> weakQ = q;
+    auto dropping = q->onFrame([r, weakQ] {
+        auto q = weakQ.lock();
+        if (!q) return;
+        if (++r->c < r->t) return;
+        r->c = 1;
+        r->t = std::max(10, r->t - 4);
+        double tx = mRand(whole(minVisibleX + 50), whole(maxVisibleX - 50));
+        double ty = mRand(whole(minVisibleY + 50), whole(maxVisibleY - 50));
+        dropStamp(q, tx, ty);
+    });
+    q->after(7000, [dropping]() mutable { dropping.cancel(); });
+    q->after(8000, [weakQ] {
+        if (auto q = weakQ.lock()) q->right();
+    });
+    return q->finish();
+}
+
+BW_QUESTION(17, question17);
+
+}  // namespace
+}  // namespace bw
