@@ -1,0 +1,92 @@
+// The spinning creature: it turns only while a finger is held down, and it walks towards that finger.
+// Five full turns win; letting it reach the finger costs a life, at most one a second.
+#include <cmath>
+#include <string>
+
+#include "app/Globals.h"
+#include "app/Hud.h"
+#include "scenes/questions/Question.h"
+
+namespace bw {
+namespace {
+
+std::string spinMe(int turns) {
+    return "Make me spin " + std::to_string(turns) + (turns == 1 ? " time!" : " times!");
+}
+
+eng::GroupPtr question29() {
+    auto q = Question::create(29, {spinMe(5), 390, 10}, Stray::Ignored);
+    auto creature = eng::newImage(q->g(), "SpikeEnemyNew.png", 131.4, 131.4, WIDTH / 2, HEIGHT / 2);
+
+    struct State {
+        double targetX = WIDTH / 2, targetY = HEIGHT / 2;
+        bool fingerDown = false;
+        int framesLeft = 72;  // a turn is 360 degrees in steps of 5
+        int turnsLeft = 5;
+        double lastHit = eng::now();
+        int touchId = 0;
+        bool captured = false;
+    };
+    auto st = std::make_shared<State>();
+    auto release = [st] {
+        if (st->captured) eng::setFocus(nullptr, st->touchId);
+        st->captured = false;
+    };
+    // The last-life rule and the win stop the per-frame work through the frame; the capture goes too.
+    q->onStop(release);
+
+    // The finger: the background follows every phase of one touch, wherever it goes.
+    auto bg = q->background();
+    bg->onTouch([st, release, weak = std::weak_ptr<eng::Image>(bg)](const eng::TouchEvent& e) {
+        if (e.began()) {
+            if (auto b = weak.lock()) eng::setFocus(b.get(), e.id);
+            st->touchId = e.id;
+            st->captured = true;
+            st->fingerDown = true;
+        } else if (e.ended()) {
+            release();
+            st->fingerDown = false;
+        }
+        st->targetX = std::floor(e.x);
+        st->targetY = std::floor(e.y);
+        return true;
+    });
+
+    q->onFrame([q, st, creature] {
+        // Spin while the finger is down.
+        if (st->fingerDown) {
+            creature->rotation += 5;
+            if (--st->framesLeft <= 0) {
+                --st->turnsLeft;
+                st->framesLeft = 72;
+                q->prompt()->setText(spinMe(st->turnsLeft));
+            }
+            if (st->turnsLeft <= 0) {
+                q->right();  // releases the capture and stops this work
+                return;
+            }
+        }
+        // Chase the last touch point, 5 units a frame on each axis.
+        auto step = [](double& v, double target) {
+            if (v < target - 5)
+                v += 5;
+            else if (v > target + 5)
+                v -= 5;
+        };
+        step(creature->x, st->targetX);
+        step(creature->y, st->targetY);
+        // A hit, at most one a second, only while the finger is down.
+        if (st->fingerDown &&
+            helper.distanceBetweenPoints(creature->x, creature->y, st->targetX, st->targetY) < 45 &&
+            eng::now() - st->lastHit >= 1000) {
+            st->lastHit = eng::now();
+            q->wrong();  // with the last life the frame stops this work and releases the capture first
+        }
+    });
+    return q->finish();
+}
+
+BW_QUESTION(29, question29);
+
+}  // namespace
+}  // namespace bw
