@@ -133,9 +133,26 @@ void floorCost(benchmark::State& state, std::string scene, int w, int h) {
     for (auto _ : state) {
         SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
         SDL_RenderClear(r);
-        for (auto& c : calls)
+        for (auto& c : calls) {
+            if (c.fill) {
+                SDL_SetRenderDrawBlendMode(r, c.colour.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                SDL_SetRenderDrawColor(r, c.colour.r, c.colour.g, c.colour.b, c.colour.a);
+                SDL_RenderFillRectF(r, &c.dst);
+                continue;
+            }
+            if (c.copy) {
+                SDL_SetTextureBlendMode(c.texture, c.blended ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+                if (c.blended) {
+                    SDL_SetTextureColorMod(c.texture, c.colour.r, c.colour.g, c.colour.b);
+                    SDL_SetTextureAlphaMod(c.texture, c.colour.a);
+                }
+                SDL_RenderCopyExF(r, c.texture, nullptr, &c.dst, c.angle, nullptr, c.flip);
+                continue;
+            }
+            SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
             SDL_RenderGeometry(r, c.texture, c.vertices.data(), static_cast<int>(c.vertices.size()), c.indices.data(),
                                static_cast<int>(c.indices.size()));
+        }
         ++n;
     }
     double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / std::max(1L, n);

@@ -9,8 +9,9 @@
 namespace fs = std::filesystem;
 
 namespace {
-// Files the game writes or downloads at run time rather than ships.
-const std::set<std::string> kRuntimeFiles = {"needhelp.jpg", "gamecomplete.jpg", "NorvanePromoImage.png"};
+// Files the game writes or downloads at run time rather than ships (image.png is the promotion's
+// picture on the maker's server).
+const std::set<std::string> kRuntimeFiles = {"needhelp.jpg", "gamecomplete.jpg", "NorvanePromoImage.png", "image.png"};
 
 std::set<std::string> namesInCode(const std::regex& pattern) {
     std::set<std::string> names;

@@ -36,6 +36,21 @@ ImageEntry* ImageCache::get(const std::string& file) {
         e->pw = conv ? conv->w : 0;
         e->ph = conv ? conv->h : 0;
         if (!conv) e->missing = true;
+        if (conv) {
+            // ABGR8888 keeps alpha in the fourth byte of each pixel in memory.
+            bool opaque = true;
+            SDL_LockSurface(conv);
+            for (int y = 0; y < conv->h && opaque; ++y) {
+                const Uint8* row = static_cast<const Uint8*>(conv->pixels) + y * conv->pitch;
+                for (int x = 0; x < conv->w; ++x)
+                    if (row[x * 4 + 3] != 255) {
+                        opaque = false;
+                        break;
+                    }
+            }
+            SDL_UnlockSurface(conv);
+            e->opaque = opaque;
+        }
     }
     auto* raw = e.get();
     entries_.emplace(file, std::move(e));

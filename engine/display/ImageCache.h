@@ -14,6 +14,7 @@ struct ImageEntry {
     SDL_Texture* texture = nullptr;
     int pw = 0, ph = 0;
     bool missing = false;
+    bool opaque = false;  // every pixel fully opaque: can be copied without blending
     std::unordered_map<int, SDL_Texture*> pixelated;  // block size -> texture
 };
 

@@ -99,8 +99,62 @@ void Renderer::drawImage(const Image& img, const Affine& m, double alpha) {
     }
     SDL_Texture* tex = img.pixelate > 1 ? images_.pixelatedTexture(img.file(), *e, img.pixelate) : images_.texture(*e);
     if (!tex) return;
+    // An opaque picture drawn untinted, fully visible and not turned needs no blending: a plain copy
+    // is many times cheaper (on the software renderer above all).
+    bool plain = e->opaque && img.pixelate <= 1 && alpha >= 0.999 && img.blendMode == BlendMode::Normal &&
+                 img.tint.r >= 1 && img.tint.g >= 1 && img.tint.b >= 1 && img.tint.a >= 1;
+    if (plain && opaqueCopy(tex, m, img.width(), img.height(), nullptr)) return;
     applyBlend(tex, static_cast<int>(img.blendMode));
-    quad(tex, m, img.width(), img.height(), toSdl(img.tint, alpha));
+    SDL_Color col = toSdl(img.tint, alpha);
+    if (col.a == 0) return;
+    // Not turned: a copy (blended) beats rasterising two triangles.
+    if (opaqueCopy(tex, m, img.width(), img.height(), &col)) return;
+    quad(tex, m, img.width(), img.height(), col);
+}
+
+bool Renderer::opaqueCopy(SDL_Texture* tex, const Affine& m, double w, double h, const SDL_Color* blended) {
+    // The transform must be a turn of a (possibly flipped) box: its two axes at right angles.
+    double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
+    if (sx < 1e-9 || sy < 1e-9 || std::fabs(m.a * m.c + m.b * m.d) > 1e-6 * sx * sy) return false;
+    bool flipped = m.det() < 0;
+    // Unflip the x axis, read the turn from it.
+    double ax = flipped ? -m.a : m.a, bx = flipped ? -m.b : m.b;
+    double angle = std::atan2(bx, ax) * 180.0 / kPi;
+    int flip = flipped ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE;
+    if (std::fabs(angle) > 90.0 + 1e-9 && std::fabs(std::fabs(angle) - 180.0) < 1e-6) {
+        // A half turn of a flipped box is a flip the other way: keep it a plain copy.
+        angle = 0;
+        flip ^= SDL_FLIP_HORIZONTAL | SDL_FLIP_VERTICAL;
+    }
+    if (std::fabs(angle) < 1e-6) angle = 0;
+    // Turned boxes stay triangles: the software renderer re-rotates a copied picture on every call.
+    if (angle != 0) return false;
+    Point c = m.apply(w / 2, h / 2);
+    float dw = static_cast<float>(w * sx), dh = static_cast<float>(h * sy);
+    SDL_FRect dst{static_cast<float>(c.x) - dw / 2, static_cast<float>(c.y) - dh / 2, dw, dh};
+    if (blended) {
+        SDL_SetTextureColorMod(tex, blended->r, blended->g, blended->b);
+        SDL_SetTextureAlphaMod(tex, blended->a);
+    } else {
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(tex, 255, 255, 255);
+        SDL_SetTextureAlphaMod(tex, 255);
+    }
+    auto f = static_cast<SDL_RendererFlip>(flip);
+    SDL_RenderCopyExF(r_, tex, nullptr, &dst, angle, nullptr, f);
+    ++drawCalls_;
+    if (record_) {
+        DrawCall c;
+        c.texture = tex;
+        c.copy = true;
+        c.blended = blended != nullptr;
+        if (blended) c.colour = *blended;
+        c.dst = dst;
+        c.flip = f;
+        c.angle = angle;
+        record_->push_back(std::move(c));
+    }
+    return true;
 }
 
 void Renderer::drawText(const Text& t, const Affine& m, double alpha) {
@@ -121,7 +175,11 @@ void Renderer::drawText(const Text& t, const Affine& m, double alpha) {
     c.g *= t.tint.g;
     c.b *= t.tint.b;
     applyBlend(tex, static_cast<int>(t.blendMode));
-    quad(tex, m * Affine::translate(ox, 0), w, h, toSdl(c, alpha));
+    SDL_Color col = toSdl(c, alpha);
+    if (col.a == 0) return;
+    Affine at = m * Affine::translate(ox, 0);
+    if (opaqueCopy(tex, at, w, h, &col)) return;
+    quad(tex, at, w, h, col);
 }
 
 void Renderer::drawRect(const Rect& rc, const Affine& m, double alpha) {
@@ -133,8 +191,13 @@ void Renderer::drawRect(const Rect& rc, const Affine& m, double alpha) {
         c.b *= rc.tint.b;
         return c;
     };
-    SDL_SetRenderDrawBlendMode(r_, rc.blendMode == BlendMode::Normal ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_ADD);
-    quadColors(m, 0, 0, rc.width(), rc.height(), toSdl(tint(top), alpha), toSdl(tint(bottom), alpha));
+    SDL_Color ct = toSdl(tint(top), alpha), cb = toSdl(tint(bottom), alpha);
+    bool solid = ct.a == 255 && cb.a == 255;
+    SDL_SetRenderDrawBlendMode(r_, rc.blendMode != BlendMode::Normal ? SDL_BLENDMODE_ADD
+                                   : solid                          ? SDL_BLENDMODE_NONE
+                                                                    : SDL_BLENDMODE_BLEND);
+    if (!fillAxisAligned(m, rc.width(), rc.height(), ct, cb))
+        quadColors(m, 0, 0, rc.width(), rc.height(), ct, cb);
     if (rc.strokeWidth > 0) outline(m, rc.width(), rc.height(), rc.strokeWidth, toSdl(rc.stroke, alpha));
 }
 
@@ -223,6 +286,50 @@ void Renderer::quadColors(const Affine& m, double x0, double y0, double x1, doub
     static const int idx[6] = {0, 1, 2, 0, 2, 3};
     geometry(nullptr, v, 4, idx, 6);
     ++drawCalls_;
+}
+
+// A rectangle that is not turned fills as plain spans: one span for a solid colour, one a pixel row
+// for a vertical gradient. Far cheaper than rasterising triangles on the software renderer.
+bool Renderer::fillAxisAligned(const Affine& m, double w, double h, SDL_Color top, SDL_Color bottom) {
+    if (std::fabs(m.b) > 1e-9 || std::fabs(m.c) > 1e-9) return false;
+    if (top.a == 0 && bottom.a == 0) return true;
+    Point p0 = m.apply(0, 0), p1 = m.apply(w, h);
+    if (p1.y < p0.y) {
+        std::swap(p0.y, p1.y);
+        std::swap(top, bottom);
+    }
+    if (p1.x < p0.x) std::swap(p0.x, p1.x);
+    auto same = [](SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; };
+    if (same(top, bottom)) {
+        SDL_FRect r{static_cast<float>(p0.x), static_cast<float>(p0.y), static_cast<float>(p1.x - p0.x),
+                    static_cast<float>(p1.y - p0.y)};
+        SDL_SetRenderDrawColor(r_, top.r, top.g, top.b, top.a);
+        SDL_RenderFillRectF(r_, &r);
+        ++drawCalls_;
+        if (record_) record_->push_back(fillCall(r, top));
+        return true;
+    }
+    int y0 = static_cast<int>(std::floor(p0.y)), y1 = static_cast<int>(std::ceil(p1.y));
+    double span = std::max(1e-9, p1.y - p0.y);
+    for (int y = y0; y < y1; ++y) {
+        double t = std::clamp((y + 0.5 - p0.y) / span, 0.0, 1.0);
+        auto mix = [t](Uint8 a, Uint8 b) { return static_cast<Uint8>(std::lround(a + (b - a) * t)); };
+        SDL_Color c{mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), mix(top.a, bottom.a)};
+        SDL_FRect r{static_cast<float>(p0.x), static_cast<float>(y), static_cast<float>(p1.x - p0.x), 1.0f};
+        SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRectF(r_, &r);
+        if (record_) record_->push_back(fillCall(r, c));
+    }
+    ++drawCalls_;
+    return true;
+}
+
+DrawCall Renderer::fillCall(const SDL_FRect& r, SDL_Color c) {
+    DrawCall d;
+    d.fill = true;
+    d.dst = r;
+    d.colour = c;
+    return d;
 }
 
 void Renderer::outline(const Affine& m, double w, double h, double lw, SDL_Color col) {

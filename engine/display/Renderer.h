@@ -18,6 +18,13 @@ struct DrawCall {
     SDL_Texture* texture = nullptr;
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
+    bool copy = false;  // a copy of the picture into `dst`
+    SDL_FRect dst{};
+    SDL_RendererFlip flip = SDL_FLIP_NONE;
+    double angle = 0;
+    bool blended = false;  // a copy blended with `colour`
+    bool fill = false;  // a filled span of `colour` over `dst`
+    SDL_Color colour{};
 };
 
 class Renderer {
@@ -39,6 +46,11 @@ private:
     void drawRect(const class Rect& r, const Affine& m, double alpha);
     void drawCircle(const class Circle& c, const Affine& m, double alpha);
     void quad(SDL_Texture* tex, const Affine& m, double w, double h, SDL_Color col);
+    // A copy into the picture's box when it is not turned; `blended` carries the colour to blend with,
+    // null for an unblended opaque copy.
+    bool opaqueCopy(SDL_Texture* tex, const Affine& m, double w, double h, const SDL_Color* blended);
+    bool fillAxisAligned(const Affine& m, double w, double h, SDL_Color top, SDL_Color bottom);
+    static DrawCall fillCall(const SDL_FRect& r, SDL_Color c);
     void quadColors(const Affine& m, double x0, double y0, double x1, double y1, SDL_Color top, SDL_Color bottom);
     void outline(const Affine& m, double w, double h, double lw, SDL_Color col);
     void applyBlend(SDL_Texture* tex, int mode);
