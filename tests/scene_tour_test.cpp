@@ -28,6 +28,9 @@ protected:
         if (scene.rfind("Question", 0) == 0) {
             jumpToQuestion(std::stoi(scene.substr(8)));
         } else {
+            // Outside a run, as the game leaves it: no clock, no HUD, the stage unmirrored.
+            bw::stopMainTimer();
+            bw::hideHUD();
             d.wait(100);
             ASSERT_TRUE(bw::switcher.gotoScene(scene)) << scene;
             d.wait(100);
