@@ -6,6 +6,7 @@
 #include "app/Globals.h"
 #include "app/Hud.h"
 #include "app/SceneSwitcher.h"
+#include "app/Stage.h"
 #include "engine/platform/Errors.h"
 #include "run/QuestionManager.h"
 
@@ -31,6 +32,7 @@ protected:
             // Outside a run, as the game leaves it: no clock, no HUD, the stage unmirrored.
             bw::stopMainTimer();
             bw::hideHUD();
+            if (bw::stageMirrored()) bw::undoMirror();
             d.wait(100);
             ASSERT_TRUE(bw::switcher.gotoScene(scene)) << scene;
             d.wait(100);
