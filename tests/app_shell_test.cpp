@@ -309,3 +309,11 @@ TEST(Automation, TheStateFileDescribesWhatThePlayerSees) {
         EXPECT_NE(json.find(key), std::string::npos) << key;
     EXPECT_TRUE(std::filesystem::exists(dir + "/first.png"));
 }
+
+TEST(Automation, TheFirstFiveQuestionsArePlayedFromTheFirstScreenInBothModes) {
+    for (const char* script : {"run_normal_01_05.txt", "run_mirror_01_05.txt"}) {
+        BinaryRun r = runBinary(std::string("--seed 7 --script ") + BW_SCRIPTS_DIR + "/" + script + " --data-dir " +
+                                bwtest::freshDir("data"));
+        EXPECT_EQ(r.status, 0) << script << ": " << r.err;
+    }
+}
