@@ -32,6 +32,9 @@ TTF_Font* Fonts::get(const std::string& name, int px) {
         if (!warned) std::fprintf(stderr, "cannot open font %s: %s\n", file.c_str(), TTF_GetError());
         warned = true;
     }
+    // Unhinted outlines: the texts are drawn at the screen's scale and anti-aliased, and running the
+    // font's hinting program for every new size is most of what building a screen costs.
+    if (font) TTF_SetFontHinting(font, TTF_HINTING_NONE);
     open_[key] = font;
     return font;
 }
