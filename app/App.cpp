@@ -13,6 +13,7 @@
 #include "scenes/ContinueScreen.h"
 #include "services/AdManager.h"
 #include "services/GameNetworkManager.h"
+#include "services/NorvanePromos.h"
 #include "store/Settings.h"
 #include "toolkit/RainbowScreen.h"
 #include "toolkit/Shake.h"
@@ -95,7 +96,9 @@ void startApp(const AppOptions& opts) {
     // 12. The error hook is the engine's: every dispatch point catches and logs.
     // 13. The HUD, hidden.
     buildHUD();
-    // 14. Promotions are fetched by the promotion service once it exists.
+    // 14. The promotion fetcher starts its fetches.
+    norvanepromos.create({"Brainwarp3"});
+    norvanepromos.show();
     // 15. The game network.
     gnmanager.init();
     // 16. The scene root and the switcher's layers.
@@ -127,6 +130,7 @@ void stopApp() {
     destroyHUD();
     admanager.destroy();
     gnmanager.destroy();
+    norvanepromos.destroy();
     g_sceneRoot.reset();
     g_background.reset();
     settings.close();

@@ -1,0 +1,222 @@
+#include "services/NorvanePromos.h"
+
+#include <ctime>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "app/BuildSettings.h"
+#include "app/Globals.h"
+#include "engine/Api.h"
+#include "engine/anim/Easing.h"
+#include "store/Settings.h"
+
+namespace bw {
+
+NorvanePromos norvanepromos;
+
+struct NorvanePromos::State {
+    std::string imageAddress, linkAddress, valueAddress;
+    std::unique_ptr<eng::Http> http;
+    eng::FakeHttp* fake = nullptr;
+    bool started = false;
+    bool imageArrived = false;
+    std::string imagePath;
+    std::optional<std::string> link, value;
+    bool failed = false;
+    bool shown = false;  // this launch's pop-up has been put up
+    std::vector<eng::ObjectPtr> popup;  // dim layer, picture, no badge, yes badge
+};
+
+namespace {
+
+const std::string kEmpty;
+
+eng::Tween fadeTo(double alpha, double time, double delay = 0) {
+    eng::Tween t;
+    t.alpha = alpha;
+    t.time = time;
+    t.delay = delay;
+    return t;
+}
+
+std::string savedPromo() {
+    auto v = settings.loadVar("SavedNorvanePromo");
+    if (!v) return "";
+    if (auto* s = std::get_if<std::string>(&*v)) return *s;
+    return "";
+}
+
+void closePopup(NorvanePromos::State& s) {
+    for (auto& o : s.popup)
+        if (o) o->removeSelf();
+    s.popup.clear();
+}
+
+// The pop-up, put directly on the stage over whatever shows. False when the picture cannot be shown.
+bool openPopup(const std::shared_ptr<NorvanePromos::State>& state) {
+    auto& e = eng::engine();
+    eng::ImageEntry* entry = e.images.get(state->imagePath);
+    if (!entry || entry->missing || entry->pw <= 0 || entry->ph <= 0) return false;
+    const double w = entry->pw / 3.5, h = entry->ph / 3.5;
+    const double cx = WIDTH / 2, cy = HEIGHT / 2;
+    auto* stage = eng::stageGroup();
+    std::weak_ptr<NorvanePromos::State> weak = state;
+
+    // The dim layer takes every touch, so nothing under the pop-up can be touched; it closes nothing.
+    const auto& screen = e.screen();
+    auto dim = eng::newRect(stage, cx, cy, screen.visibleW() + 10, screen.visibleH() + 10);
+    dim->name = "promoDim";
+    dim->setFill(eng::Color{0.05f, 0.05f, 0.05f, 0.8f});
+    dim->alpha = 0;
+    dim->isHitTestable = true;
+    dim->onTouch([](const eng::TouchEvent&) { return true; });
+    eng::tweenTo(dim, fadeTo(0.7, 200));
+
+    // The picture starts with its top edge on the bottom of the visible area and slides to the centre.
+    auto picture = eng::newImage(stage, state->imagePath, w, h, cx, maxVisibleY + h / 2);
+    picture->name = "promoPicture";
+    picture->onTouch([weak](const eng::TouchEvent& t) {
+        if (!t.began()) return true;
+        auto s = weak.lock();
+        if (!s) return true;
+        std::string link = s->link.value_or("");
+        closePopup(*s);
+        // The link came from outside: the opener refuses anything but web and store addresses.
+        eng::engine().opener.open(link);
+        return true;
+    });
+    eng::Tween slide;
+    slide.y = cy;
+    slide.time = 200;
+    slide.ease = eng::ease::outCirc;
+    eng::tweenTo(picture, slide);
+
+    // The badges sit 20 units in from the bottom corners of the picture where it comes to rest.
+    const double left = cx - w / 2, right = cx + w / 2, bottom = cy + h / 2;
+    auto no = eng::newImage(stage, "NorvanePromo_no.png", 32, 32, left + 20, bottom - 20);
+    no->name = "promoNo";
+    no->alpha = 0;
+    no->onTouch([weak](const eng::TouchEvent& t) {
+        if (t.began())
+            if (auto s = weak.lock()) closePopup(*s);
+        return true;
+    });
+    // The yes badge has no handler of its own: a touch on it is a touch on the picture beneath.
+    auto yes = eng::newImage(stage, "NorvanePromo_yes.png", 32, 32, right - 20, bottom - 20);
+    yes->name = "promoYes";
+    yes->alpha = 0;
+    eng::tweenTo(no, fadeTo(1, 200, 200));
+    eng::tweenTo(yes, fadeTo(1, 200, 200));
+
+    state->popup = {dim, picture, no, yes};
+    return true;
+}
+
+// Runs after each arrival; acts only once all three files are in and nothing failed.
+void check(const std::shared_ptr<NorvanePromos::State>& s) {
+    if (!s->imageArrived || !s->link || !s->value || s->failed || s->shown) return;
+    const std::string promo = *s->link + *s->value;
+    if (savedPromo() == promo) return;
+    if (settings.number("AppLaunchCount", 0) < 2) return;
+    if (!openPopup(s)) {
+        s->failed = true;  // a picture that does not decode cancels like a failed download
+        return;
+    }
+    s->shown = true;
+    settings.saveVar("SavedNorvanePromo", promo);
+}
+
+}  // namespace
+
+std::string promoPlatformSegment(bool android) { return android ? "Android" : "iOS"; }
+
+std::size_t utf8Length(const std::string& text) {
+    std::size_t n = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+void NorvanePromos::create(const PromoOptions& options, std::unique_ptr<eng::Http> http) {
+    destroy();
+    auto s = std::make_shared<State>();
+    if (http) {
+        s->fake = dynamic_cast<eng::FakeHttp*>(http.get());
+        s->http = std::move(http);
+    } else if (!eng::engine().headless()) {
+        s->http = std::make_unique<eng::CurlHttp>(eng::engine());
+    } else {
+        auto fake = std::make_unique<eng::FakeHttp>();
+        s->fake = fake.get();
+        s->http = std::move(fake);
+    }
+    std::string base = build::promoServerBase();
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    const std::string folder = base + "/NorvanePromos/" + options.gameName + "/" + promoPlatformSegment(ANDROID) + "/";
+    const std::string stamp = "?timeStamp=" + std::to_string(static_cast<long long>(std::time(nullptr)));
+    s->imageAddress = folder + "image.png" + stamp;
+    s->linkAddress = folder + "link.txt" + stamp;
+    s->valueAddress = folder + "value.txt" + stamp;
+    s_ = std::move(s);
+}
+
+void NorvanePromos::show() {
+    if (!s_ || s_->started) return;
+    s_->started = true;
+    std::weak_ptr<State> weak = s_;
+    s_->http->download(s_->imageAddress, eng::engine().tempDir(), kImageFile, [weak](const eng::HttpResult& r) {
+        auto s = weak.lock();
+        if (!s) return;
+        if (r.isError) {
+            s->failed = true;
+            return;
+        }
+        s->imageArrived = true;
+        s->imagePath = r.path;
+        check(s);
+    });
+    s_->http->get(s_->linkAddress, [weak](const eng::HttpResult& r) {
+        auto s = weak.lock();
+        if (!s) return;
+        if (r.isError || utf8Length(r.text) > kMaxTextLength) {
+            s->failed = true;
+            return;
+        }
+        if (s->failed) return;
+        s->link = r.text;
+        check(s);
+    });
+    s_->http->get(s_->valueAddress, [weak](const eng::HttpResult& r) {
+        auto s = weak.lock();
+        if (!s) return;
+        if (r.isError || utf8Length(r.text) > kMaxTextLength) {
+            s->failed = true;
+            return;
+        }
+        s->value = r.text;
+        check(s);
+    });
+}
+
+void NorvanePromos::destroy() {
+    if (!s_) return;
+    closePopup(*s_);
+    s_->http.reset();  // stops a worker before anything it could post to is gone
+    s_.reset();
+}
+
+const std::string& NorvanePromos::imageAddress() const { return s_ ? s_->imageAddress : kEmpty; }
+const std::string& NorvanePromos::linkAddress() const { return s_ ? s_->linkAddress : kEmpty; }
+const std::string& NorvanePromos::valueAddress() const { return s_ ? s_->valueAddress : kEmpty; }
+eng::FakeHttp* NorvanePromos::fakeHttp() const { return s_ ? s_->fake : nullptr; }
+bool NorvanePromos::failed() const { return s_ && s_->failed; }
+
+bool NorvanePromos::popupOpen() const {
+    if (!s_) return false;
+    for (auto& o : s_->popup)
+        if (o && !o->removed()) return true;
+    return false;
+}
+
+}  // namespace bw
