@@ -1,5 +1,7 @@
 #include "app/Driver.h"
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -227,6 +229,9 @@ std::string Driver::stateJson() const {
     const auto& opened = e.opener.opened();
     for (size_t i = 0; i < opened.size(); ++i) o << (i ? ", " : "") << jsonEscape(opened[i]);
     o << "],\n  \"frames\": " << e.frames() << ",\n";
+    struct rusage ru {};
+    getrusage(RUSAGE_SELF, &ru);
+    o << "  \"peakMemoryMB\": " << num(ru.ru_maxrss / 1024.0) << ",\n";
     o << "  \"objects\": [";
     first = true;
     for (auto& s : seen()) {

@@ -241,12 +241,27 @@ void headlessRun(benchmark::State& state) {
 }
 
 void peakMemory(benchmark::State& state) {
-    std::string script = std::string(BW_SCRIPTS_DIR) + "/run_normal_01_05.txt";
+    // The longest run there is, with the @4x pictures (a 1920 x 1280 screen); the game reports its own
+    // peak, since a spawned child's rusage also counts what it shared with this process before exec.
+    std::string script = std::string(BW_SCRIPTS_DIR) + "/whole_run_normal.txt";
+    std::string seed = "7";
+    if (!std::ifstream(script)) script = std::string(BW_SCRIPTS_DIR) + "/run_normal_01_05.txt";
+    {
+        // The script's header comment names the seed it was recorded with.
+        std::ifstream in(script);
+        std::smatch sm;
+        for (std::string line; std::getline(in, line) && line.rfind("#", 0) == 0;)
+            if (std::regex_search(line, sm, std::regex("--seed ([0-9]+)"))) seed = sm[1];
+    }
     double peak = 0;
-    for (auto _ : state)
-        peak = runProcess({BW_BINARY, "--script", script, "--seed", "7", "--screen", "1920x1280", "--data-dir",
-                           "/tmp/bw-bench-mem"})
-                   .second;
+    for (auto _ : state) {
+        runProcess({BW_BINARY, "--script", script, "--seed", seed, "--screen", "1920x1280", "--data-dir",
+                    "/tmp/bw-bench-mem", "--state", "/tmp/bw-bench-mem/state.json"});
+        std::ifstream f("/tmp/bw-bench-mem/state.json");
+        std::string json((std::istreambuf_iterator<char>(f)), {});
+        std::smatch m;
+        peak = std::regex_search(json, m, std::regex("\"peakMemoryMB\": ([0-9.]+)")) ? std::stod(m[1]) : -1;
+    }
     g_figures["peak memory, @4x pictures (MB, budget 150)"] = peak;
     state.counters["MB"] = peak;
 }

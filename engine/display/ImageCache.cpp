@@ -63,14 +63,26 @@ SDL_Texture* ImageCache::texture(ImageEntry& e) {
     if (e.texture) {
         SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
+        // The texture holds the pixels now; the pixelate filter decodes the file again if it needs them.
+        SDL_FreeSurface(e.surface);
+        e.surface = nullptr;
     }
     return e.texture;
 }
 
-SDL_Texture* ImageCache::pixelatedTexture(const std::string&, ImageEntry& e, int block) {
-    if (!renderer_ || e.missing || !e.surface || block <= 1) return texture(e);
+SDL_Texture* ImageCache::pixelatedTexture(const std::string& file, ImageEntry& e, int block) {
+    if (!renderer_ || e.missing || block <= 1) return texture(e);
     auto it = e.pixelated.find(block);
     if (it != e.pixelated.end()) return it->second;
+    if (!e.surface) {
+        std::string path = assetPath(variantName(file, k_));
+        if (!fileExists(path)) path = assetPath(file);
+        SDL_Surface* s = IMG_Load(path.c_str());
+        if (!s) return texture(e);
+        e.surface = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
+        SDL_FreeSurface(s);
+        if (!e.surface) return texture(e);
+    }
     // Average each block of source pixels into one, then draw the small picture with nearest sampling.
     int bw = (e.pw + block - 1) / block, bh = (e.ph + block - 1) / block;
     SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, bw, bh, 32, SDL_PIXELFORMAT_ABGR8888);

@@ -160,7 +160,7 @@ bool Renderer::opaqueCopy(SDL_Texture* tex, const Affine& m, double w, double h,
 void Renderer::drawText(const Text& t, const Affine& m, double alpha) {
     t.height();  // makes sure the raster is current
     auto* r = static_cast<TextRaster*>(t.raster.get());
-    if (!r || !r->surface) return;
+    if (!r || (!r->surface && !r->texture)) return;
     SDL_Texture* tex = texts_.texture(*r);
     if (!tex) return;
     double k = t.rasterScale > 0 ? t.rasterScale : 1;

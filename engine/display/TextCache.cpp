@@ -1,5 +1,6 @@
 #include "engine/display/TextCache.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace eng {
@@ -38,8 +39,13 @@ std::shared_ptr<TextRaster> TextCache::get(const Text& t) {
     }
     lru_.push_front(key);
     map_[key] = Slot{r, lru_.begin()};
-    while (map_.size() > limit_) {
-        map_.erase(lru_.back());
+    bytes_ += static_cast<size_t>(r->pw) * static_cast<size_t>(r->ph) * 4;
+    while (map_.size() > 1 && (map_.size() > limit_ || bytes_ > byteLimit_)) {
+        auto it = map_.find(lru_.back());
+        if (it != map_.end()) {
+            bytes_ -= std::min(bytes_, static_cast<size_t>(it->second.raster->pw) * it->second.raster->ph * 4);
+            map_.erase(it);
+        }
         lru_.pop_back();
     }
     return r;
@@ -48,13 +54,18 @@ std::shared_ptr<TextRaster> TextCache::get(const Text& t) {
 SDL_Texture* TextCache::texture(TextRaster& r) {
     if (r.texture || !r.surface || !renderer_) return r.texture;
     r.texture = SDL_CreateTextureFromSurface(renderer_, r.surface);
-    if (r.texture) SDL_SetTextureBlendMode(r.texture, SDL_BLENDMODE_BLEND);
+    if (r.texture) {
+        SDL_SetTextureBlendMode(r.texture, SDL_BLENDMODE_BLEND);
+        SDL_FreeSurface(r.surface);  // the texture holds the pixels now
+        r.surface = nullptr;
+    }
     return r.texture;
 }
 
 void TextCache::clear() {
     map_.clear();
     lru_.clear();
+    bytes_ = 0;
 }
 
 }  // namespace eng

@@ -34,7 +34,10 @@ private:
     Fonts& fonts_;
     double k_ = 1;
     SDL_Renderer* renderer_ = nullptr;
+    // Rasters kept for reuse, by count and by bytes (a growing text makes a new raster each change).
     size_t limit_ = 600;
+    size_t byteLimit_ = 24u << 20;
+    size_t bytes_ = 0;
     std::list<std::string> lru_;
     struct Slot {
         std::shared_ptr<TextRaster> raster;
