@@ -1,9 +1,11 @@
 #include "engine/platform/Http.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <cctype>
 #include <cstdio>
+#include <type_traits>
 #include <utility>
 
 #include "engine/Engine.h"
@@ -64,9 +66,44 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return *a->stopping ? 1 : 0;  // non-zero aborts the running transfer
 }
 
-void curlGlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl is loaded when the first transfer starts, on the worker thread: start-up, and a game that
+// never fetches anything, do not pay for linking it and the many libraries it brings.
+struct CurlLib {
+    bool ok = false;
+    std::string error;
+    CURLcode (*global_init)(long) = nullptr;
+    CURL* (*easy_init)() = nullptr;
+    CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
+    CURLcode (*easy_perform)(CURL*) = nullptr;
+    CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...) = nullptr;
+    void (*easy_cleanup)(CURL*) = nullptr;
+    const char* (*easy_strerror)(CURLcode) = nullptr;
+};
+
+const CurlLib& curlLib() {
+    static const CurlLib lib = [] {
+        CurlLib l;
+        void* h = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!h) {
+            l.error = std::string("libcurl is not available: ") + dlerror();
+            return l;
+        }
+        auto sym = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(h, name));
+            return fn != nullptr;
+        };
+        l.ok = sym(l.global_init, "curl_global_init") && sym(l.easy_init, "curl_easy_init") &&
+               sym(l.easy_setopt, "curl_easy_setopt") && sym(l.easy_perform, "curl_easy_perform") &&
+               sym(l.easy_getinfo, "curl_easy_getinfo") && sym(l.easy_cleanup, "curl_easy_cleanup") &&
+               sym(l.easy_strerror, "curl_easy_strerror");
+        if (!l.ok) {
+            l.error = "libcurl lacks a function the game needs";
+            return l;
+        }
+        l.global_init(CURL_GLOBAL_DEFAULT);
+        return l;
+    }();
+    return lib;
 }
 
 }  // namespace
@@ -96,7 +133,6 @@ std::string writeFileWhole(const std::string& folder, const std::string& fileNam
 
 CurlHttp::CurlHttp(Engine& engine, HttpLimits limits)
     : engine_(engine), limits_(limits), alive_(std::make_shared<bool>(true)) {
-    curlGlobalInit();
     worker_ = std::thread([this] { run(); });
 }
 
@@ -164,7 +200,13 @@ HttpResult CurlHttp::perform(const Job& job) {
         r.message = "not a plain file name: '" + job.fileName + "'";
         return r;
     }
-    CURL* curl = curl_easy_init();
+    const CurlLib& lib = curlLib();
+    if (!lib.ok) {
+        r.isError = true;
+        r.message = lib.error;
+        return r;
+    }
+    CURL* curl = lib.easy_init();
     if (!curl) {
         r.isError = true;
         r.message = "curl could not start";
@@ -176,7 +218,7 @@ HttpResult CurlHttp::perform(const Job& job) {
     if (job.isDownload) {
         sink.file = std::fopen(part.c_str(), "wb");
         if (!sink.file) {
-            curl_easy_cleanup(curl);
+            lib.easy_cleanup(curl);
             r.isError = true;
             r.message = "cannot write " + part;
             return r;
@@ -186,34 +228,34 @@ HttpResult CurlHttp::perform(const Job& job) {
     }
     Abort abort{&mutex_, &stopping_};
     char errbuf[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(curl, CURLOPT_URL, job.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits_.connectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits_.totalTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.limit));
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Brainwarp3/" BW_VERSION);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onData);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &abort);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
-    CURLcode rc = curl_easy_perform(curl);
+    lib.easy_setopt(curl, CURLOPT_URL, job.url.c_str());
+    lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    lib.easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits_.connectTimeoutMs);
+    lib.easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits_.totalTimeoutMs);
+    lib.easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.limit));
+    lib.easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    lib.easy_setopt(curl, CURLOPT_USERAGENT, "Brainwarp3/" BW_VERSION);
+    lib.easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onData);
+    lib.easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    lib.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress);
+    lib.easy_setopt(curl, CURLOPT_XFERINFODATA, &abort);
+    lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+    CURLcode rc = lib.easy_perform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
+    lib.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    lib.easy_cleanup(curl);
     r.status = static_cast<int>(status);
     if (rc != CURLE_OK) {
         r.isError = true;
         if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
             r.message = "the response is larger than " + std::to_string(sink.limit) + " bytes";
         else
-            r.message = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+            r.message = errbuf[0] ? errbuf : lib.easy_strerror(rc);
         r.text.clear();
     }
     if (job.isDownload) {
