@@ -52,8 +52,8 @@ void buildHUD() {
     g.time = eng::newText(h, "0", TEXT, 24, fx, fy);
     g.heart = eng::newImage(h, "HUD_livesheart.png", 51, 44, maxVisibleX - 25.5 - 3, maxVisibleY - 60);
     g.lives = eng::newText(h, "10", TEXT, 26, g.heart->x, g.heart->y + 2);
-    eng::ButtonSpec spec{"SquareButton.png", "SquareButtonDown.png", 67, 61, " Help?", TEXT, 16, {1, 1, 1, 1}, -6, -16};
-    g.help = eng::ImageButton::create(h, spec, maxVisibleX - 28, minVisibleY + 30);
+    eng::ButtonSpec props{"SquareButton.png", "SquareButtonDown.png", 67, 61, " Help?", TEXT, 16, {1, 1, 1, 1}, -6, -16};
+    g.help = eng::ImageButton::create(h, props, maxVisibleX - 28, minVisibleY + 30);
     g.help->setScale(0.9);
     g.help->onRelease = [](eng::ImageButton&) { helpShare(); };
     g.helpLabel = eng::newImage(h, "button-lbl-twitter.png", 38, 31, g.help->x - 2, g.help->y + 5);

@@ -59,7 +59,7 @@ inline TimerHandle timer(double ms, int iterations, std::function<void()> fn) {
     return engine().sched.timer(ms, iterations, std::move(fn));
 }
 inline TimerHandle after(double ms, std::function<void()> fn) { return timer(ms, 1, std::move(fn)); }
-inline TweenHandle tweenTo(const ObjectPtr& obj, Tween spec) { return engine().sched.tweenTo(obj, std::move(spec)); }
+inline TweenHandle tweenTo(const ObjectPtr& obj, Tween props) { return engine().sched.tweenTo(obj, std::move(props)); }
 inline TweenHandle tweenValue(double ms, double delay, Easing e, std::function<void(double)> update,
                               std::function<void()> done = {}) {
     return engine().sched.tweenValue(ms, delay, e, std::move(update), std::move(done));

@@ -44,9 +44,9 @@ eng::GroupPtr ContinueScreen::create(std::function<void(const std::string&)> cal
     };
     double bw = singleButtonW * 0.75, bh = singleButtonH * 0.75, by = cy + 110;
     auto button = [&](double x, const std::string& label, double labelDy) {
-        eng::ButtonSpec spec{"SingleButtonNormal.png", "SingleButtonNormalDown.png", bw, bh, label, TEXT, 24,
+        eng::ButtonSpec props{"SingleButtonNormal.png", "SingleButtonNormalDown.png", bw, bh, label, TEXT, 24,
                              {1, 1, 1, 1}, menubtnXOffset, labelDy};
-        return eng::ImageButton::create(g.get(), spec, x, by);
+        return eng::ImageButton::create(g.get(), props, x, by);
     };
     auto no = button(cx - 140, "No", menubtnYOffset);
     no->onRelease = [finish](eng::ImageButton&) {

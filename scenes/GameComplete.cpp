@@ -125,9 +125,9 @@ eng::GroupPtr gamecomplete() {
     }
 
     auto bottomButton = [g, cx, cy](const std::string& label, double size, double dx) {
-        eng::ButtonSpec spec{"SingleButtonNormal.png", "SingleButtonNormalDown.png", singleButtonW * 0.8,
+        eng::ButtonSpec props{"SingleButtonNormal.png", "SingleButtonNormalDown.png", singleButtonW * 0.8,
                              singleButtonH * 0.8, label, TEXT, size, {1, 1, 1, 1}, menubtnXOffset, menubtnYOffset};
-        return eng::ImageButton::create(g, spec, cx + dx, cy + 125);
+        return eng::ImageButton::create(g, props, cx + dx, cy + 125);
     };
     auto menu = bottomButton("Menu", 26, -80);
     menu->onRelease = [turning](eng::ImageButton&) {

@@ -33,9 +33,9 @@ eng::GroupPtr gameover() {
     eng::newImage(g, "ReportCard.png", 430, 257, cx, cardY);
 
     auto bottomButton = [g, cx, cy](const std::string& label, double size, double dx) {
-        eng::ButtonSpec spec{"SingleButtonNormal.png", "SingleButtonNormalDown.png", singleButtonW * 0.85,
+        eng::ButtonSpec props{"SingleButtonNormal.png", "SingleButtonNormalDown.png", singleButtonW * 0.85,
                              singleButtonH * 0.85, label, TEXT, size, {1, 1, 1, 1}, menubtnXOffset, menubtnYOffset};
-        return eng::ImageButton::create(g, spec, cx + dx, cy + 130);
+        return eng::ImageButton::create(g, props, cx + dx, cy + 130);
     };
     auto tryAgain = bottomButton("Try Again", 28, 90);
     tryAgain->onRelease = [firstQuestion](eng::ImageButton&) {

@@ -21,7 +21,7 @@ struct TimerState {
 struct TweenState {
     std::weak_ptr<DisplayObject> target;
     bool hasTarget = false;
-    Tween spec;
+    Tween props;
     double start = 0;  // when the delay ends
     bool begun = false, dead = false, paused = false;
     double pausedAt = 0;
@@ -108,18 +108,18 @@ void set(DisplayObject& o, int p, double v) {
 }
 }  // namespace
 
-TweenHandle Scheduler::tweenTo(const ObjectPtr& obj, Tween spec) {
+TweenHandle Scheduler::tweenTo(const ObjectPtr& obj, Tween props) {
     auto s = std::make_shared<TweenState>();
     s->target = obj;
     s->hasTarget = true;
-    const std::optional<double>* t[8] = {&spec.x,        &spec.y,     &spec.xScale, &spec.yScale,
-                                         &spec.rotation, &spec.alpha, &spec.width,  &spec.height};
+    const std::optional<double>* t[8] = {&props.x,        &props.y,     &props.xScale, &props.yScale,
+                                         &props.rotation, &props.alpha, &props.width,  &props.height};
     for (int i = 0; i < 8; ++i) {
         s->use[i] = t[i]->has_value();
         if (s->use[i]) s->to[i] = **t[i];
     }
-    s->start = now_ + std::max(0.0, spec.delay);
-    s->spec = std::move(spec);
+    s->start = now_ + std::max(0.0, props.delay);
+    s->props = std::move(props);
     if (!obj || obj->removed()) s->dead = true;
     tweens_.push_back(s);
     return TweenHandle(s);
@@ -128,10 +128,10 @@ TweenHandle Scheduler::tweenTo(const ObjectPtr& obj, Tween spec) {
 TweenHandle Scheduler::tweenValue(double timeMs, double delayMs, Easing e, std::function<void(double)> onUpdate,
                                   std::function<void()> onComplete) {
     auto s = std::make_shared<TweenState>();
-    s->spec.time = timeMs;
-    s->spec.delay = delayMs;
-    s->spec.ease = e ? e : ease::linear;
-    s->spec.onComplete = std::move(onComplete);
+    s->props.time = timeMs;
+    s->props.delay = delayMs;
+    s->props.ease = e ? e : ease::linear;
+    s->props.onComplete = std::move(onComplete);
     s->onUpdate = std::move(onUpdate);
     s->start = now_ + std::max(0.0, delayMs);
     tweens_.push_back(s);
@@ -199,14 +199,14 @@ void Scheduler::step(double nowMs) {
                 for (int p = 0; p < 8; ++p)
                     if (t->use[p]) {
                         t->from[p] = get(*obj, p);
-                        if (t->spec.delta) t->to[p] += t->from[p];
+                        if (t->props.delta) t->to[p] += t->from[p];
                     }
             }
         }
         t->begun = true;
-        double progress = t->spec.time <= 0 ? 1.0 : std::min(1.0, (now_ - t->start) / t->spec.time);
+        double progress = t->props.time <= 0 ? 1.0 : std::min(1.0, (now_ - t->start) / t->props.time);
         if (progress >= 1.0 - 1e-9) progress = 1.0;
-        double e = progress >= 1.0 ? 1.0 : t->spec.ease(progress);
+        double e = progress >= 1.0 ? 1.0 : t->props.ease(progress);
         if (obj) {
             for (int p = 0; p < 8; ++p)
                 if (t->use[p]) set(*obj, p, t->from[p] + (t->to[p] - t->from[p]) * e);
@@ -214,7 +214,7 @@ void Scheduler::step(double nowMs) {
         if (t->onUpdate) guarded("tween", [&] { keep->onUpdate(e); });
         if (progress >= 1.0 && !t->dead) {
             t->dead = true;
-            if (t->spec.onComplete) guarded("tween", [&] { keep->spec.onComplete(); });
+            if (t->props.onComplete) guarded("tween", [&] { keep->props.onComplete(); });
         }
     }
 

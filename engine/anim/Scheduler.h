@@ -70,7 +70,7 @@ public:
 
     // Fires after `delayMs`, `iterations` times in all (0 = without end).
     TimerHandle timer(double delayMs, int iterations, std::function<void()> fn);
-    TweenHandle tweenTo(const ObjectPtr& obj, Tween spec);
+    TweenHandle tweenTo(const ObjectPtr& obj, Tween props);
     // A tween of a plain value: onUpdate gets the eased progress 0..1.
     TweenHandle tweenValue(double timeMs, double delayMs, Easing e, std::function<void(double)> onUpdate,
                            std::function<void()> onComplete = {});

@@ -94,7 +94,7 @@ void PhysicsWorld::stop() {
     world_.reset();  // frees every Box2D body and fixture
 }
 
-BodyPtr PhysicsWorld::addBody(const ObjectPtr& obj, const BodySpec& spec) {
+BodyPtr PhysicsWorld::addBody(const ObjectPtr& obj, const BodySpec& props) {
     if (stopped_) {
         std::fprintf(stderr, "physics: cannot add a body to a world that has stopped\n");
         return nullptr;
@@ -104,16 +104,16 @@ BodyPtr PhysicsWorld::addBody(const ObjectPtr& obj, const BodySpec& spec) {
         return nullptr;
     }
     double s = settings_.unitsPerMetre;
-    double w = spec.width > 0 ? spec.width : obj->width() * std::fabs(obj->xScale);
-    double h = spec.height > 0 ? spec.height : obj->height() * std::fabs(obj->yScale);
+    double w = props.width > 0 ? props.width : obj->width() * std::fabs(obj->xScale);
+    double h = props.height > 0 ? props.height : obj->height() * std::fabs(obj->yScale);
     if (!(w > 0) || !(h > 0)) {
         std::fprintf(stderr, "physics: body \"%s\" has no size (%g x %g); not added\n", obj->name.c_str(), w, h);
         return nullptr;
     }
 
     b2BodyDef def;
-    def.type = spec.type == BodyType::Static    ? b2_staticBody
-               : spec.type == BodyType::Kinematic ? b2_kinematicBody
+    def.type = props.type == BodyType::Static    ? b2_staticBody
+               : props.type == BodyType::Kinematic ? b2_kinematicBody
                                                   : b2_dynamicBody;
     def.position.Set(static_cast<float>(obj->x / s), static_cast<float>(obj->y / s));
     def.angle = static_cast<float>(obj->rotation / kRadToDeg);
@@ -122,16 +122,16 @@ BodyPtr PhysicsWorld::addBody(const ObjectPtr& obj, const BodySpec& spec) {
     b2PolygonShape box;
     b2CircleShape circle;
     b2FixtureDef fix;
-    if (spec.shape == BodyShape::Circle) {
+    if (props.shape == BodyShape::Circle) {
         circle.m_radius = static_cast<float>(std::max(w, h) / 2 / s);
         fix.shape = &circle;
     } else {
         box.SetAsBox(static_cast<float>(w / 2 / s), static_cast<float>(h / 2 / s));
         fix.shape = &box;
     }
-    fix.density = static_cast<float>(spec.material.density);
-    fix.friction = static_cast<float>(spec.material.friction);
-    fix.restitution = static_cast<float>(spec.material.bounce);
+    fix.density = static_cast<float>(props.material.density);
+    fix.friction = static_cast<float>(props.material.friction);
+    fix.restitution = static_cast<float>(props.material.bounce);
     body->CreateFixture(&fix);
 
     auto b = std::make_shared<PhysicsBody>();

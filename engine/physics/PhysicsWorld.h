@@ -97,7 +97,7 @@ public:
 
     // Makes `obj` a body at its current position and rotation. Returns nullptr (with a message) for
     // a missing object, a shape without size, or a world that has stopped.
-    BodyPtr addBody(const ObjectPtr& obj, const BodySpec& spec = {});
+    BodyPtr addBody(const ObjectPtr& obj, const BodySpec& props = {});
 
     // One fixed step of 1/60 s, then every body moves its display object. The frame listener calls it.
     void step();

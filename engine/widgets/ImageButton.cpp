@@ -4,24 +4,24 @@
 
 namespace eng {
 
-ImageButton::ImageButton(const ButtonSpec& spec) {
-    normal_ = std::make_shared<Image>(spec.normal, spec.width, spec.height);
-    over_ = std::make_shared<Image>(spec.pressed.empty() ? spec.normal : spec.pressed, spec.width, spec.height);
+ImageButton::ImageButton(const ButtonSpec& props) {
+    normal_ = std::make_shared<Image>(props.normal, props.width, props.height);
+    over_ = std::make_shared<Image>(props.pressed.empty() ? props.normal : props.pressed, props.width, props.height);
     over_->isVisible = false;
     Group::insert(normal_);
     Group::insert(over_);
-    if (!spec.label.empty()) {
-        label_ = std::make_shared<Text>(spec.label, spec.font, spec.fontSize);
-        label_->color = spec.labelColor;
-        label_->x = spec.labelXOffset;
-        label_->y = spec.labelYOffset;
+    if (!props.label.empty()) {
+        label_ = std::make_shared<Text>(props.label, props.font, props.fontSize);
+        label_->color = props.labelColor;
+        label_->x = props.labelXOffset;
+        label_->y = props.labelYOffset;
         Group::insert(label_);
     }
     onTouch([this](const TouchEvent& e) { return handle(e); });
 }
 
-std::shared_ptr<ImageButton> ImageButton::create(Group* parent, const ButtonSpec& spec, double x, double y) {
-    auto b = std::make_shared<ImageButton>(spec);
+std::shared_ptr<ImageButton> ImageButton::create(Group* parent, const ButtonSpec& props, double x, double y) {
+    auto b = std::make_shared<ImageButton>(props);
     b->x = x;
     b->y = y;
     if (parent) parent->insert(b);

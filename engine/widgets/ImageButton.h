@@ -23,8 +23,8 @@ struct ButtonSpec {
 
 class ImageButton : public Group {
 public:
-    explicit ImageButton(const ButtonSpec& spec);
-    static std::shared_ptr<ImageButton> create(Group* parent, const ButtonSpec& spec, double x = 0, double y = 0);
+    explicit ImageButton(const ButtonSpec& props);
+    static std::shared_ptr<ImageButton> create(Group* parent, const ButtonSpec& props, double x = 0, double y = 0);
 
     std::function<void(ImageButton&)> onRelease;
     std::function<void(ImageButton&)> onPress;
