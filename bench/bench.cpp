@@ -221,11 +221,23 @@ void startUp(benchmark::State& state) {
     state.counters["ratio"] = game / bare;
 }
 
+// The longest run there is: the recorded whole run when it exists, with the seed its header names.
+std::pair<std::string, std::string> longestRun() {
+    std::string script = std::string(BW_SCRIPTS_DIR) + "/whole_run_normal.txt";
+    std::string seed = "7";
+    if (!std::ifstream(script)) return {std::string(BW_SCRIPTS_DIR) + "/run_normal_01_05.txt", seed};
+    std::ifstream in(script);
+    std::smatch sm;
+    for (std::string line; std::getline(in, line) && line.rfind("#", 0) == 0;)
+        if (std::regex_search(line, sm, std::regex("--seed ([0-9]+)"))) seed = sm[1];
+    return {script, seed};
+}
+
 void headlessRun(benchmark::State& state) {
-    std::string script = std::string(BW_SCRIPTS_DIR) + "/run_normal_01_05.txt";
+    auto [script, seed] = longestRun();
     double wallMs = 0, peak = 0;
     for (auto _ : state) {
-        auto [ms, mb] = runProcess({BW_BINARY, "--script", script, "--seed", "7", "--data-dir", "/tmp/bw-bench-run",
+        auto [ms, mb] = runProcess({BW_BINARY, "--script", script, "--seed", seed, "--data-dir", "/tmp/bw-bench-run",
                                     "--state", "/tmp/bw-bench-run/state.json"});
         wallMs = ms;
         peak = mb;
@@ -243,16 +255,7 @@ void headlessRun(benchmark::State& state) {
 void peakMemory(benchmark::State& state) {
     // The longest run there is, with the @4x pictures (a 1920 x 1280 screen); the game reports its own
     // peak, since a spawned child's rusage also counts what it shared with this process before exec.
-    std::string script = std::string(BW_SCRIPTS_DIR) + "/whole_run_normal.txt";
-    std::string seed = "7";
-    if (!std::ifstream(script)) script = std::string(BW_SCRIPTS_DIR) + "/run_normal_01_05.txt";
-    {
-        // The script's header comment names the seed it was recorded with.
-        std::ifstream in(script);
-        std::smatch sm;
-        for (std::string line; std::getline(in, line) && line.rfind("#", 0) == 0;)
-            if (std::regex_search(line, sm, std::regex("--seed ([0-9]+)"))) seed = sm[1];
-    }
+    auto [script, seed] = longestRun();
     double peak = 0;
     for (auto _ : state) {
         runProcess({BW_BINARY, "--script", script, "--seed", seed, "--screen", "1920x1280", "--data-dir",
