@@ -23,6 +23,20 @@ std::string freshDir(const std::string& tag) {
     return dir.string();
 }
 
+int question() { return bw::questionmanager.getCurrentQuestionNumber(); }
+
+void toLastLife() {
+    bw::loseLife(bw::getLives() - 1);
+    ASSERT_EQ(bw::getLives(), 1);
+}
+
+void useContinue(bw::Driver& d) {
+    auto caption = d.findText("(use continue)");
+    ASSERT_EQ(caption.size(), 1u);
+    d.tap(caption[0].x, caption[0].y - 10);
+    d.wait(200);
+}
+
 void GameTest::SetUp() {
     dataDir = freshDir("data");
     tempDir = freshDir("tmp");

@@ -13,6 +13,13 @@ namespace bwtest {
 
 std::string freshDir(const std::string& tag);
 
+// The question number of the run.
+int question();
+// Takes the run down to its last life without leaving the question.
+void toLastLife();
+// Continues from the continue overlay with "(use continue)".
+void useContinue(bw::Driver& d);
+
 class GameTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -9,7 +9,6 @@
 using namespace bwtest;
 
 namespace {
-int question() { return bw::questionmanager.getCurrentQuestionNumber(); }
 }  // namespace
 
 TEST_F(GameTest, Question1TheLeftPictureIsRightWhicheverItIs) {

@@ -16,7 +16,6 @@ using namespace bwtest;
 
 namespace {
 
-int question() { return bw::questionmanager.getCurrentQuestionNumber(); }
 
 // Lets frames pass until `done` holds; returns how many passed, or -1 when `limitMs` ran out first.
 int waitUntil(bw::Driver& d, const std::function<bool()>& done, double limitMs) {

@@ -14,7 +14,6 @@ using namespace bwtest;
 
 namespace {
 
-int question() { return bw::questionmanager.getCurrentQuestionNumber(); }
 const double cx = bw::WIDTH / 2, cy = bw::HEIGHT / 2;
 
 int played(const std::string& sound) {
@@ -31,7 +30,7 @@ int countImages(const bw::Driver& d, const std::string& image) {
 }
 
 // Continue from the overlay with "Yes (use continue)".
-void useContinue(bw::Driver& d) {
+void continueRun(bw::Driver& d) {
     d.wait(600);
     d.tap(cx + 140, cy + 110);
     d.wait(200);
@@ -331,7 +330,7 @@ TEST_F(Question19, AfterAContinueTheCountRestartsAndTheAnswerStays) {
     press("plus");
     press("submit");  // 2: wrong, the last life
     EXPECT_EQ(d.overlay(), "continue");
-    useContinue(d);
+    continueRun(d);
     EXPECT_EQ(d.overlay(), "none");
     EXPECT_EQ(bw::getLives(), 10);
     EXPECT_EQ(question(), 19);
@@ -453,7 +452,7 @@ TEST_F(Question20, ATouchBesideTheBoxCostsALifeAndTheLastOneFreezesTheWorld) {
     d.wait(1000);
     EXPECT_DOUBLE_EQ(box()->y, frozen->y);
     // Continuing builds a new world: the box starts again at the centre, without cracks.
-    useContinue(d);
+    continueRun(d);
     EXPECT_EQ(question(), 20);
     EXPECT_EQ(cracksShown(), 0);
     EXPECT_LT(std::abs(box()->x - cx) + std::abs(box()->y - cy), 150);

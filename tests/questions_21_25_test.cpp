@@ -20,7 +20,6 @@ using namespace bwtest;
 
 namespace {
 
-int question() { return bw::questionmanager.getCurrentQuestionNumber(); }
 
 // With BW_SHOTS=DIR in the environment, saves the screen as DIR/NAME.png (to look at the scenes).
 void shot(const std::string& name) {
@@ -29,18 +28,7 @@ void shot(const std::string& name) {
 
 const double cx = bw::WIDTH / 2, cy = bw::HEIGHT / 2;
 
-void toLastLife() {
-    bw::loseLife(bw::getLives() - 1);
-    ASSERT_EQ(bw::getLives(), 1);
-}
 
-// Continues from the overlay with "(use continue)".
-void useContinue(bw::Driver& d) {
-    auto caption = d.findText("(use continue)");
-    ASSERT_EQ(caption.size(), 1u);
-    d.tap(caption[0].x, caption[0].y - 10);
-    d.wait(200);
-}
 
 int played(const std::string& sound) {
     const auto& counts = bw::soundmanager.playedCounts();

@@ -15,7 +15,6 @@ using namespace bwtest;
 
 namespace {
 
-int question() { return bw::questionmanager.getCurrentQuestionNumber(); }
 
 // With BW_SHOTS=DIR in the environment, saves the screen as DIR/NAME.png (to look at the scenes).
 void shot(const std::string& name) {

@@ -19,25 +19,13 @@ using namespace bwtest;
 
 namespace {
 
-int question() { return bw::questionmanager.getCurrentQuestionNumber(); }
 
 // With BW_SHOTS=DIR in the environment, saves the screen as DIR/NAME.png (to look at the scenes).
 void shot(const std::string& name) {
     if (const char* dir = std::getenv("BW_SHOTS")) eng::engine().capture(std::string(dir) + "/" + name + ".png");
 }
 
-void toLastLife() {
-    bw::loseLife(bw::getLives() - 1);
-    ASSERT_EQ(bw::getLives(), 1);
-}
 
-// Continues from the overlay with "(use continue)".
-void useContinue(bw::Driver& d) {
-    auto caption = d.findText("(use continue)");
-    ASSERT_EQ(caption.size(), 1u);
-    d.tap(caption[0].x, caption[0].y - 10);
-    d.wait(200);
-}
 
 // Keys and typing go through the automation commands, as a script sends them.
 void keys(const std::string& script) {

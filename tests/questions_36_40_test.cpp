@@ -22,7 +22,6 @@ using namespace bwtest;
 
 namespace {
 
-int question() { return bw::questionmanager.getCurrentQuestionNumber(); }
 int played(const std::string& sound) {
     const auto& counts = bw::soundmanager.playedCounts();
     auto it = counts.find(sound);

@@ -24,7 +24,6 @@ namespace {
 
 const double cx = bw::WIDTH / 2, cy = bw::HEIGHT / 2;
 
-int question() { return bw::questionmanager.getCurrentQuestionNumber(); }
 int clicks() {
     const auto& counts = bw::soundmanager.playedCounts();
     auto it = counts.find("");
@@ -36,18 +35,7 @@ void shot(const std::string& name) {
     if (const char* dir = std::getenv("BW_SHOTS")) eng::engine().capture(std::string(dir) + "/" + name + ".png");
 }
 
-void toLastLife() {
-    bw::loseLife(bw::getLives() - 1);
-    ASSERT_EQ(bw::getLives(), 1);
-}
 
-// Continues from the overlay with "(use continue)".
-void useContinue(bw::Driver& d) {
-    auto caption = d.findText("(use continue)");
-    ASSERT_EQ(caption.size(), 1u);
-    d.tap(caption[0].x, caption[0].y - 10);
-    d.wait(200);
-}
 
 // The prompt: the one text that the scene holds itself (the HUD's and the arms' lie in groups of their own).
 const eng::Text* promptObject() {

@@ -21,7 +21,6 @@ namespace {
 
 const double cx = bw::WIDTH / 2, cy = bw::HEIGHT / 2;
 
-int question() { return bw::questionmanager.getCurrentQuestionNumber(); }
 int played(const std::string& sound) {
     const auto& counts = bw::soundmanager.playedCounts();
     auto it = counts.find(sound);
@@ -49,18 +48,7 @@ void shotWithTouchAreas(const std::string& name) {
     for (auto* a : areas) a->alpha = 0;
 }
 
-void toLastLife() {
-    bw::loseLife(bw::getLives() - 1);
-    ASSERT_EQ(bw::getLives(), 1);
-}
 
-// Continues from the overlay with "(use continue)".
-void useContinue(bw::Driver& d) {
-    auto caption = d.findText("(use continue)");
-    ASSERT_EQ(caption.size(), 1u);
-    d.tap(caption[0].x, caption[0].y - 10);
-    d.wait(200);
-}
 
 // The drawn text whose centre lies near (x, y).
 std::optional<bw::SeenObject> textNear(const bw::Driver& d, double x, double y) {
