@@ -5,6 +5,7 @@
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/widgets/ImageButton.h"
+#include "toolkit/Buttons.h"
 
 namespace bw {
 namespace {
@@ -25,10 +26,7 @@ eng::GroupPtr cheatsscreen() {
     };
     eng::newText(g, "Answer Sheet", TEXT, 18, cx, tileY - 57)->color = questionColour();
 
-    auto back = eng::ImageButton::create(g, {"SingleButtonNormal.png", "SingleButtonNormalDown.png", singleButtonW * 0.8,
-                                             singleButtonH * 0.8, "Back", TEXT, 26, {1, 1, 1, 1}, menubtnXOffset,
-                                             menubtnYOffset},
-                                         cx, cy + 130);
+    auto back = singleButton(g, "Back", 0.8, 26, cx, cy + 130);
     back->onRelease = [](eng::ImageButton&) {
         switcher.gotoScene("menu", Effect::FromLeft);
         soundmanager.playSound();

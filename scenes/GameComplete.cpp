@@ -17,6 +17,7 @@
 #include "services/GameNetworkManager.h"
 #include "services/MoreGames.h"
 #include "store/Settings.h"
+#include "toolkit/Buttons.h"
 
 namespace bw {
 namespace {
@@ -125,9 +126,7 @@ eng::GroupPtr gamecomplete() {
     }
 
     auto bottomButton = [g, cx, cy](const std::string& label, double size, double dx) {
-        eng::ButtonSpec props{"SingleButtonNormal.png", "SingleButtonNormalDown.png", singleButtonW * 0.8,
-                             singleButtonH * 0.8, label, TEXT, size, {1, 1, 1, 1}, menubtnXOffset, menubtnYOffset};
-        return eng::ImageButton::create(g, props, cx + dx, cy + 125);
+        return singleButton(g, label, 0.8, size, cx + dx, cy + 125);
     };
     auto menu = bottomButton("Menu", 26, -80);
     menu->onRelease = [turning](eng::ImageButton&) {

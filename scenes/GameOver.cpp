@@ -12,6 +12,7 @@
 #include "services/GameNetworkManager.h"
 #include "services/OtherThemesBanner.h"
 #include "store/Settings.h"
+#include "toolkit/Buttons.h"
 
 namespace bw {
 namespace {
@@ -33,9 +34,7 @@ eng::GroupPtr gameover() {
     eng::newImage(g, "ReportCard.png", 430, 257, cx, cardY);
 
     auto bottomButton = [g, cx, cy](const std::string& label, double size, double dx) {
-        eng::ButtonSpec props{"SingleButtonNormal.png", "SingleButtonNormalDown.png", singleButtonW * 0.85,
-                             singleButtonH * 0.85, label, TEXT, size, {1, 1, 1, 1}, menubtnXOffset, menubtnYOffset};
-        return eng::ImageButton::create(g, props, cx + dx, cy + 130);
+        return singleButton(g, label, 0.85, size, cx + dx, cy + 130);
     };
     auto tryAgain = bottomButton("Try Again", 28, 90);
     tryAgain->onRelease = [firstQuestion](eng::ImageButton&) {

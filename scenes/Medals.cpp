@@ -12,6 +12,7 @@
 #include "scenes/MedalManager.h"
 #include "store/Settings.h"
 #include "toolkit/Helper.h"
+#include "toolkit/Buttons.h"
 
 namespace bw {
 namespace {
@@ -83,10 +84,7 @@ eng::GroupPtr medals() {
 
     g->insert(HUD);
 
-    auto back = eng::ImageButton::create(g, {"SingleButtonNormal.png", "SingleButtonNormalDown.png", singleButtonW * 0.8,
-                                             singleButtonH * 0.8, "Back", TEXT, 26, {1, 1, 1, 1}, menubtnXOffset,
-                                             menubtnYOffset},
-                                         cx, cy + 130);
+    auto back = singleButton(g, "Back", 0.8, 26, cx, cy + 130);
     back->onRelease = [](eng::ImageButton&) {
         switcher.gotoScene("pregame", Effect::FromTop);
         soundmanager.playSound();

@@ -10,6 +10,7 @@
 #include "run/GameTracker.h"
 #include "services/GameNetworkManager.h"
 #include "toolkit/Helper.h"
+#include "toolkit/Buttons.h"
 
 namespace bw {
 namespace {
@@ -114,10 +115,7 @@ eng::GroupPtr creditsscreen() {
     };
     hotSpot(cx + 30, 116, build::facebookPage());
     hotSpot(cx - 33, 117, build::twitterPage());
-    auto back = eng::ImageButton::create(g, {"SingleButtonNormal.png", "SingleButtonNormalDown.png", singleButtonW * 0.8,
-                                             singleButtonH * 0.8, "Back", TEXT, 26, {1, 1, 1, 1}, menubtnXOffset,
-                                             menubtnYOffset},
-                                         cx, cy + 124);
+    auto back = singleButton(g, "Back", 0.8, 26, cx, cy + 124);
     back->onRelease = [](eng::ImageButton&) {
         soundmanager.playSound();
         switcher.gotoScene("menu", Effect::FromTop);

@@ -7,6 +7,7 @@
 #include "engine/Api.h"
 #include "engine/widgets/ImageButton.h"
 #include "services/Editions.h"
+#include "toolkit/Buttons.h"
 
 namespace bw {
 namespace {
@@ -32,10 +33,7 @@ eng::GroupPtr otherthemes() {
     eng::newText(g, " Tap a game to get it!", TEXT, 26, cx - 3, 25)->color = questionColour();
     g->insert(HUD);
 
-    auto back = eng::ImageButton::create(g, {"SingleButtonNormal.png", "SingleButtonNormalDown.png", singleButtonW * 0.8,
-                                             singleButtonH * 0.8, "Back", TEXT, 26, {1, 1, 1, 1}, menubtnXOffset,
-                                             menubtnYOffset},
-                                         cx, cy + 124);
+    auto back = singleButton(g, "Back", 0.8, 26, cx, cy + 124);
     back->onRelease = [](eng::ImageButton&) {
         switcher.gotoScene(goingToMoreThemesFrom, Effect::FromLeft);
         soundmanager.playSound();

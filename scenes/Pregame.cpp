@@ -6,6 +6,7 @@
 #include "engine/Api.h"
 #include "engine/widgets/ImageButton.h"
 #include "run/QuestionManager.h"
+#include "toolkit/Buttons.h"
 
 namespace bw {
 namespace {
@@ -53,10 +54,7 @@ eng::GroupPtr pregame() {
     big(" Normal", cx)->onRelease = startRun(false);
     big(" Mirror", cx + 135)->onRelease = startRun(true);
 
-    auto medals = eng::ImageButton::create(g, {"SingleButtonNormal.png", "SingleButtonNormalDown.png",
-                                               singleButtonW * 0.8, singleButtonH * 0.8, "Medals", TEXT, 26,
-                                               {1, 1, 1, 1}, menubtnXOffset, menubtnYOffset},
-                                           cx, cy + 100);
+    auto medals = singleButton(g, "Medals", 0.8, 26, cx, cy + 100);
     medals->onRelease = [](eng::ImageButton&) {
         soundmanager.playSound();
         switcher.gotoScene("medals", Effect::FromBottom);

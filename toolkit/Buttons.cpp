@@ -1,0 +1,16 @@
+#include "toolkit/Buttons.h"
+
+#include "app/Globals.h"
+
+namespace bw {
+
+eng::ButtonPtr singleButton(eng::Group* parent, const std::string& label, double scale, double labelSize, double x,
+                            double y) {
+    return eng::ImageButton::create(parent,
+                                    {"SingleButtonNormal.png", "SingleButtonNormalDown.png", singleButtonW * scale,
+                                     singleButtonH * scale, label, TEXT, labelSize, {1, 1, 1, 1}, menubtnXOffset,
+                                     menubtnYOffset},
+                                    x, y);
+}
+
+}  // namespace bw

@@ -1,0 +1,14 @@
+#pragma once
+// The game's standard push buttons, as every screen draws them.
+#include <string>
+
+#include "engine/widgets/ImageButton.h"
+
+namespace bw {
+
+// The single push button ("SingleButtonNormal.png") at `scale` of the standard size, with a white label
+// of `labelSize` moved by the shared label offsets.
+eng::ButtonPtr singleButton(eng::Group* parent, const std::string& label, double scale, double labelSize, double x,
+                            double y);
+
+}  // namespace bw
