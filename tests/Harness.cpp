@@ -1,10 +1,12 @@
 #include "Harness.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/Globals.h"
 #include "app/Hud.h"
 #include "app/SceneSwitcher.h"
+#include "audio/SoundManager.h"
 #include "engine/platform/Errors.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
@@ -21,6 +23,16 @@ std::string freshDir(const std::string& tag) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();
+}
+
+int played(const std::string& sound) {
+    const auto& counts = bw::soundmanager.playedCounts();
+    auto it = counts.find(sound);
+    return it == counts.end() ? 0 : it->second;
+}
+
+void shot(const std::string& name) {
+    if (const char* dir = std::getenv("BW_SHOTS")) eng::engine().capture(std::string(dir) + "/" + name + ".png");
 }
 
 int question() { return bw::questionmanager.getCurrentQuestionNumber(); }

@@ -13,6 +13,10 @@ namespace bwtest {
 
 std::string freshDir(const std::string& tag);
 
+// How often the sound manager played `sound` ("" for the default click).
+int played(const std::string& sound);
+// With BW_SHOTS=DIR in the environment, saves the screen as DIR/NAME.png (to look at the scenes).
+void shot(const std::string& name);
 // The question number of the run.
 int question();
 // Takes the run down to its last life without leaving the question.

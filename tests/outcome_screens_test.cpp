@@ -28,7 +28,7 @@ using namespace bwtest;
 namespace {
 
 // With BW_SHOTS_DIR set, saves the screen there as NAME.png for a person to look at.
-void shot(const std::string& name) {
+void saveShot(const std::string& name) {
     if (const char* dir = std::getenv("BW_SHOTS_DIR")) eng::engine().capture(std::string(dir) + "/" + name + ".png");
 }
 
@@ -144,8 +144,8 @@ TEST_F(Outcomes, EveryRankBoundaryAwardsItsMedalPictureAndAchievement) {
         std::string letter(1, static_cast<char>(std::tolower(c.key[4])));
         EXPECT_TRUE(net().achieved(kPrefix + ".rank" + letter));
         EXPECT_EQ(net().unlocks(), unlocks + 1);
-        if (c.seconds == 148) shot("gamecomplete_S");
-        if (c.seconds == 3600) shot("gamecomplete_Z");
+        if (c.seconds == 148) saveShot("gamecomplete_S");
+        if (c.seconds == 3600) saveShot("gamecomplete_Z");
         tapText("Menu");
         d.wait(100);
         ASSERT_EQ(d.scene(), "menu");
@@ -186,7 +186,7 @@ TEST_F(Outcomes, AMirrorRunEarnsOnlyMAndStillKeepsBothBestTimes) {
     EXPECT_EQ(net().leaderboard(kPrefix + ".besttime50")[0].second, 100);
     ASSERT_EQ(net().leaderboard(kPrefix + ".besttime50mirror").size(), 1u);
     EXPECT_EQ(net().leaderboard(kPrefix + ".besttime50mirror")[0].second, 100);
-    shot("gamecomplete_M");
+    saveShot("gamecomplete_M");
     tapText("Menu");
     d.wait(100);
 
@@ -300,7 +300,7 @@ TEST_F(Outcomes, ALostMirrorRunIsShownUnmirroredAndTheAnswerSheetDoesNotShiftItA
     EXPECT_FALSE(bw::stageMirrored());
     EXPECT_DOUBLE_EQ(engine->stage->x, 0);
     EXPECT_FALSE(d.findText("YOU FAIL!").empty());
-    shot("gameover");
+    saveShot("gameover");
 
     tapImage("OverlayAnswers.png");
     d.wait(400);
@@ -385,7 +385,7 @@ TEST_F(Outcomes, TheCabinetShowsEarnedMedalsInColourAndTellsHowToEarnEach) {
         {"CertificateZ.png", "You need to suck at games to get this ", false},
         {"CertificateM.png", "Complete the game in Mirror Mode ", true},
     };
-    shot("medals_page1");
+    saveShot("medals_page1");
     for (const auto& c : cases) {
         auto m = d.imageAt(c.picture);
         ASSERT_TRUE(m) << c.picture;
@@ -422,7 +422,7 @@ TEST_F(Outcomes, TheCrownWaitsOnTheSecondPageAndTheArrowsOnlyWorkOnTheirOwnPage)
     EXPECT_FALSE(d.findText("Super Secret Medals").empty());
     d.tap(crown->x, crown->y);
     EXPECT_FALSE(d.findText("Answer the most difficult question").empty());
-    shot("medals_page2");
+    saveShot("medals_page2");
 
     d.wait(150);
     d.tap(cx + 210, cy);  // the right arrow is hidden on this page

@@ -38,7 +38,7 @@ using bw::WIDTH;
 
 namespace {
 
-void shot(const std::string& name) {
+void saveShot(const std::string& name) {
     std::string dir = std::getenv("BW_SHOTS_DIR") ? std::getenv("BW_SHOTS_DIR") : "";
     if (!dir.empty()) eng::engine().capture(dir + "/" + name + ".png");
 }
@@ -295,7 +295,7 @@ TEST_F(Promotions, PopUpSlidesInWithItsBadges) {
     auto badge = d.seen();
     for (auto& o : badge)
         if (o.image == "NorvanePromo_no.png") EXPECT_LT(o.alpha, 0.05) << "the badges wait for the picture";
-    shot("promo_sliding");
+    saveShot("promo_sliding");
     d.wait(600);
     auto p = picture();
     ASSERT_TRUE(p);
@@ -318,7 +318,7 @@ TEST_F(Promotions, PopUpSlidesInWithItsBadges) {
             EXPECT_NEAR(c->height(), engine->screen().visibleH() + 10, 0.01);
         }
     EXPECT_EQ(engine->stage->children().back()->name, "promoYes") << "the pop-up lies over everything";
-    shot("promo_open");
+    saveShot("promo_open");
 }
 
 TEST_F(Promotions, DimLayerSwallowsTouchesAndOnlyTheBadgeOrPictureClose) {
@@ -330,7 +330,7 @@ TEST_F(Promotions, DimLayerSwallowsTouchesAndOnlyTheBadgeOrPictureClose) {
     toMenu();
     d.wait(700);
     ASSERT_TRUE(popupShown());
-    shot("promo_over_menu");
+    saveShot("promo_over_menu");
     // Every menu button lies under the dim layer; tap each of them and the empty corners.
     std::vector<std::pair<double, double>> spots = {{minVisibleX + 8, minVisibleY + 8}, {maxVisibleX - 8, maxVisibleY - 8}};
     for (const auto& o : d.seen())

@@ -17,15 +17,7 @@ using namespace bwtest;
 
 namespace {
 
-
-// With BW_SHOTS=DIR in the environment, saves the screen as DIR/NAME.png (to look at the scenes).
-void shot(const std::string& name) {
-    if (const char* dir = std::getenv("BW_SHOTS")) eng::engine().capture(std::string(dir) + "/" + name + ".png");
-}
-
 const double cx = bw::WIDTH / 2, cy = bw::HEIGHT / 2;
-
-
 
 }  // namespace
 

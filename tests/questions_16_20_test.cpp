@@ -16,7 +16,7 @@ namespace {
 
 const double cx = bw::WIDTH / 2, cy = bw::HEIGHT / 2;
 
-int played(const std::string& sound) {
+int playedCount(const std::string& sound) {
     auto& counts = bw::soundmanager.playedCounts();
     auto it = counts.find(sound);
     return it == counts.end() ? 0 : it->second;
@@ -206,7 +206,7 @@ TEST_F(GameTest, Question17StampsFallInTheirRhythmAndTheGoldOnesAreCounted) {
     EXPECT_EQ(question(), 18);
     EXPECT_EQ(bw::getLives(), 10);
     EXPECT_EQ(bw::goldStampCount, gold);
-    EXPECT_EQ(played("stampdown"), static_cast<int>(dropFrames.size()));
+    EXPECT_EQ(playedCount("stampdown"), static_cast<int>(dropFrames.size()));
 }
 
 TEST_F(GameTest, Question17StampsLieAboveTheHud) {
@@ -412,7 +412,7 @@ TEST_F(Question20, HitsCrackTheBoxAndTheCracksFollowIt) {
         if (n == 1) EXPECT_GT(box()->x, x0 + 2) << "a hit knocks the box to the right";
         d.wait(500);
     }
-    EXPECT_EQ(played("metal"), 4);
+    EXPECT_EQ(playedCount("metal"), 4);
     auto b = box();
     auto cracks = d.findImage("GlassBox_crack.png");
     const double dx[] = {-12, 12, 0, 0}, dy[] = {0, 0, 20, -20}, rot[] = {0, 108, -213, -90};
@@ -437,7 +437,7 @@ TEST_F(Question20, TheFifthHitBreaksTheGlassAndGivesALife) {
     d.wait(100);
     EXPECT_EQ(question(), 21);
     EXPECT_EQ(bw::getLives(), 2);
-    EXPECT_EQ(played("punch"), 1);
+    EXPECT_EQ(playedCount("punch"), 1);
     EXPECT_EQ(d.overlay(), "none");
 }
 

@@ -19,14 +19,6 @@ using namespace bwtest;
 
 namespace {
 
-
-// With BW_SHOTS=DIR in the environment, saves the screen as DIR/NAME.png (to look at the scenes).
-void shot(const std::string& name) {
-    if (const char* dir = std::getenv("BW_SHOTS")) eng::engine().capture(std::string(dir) + "/" + name + ".png");
-}
-
-
-
 // Keys and typing go through the automation commands, as a script sends them.
 void keys(const std::string& script) {
     auto r = bw::runScriptText(script, "keys", "");

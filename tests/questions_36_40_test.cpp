@@ -22,12 +22,6 @@ using namespace bwtest;
 
 namespace {
 
-int played(const std::string& sound) {
-    const auto& counts = bw::soundmanager.playedCounts();
-    auto it = counts.find(sound);
-    return it == counts.end() ? 0 : it->second;
-}
-
 // Releases the answer arm whose label reads `label`.
 void releaseArm(bw::Driver& d, const std::string& label) {
     auto arm = d.findText(label);

@@ -30,13 +30,6 @@ int clicks() {
     return it == counts.end() ? 0 : it->second;
 }
 
-// With BW_SHOTS=DIR in the environment, saves the screen as DIR/NAME.png (to look at the scenes).
-void shot(const std::string& name) {
-    if (const char* dir = std::getenv("BW_SHOTS")) eng::engine().capture(std::string(dir) + "/" + name + ".png");
-}
-
-
-
 // The prompt: the one text that the scene holds itself (the HUD's and the arms' lie in groups of their own).
 const eng::Text* promptObject() {
     for (const auto& c : bw::switcher.currentScene()->children())

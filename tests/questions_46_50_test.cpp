@@ -21,17 +21,7 @@ namespace {
 
 const double cx = bw::WIDTH / 2, cy = bw::HEIGHT / 2;
 
-int played(const std::string& sound) {
-    const auto& counts = bw::soundmanager.playedCounts();
-    auto it = counts.find(sound);
-    return it == counts.end() ? 0 : it->second;
-}
 int clicks() { return played(""); }
-
-// With BW_SHOTS=DIR in the environment, saves the screen as DIR/NAME.png (to look at the scenes).
-void shot(const std::string& name) {
-    if (const char* dir = std::getenv("BW_SHOTS")) eng::engine().capture(std::string(dir) + "/" + name + ".png");
-}
 
 // Also for looking: saves the screen with the scene's invisible touch areas (but not the HUD's)
 // drawn half-opaque, to see that they sit over the drawn buttons.
@@ -47,8 +37,6 @@ void shotWithTouchAreas(const std::string& name) {
     shot(name);
     for (auto* a : areas) a->alpha = 0;
 }
-
-
 
 // The drawn text whose centre lies near (x, y).
 std::optional<bw::SeenObject> textNear(const bw::Driver& d, double x, double y) {

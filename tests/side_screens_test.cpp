@@ -29,7 +29,7 @@ using namespace bwtest;
 
 namespace {
 
-void shot(const std::string& name) {
+void saveShot(const std::string& name) {
     if (const char* dir = std::getenv("BW_SHOTS_DIR")) eng::engine().capture(std::string(dir) + "/" + name + ".png");
 }
 
@@ -76,7 +76,7 @@ TEST_F(SideScreens, TheAnswerSheetReturnsToTheScreenThatOpenedIt) {
     for (const char* opener : {"cheatsscreen", "gameover"}) {
         go(opener);
         if (std::string(opener) == "cheatsscreen") {
-            shot("cheats");
+            saveShot("cheats");
             ASSERT_TRUE(d.tapOn("OverlayAnswers.png"));
         } else {
             ASSERT_TRUE(d.tapOn("OverlayAnswers.png"));
@@ -97,7 +97,7 @@ TEST_F(SideScreens, TheAnswerSheetReturnsToTheScreenThatOpenedIt) {
 
 TEST_F(SideScreens, TheWholeSheetScrollsIntoViewWhileTheBackControlStays) {
     go("answersscreen");  // before any run has been played
-    shot("answers_top");
+    saveShot("answers_top");
     auto b = blocks();
     ASSERT_EQ(b.size(), 5u);
     // Fifty entries in order, ten to a block.
@@ -124,7 +124,7 @@ TEST_F(SideScreens, TheWholeSheetScrollsIntoViewWhileTheBackControlStays) {
     ASSERT_TRUE(backNow);
     EXPECT_DOUBLE_EQ(backNow->x, back->x);
     EXPECT_DOUBLE_EQ(backNow->y, back->y);
-    shot("answers_bottom");
+    saveShot("answers_bottom");
     // Dragging down brings the top back.
     for (int i = 0; i < 30; ++i) d.drag(200, 40, 200, 280, 150);
     EXPECT_DOUBLE_EQ(sheet()->scrollY(), 0);
@@ -159,7 +159,7 @@ TEST_F(SideScreens, TheSheetQuotesTheSharedFactsOfTheQuestions) {
 TEST_F(SideScreens, EveryEditionTileOpensItsStoreButTheComingSoonOneOnlyTells) {
     bw::goingToMoreThemesFrom = "pregame";
     go("otherthemes");
-    shot("otherthemes");
+    saveShot("otherthemes");
     for (const auto& e : bw::editions()) {
         SCOPED_TRACE(e.caption);
         size_t opened = engine->opener.opened().size();
@@ -227,7 +227,7 @@ TEST_F(SideScreens, ALinkInsideTheMoreGamesPageOpensOutsideAndThePageStays) {
     EXPECT_EQ(view->url(), page);
     EXPECT_TRUE(engine->opener.opened().empty());  // headless, the page is only recorded
     EXPECT_FALSE(d.findText("Norvane Games").empty());
-    shot("moregames");
+    saveShot("moregames");
 
     const std::string link = "https://norvanegames.example/games/brainwarp-space";
     view->followLink(link);
@@ -252,7 +252,7 @@ TEST_F(SideScreens, TheLeaderboardsListBothBoardsFewestSecondsFirst) {
     go("menu");
     bw::gnmanager.showLeaderboards();
     ASSERT_TRUE(bw::gnmanager.leaderboardsOpen());
-    shot("leaderboards");
+    saveShot("leaderboards");
     auto row = [&](const std::string& s) {
         auto t = d.findText(s);
         return t.empty() ? -1.0 : t[0].y;
