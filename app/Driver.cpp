@@ -21,7 +21,12 @@
 
 namespace bw {
 
-int Driver::framesFor(double ms) { return ms <= 0 ? 0 : std::max(1, static_cast<int>(std::lround(ms * 60.0 / 1000.0))); }
+int Driver::framesFor(double ms) {
+    // Not NaN, and no cast past what an int holds: a caller's day-long wait is a day, not undefined.
+    if (!(ms > 0)) return 0;
+    const double frames = std::min(std::round(ms * 60.0 / 1000.0), 1e9);
+    return std::max(1, static_cast<int>(frames));
+}
 
 void Driver::frames(int n) {
     for (int i = 0; i < n && !eng::engine().quitRequested(); ++i) eng::engine().frame();
@@ -157,9 +162,41 @@ bool Driver::tapOn(const std::string& image, int n) {
 std::string Driver::scene() const { return switcher.currentName(); }
 std::string Driver::overlay() const { return continuescreen.isOpen() ? "continue" : "none"; }
 
+namespace {
+// The length of the well-formed UTF-8 sequence at s[i] (no overlong forms, no surrogates, nothing past
+// U+10FFFF), or 0 when the bytes there are not one.
+size_t utf8Sequence(const std::string& s, size_t i) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k)
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
+    if (c == 0xE0 && b(i + 1) < 0xA0) return 0;   // overlong
+    if (c == 0xED && b(i + 1) >= 0xA0) return 0;  // a surrogate
+    if (c == 0xF0 && b(i + 1) < 0x90) return 0;   // overlong
+    if (c == 0xF4 && b(i + 1) >= 0x90) return 0;  // past U+10FFFF
+    return n;
+}
+}  // namespace
+
 std::string jsonEscape(const std::string& s) {
+    // JSON text is UTF-8: a stored or typed text that is not is written with U+FFFD in place of each
+    // bad byte, so the file always parses.
     std::string o = "\"";
-    for (unsigned char c : s) {
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const size_t n = utf8Sequence(s, i);
+        if (n == 0) {
+            o += "\\ufffd";
+            ++i;
+            continue;
+        }
+        if (n > 1) {
+            o.append(s, i, n);
+            i += n;
+            continue;
+        }
         switch (c) {
             case '"': o += "\\\""; break;
             case '\\': o += "\\\\"; break;
@@ -175,15 +212,18 @@ std::string jsonEscape(const std::string& s) {
                     o += static_cast<char>(c);
                 }
         }
+        ++i;
     }
     return o + "\"";
 }
 
 namespace {
+// A JSON number: JSON has no infinity or NaN, so a stored value that is not finite is written as null.
 std::string num(double v) {
+    if (!std::isfinite(v)) return "null";
     if (std::fabs(v - std::round(v)) < 1e-9 && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(std::llround(v)));
     char b[64];
-    std::snprintf(b, sizeof b, "%.3f", v);
+    std::snprintf(b, sizeof b, std::fabs(v) < 1e15 ? "%.3f" : "%.17g", v);
     return b;
 }
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <iomanip>
 #include <sstream>
 #include <vector>
 
@@ -22,15 +23,39 @@ struct Failure {
     std::string what;
 };
 
-double number(const std::string& s, const char* what) {
+// Every number a script gives has a bound: past it the line is a script error, never a cast that
+// overflows (a wait of 1e12 ms is a typo, not thirty years of frames).
+constexpr double kMaxTimeMs = 3600000;   // one hour of game time in one command
+constexpr double kMaxCoordinate = 100000;  // content units, far beyond any screen's margins
+constexpr double kMaxGravity = 100;      // g; real sensors report a few
+constexpr double kMaxWhole = 1000000000;
+
+double number(const std::string& s, const char* what, double lo, double hi) {
+    double v = 0;
     try {
         size_t used = 0;
-        double v = std::stod(s, &used);
+        v = std::stod(s, &used);
         if (used != s.size() || !std::isfinite(v)) throw std::invalid_argument(s);
-        return v;
+    } catch (const std::out_of_range&) {
+        throw Failure{2, std::string(what) + " '" + s + "' is out of range"};
     } catch (...) {
         throw Failure{2, std::string("bad ") + what + " '" + s + "'"};
     }
+    if (v < lo || v > hi) {
+        std::ostringstream range;
+        range << std::setprecision(12) << lo << " to " << hi;
+        throw Failure{2, std::string(what) + " '" + s + "' is out of range (" + range.str() + ")"};
+    }
+    return v;
+}
+
+double timeMs(const std::string& s) { return number(s, "time", 0, kMaxTimeMs); }
+double coordinate(const std::string& s, const char* what) { return number(s, what, -kMaxCoordinate, kMaxCoordinate); }
+
+int whole(const std::string& s, const char* what) {
+    double v = number(s, what, -kMaxWhole, kMaxWhole);
+    if (v != std::floor(v)) throw Failure{2, std::string(what) + " '" + s + "' is not a whole number"};
+    return static_cast<int>(v);
 }
 
 std::vector<std::string> words(const std::string& line) {
@@ -80,7 +105,7 @@ void expect(const std::vector<std::string>& w, const std::string& line) {
         if (d.scene() != w[2]) mismatch(w[2], d.scene().empty() ? "none" : d.scene());
     } else if (what == "question" || what == "lives" || what == "time") {
         need(w, 3, "expect question|lives|time N");
-        int want = static_cast<int>(number(w[2], "number"));
+        int want = whole(w[2], "number");
         int found = what == "question" ? questionmanager.getCurrentQuestionNumber()
                     : what == "lives"  ? gametracker.getLives()
                                        : gametracker.getTime();
@@ -106,7 +131,7 @@ void expect(const std::vector<std::string>& w, const std::string& line) {
         if (auto* num = std::get_if<double>(&*v)) {
             double wn;
             try {
-                wn = number(want, "number");
+                wn = number(want, "number", -1e300, 1e300);
             } catch (const Failure&) {
                 mismatch(want, shown(v));
                 return;
@@ -137,27 +162,25 @@ bool runLine(const std::string& raw, const std::string& shotsDir) {
     const std::string& c = w[0];
     if (c == "wait") {
         need(w, 2, "wait MS");
-        double ms = number(w[1], "time");
-        if (ms < 0) throw Failure{2, "wait needs a time of 0 or more"};
-        d.wait(ms);
+        d.wait(timeMs(w[1]));
     } else if (c == "tap" || c == "down" || c == "move" || c == "up") {
         need(w, 3, "tap|down|move|up X Y");
-        double x = number(w[1], "x"), y = number(w[2], "y");
+        double x = coordinate(w[1], "x"), y = coordinate(w[2], "y");
         if (c == "tap") d.tap(x, y);
         if (c == "down") d.down(x, y);
         if (c == "move") d.move(x, y);
         if (c == "up") d.up(x, y);
     } else if (c == "drag") {
         need(w, 6, "drag X1 Y1 X2 Y2 MS");
-        d.drag(number(w[1], "x"), number(w[2], "y"), number(w[3], "x"), number(w[4], "y"), number(w[5], "time"));
+        d.drag(coordinate(w[1], "x"), coordinate(w[2], "y"), coordinate(w[3], "x"), coordinate(w[4], "y"), timeMs(w[5]));
     } else if (c == "tapon" || c == "tapany") {
         if (w.size() != 2 && !(c == "tapon" && w.size() == 3)) throw Failure{2, "usage: tapon IMAGE [N] | tapany IMAGE"};
-        int n = w.size() == 3 ? static_cast<int>(number(w[2], "index")) : 1;
+        int n = w.size() == 3 ? whole(w[2], "index") : 1;
         if (!d.tapOn(w[1], n) && c == "tapon")
             throw Failure{1, "expected a visible " + w[1] + (n != 1 ? " number " + w[2] : "") + " on screen, found none"};
     } else if (c == "rub") {
         need(w, 3, "rub IMAGE MS");
-        if (!d.rub(w[1], number(w[2], "time"))) throw Failure{1, "expected a visible " + w[1] + " to rub, found none"};
+        if (!d.rub(w[1], timeMs(w[2]))) throw Failure{1, "expected a visible " + w[1] + " to rub, found none"};
     } else if (c == "shake") {
         need(w, 1, "shake");
         d.shake();
@@ -167,7 +190,8 @@ bool runLine(const std::string& raw, const std::string& shotsDir) {
         d.frames(1);
     } else if (c == "gravity") {
         need(w, 4, "gravity GX GY GZ");
-        e.setPose(eng::Pose::Custom, number(w[1], "gravity"), number(w[2], "gravity"), number(w[3], "gravity"));
+        auto g = [&](const std::string& v) { return number(v, "gravity", -kMaxGravity, kMaxGravity); };
+        e.setPose(eng::Pose::Custom, g(w[1]), g(w[2]), g(w[3]));
         d.frames(1);
     } else if (c == "type") {
         std::string text = rest(raw, 1);
@@ -186,8 +210,8 @@ bool runLine(const std::string& raw, const std::string& shotsDir) {
         d.frames(1);
     } else if (c == "alert") {
         need(w, 2, "alert N");
+        int n = whole(w[1], "button");
         if (!e.alerts.open()) throw Failure{1, "expected an open alert, found none"};
-        int n = static_cast<int>(number(w[1], "button"));
         if (!e.alerts.answer(n)) throw Failure{2, "the alert has no button " + w[1]};
         d.frames(1);
     } else if (c == "suspend" || c == "resume") {
@@ -211,7 +235,9 @@ bool runLine(const std::string& raw, const std::string& shotsDir) {
 }  // namespace
 
 ScriptResult runScriptText(const std::string& text, const std::string& name, const std::string& shotsDir) {
-    std::istringstream in(text);
+    // Editors on some systems start a UTF-8 file with a byte-order mark; it is not part of the first line.
+    const bool bom = text.rfind("\xEF\xBB\xBF", 0) == 0;
+    std::istringstream in(bom ? text.substr(3) : text);
     std::string line;
     int n = 0;
     while (std::getline(in, line)) {
