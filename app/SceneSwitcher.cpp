@@ -44,6 +44,15 @@ void SceneSwitcher::detach() {
     nextLayer_.reset();
     cover_.reset();
     inProgress_ = false;
+    whenIdle_.clear();
+}
+
+void SceneSwitcher::whenIdle(std::function<void()> fn) {
+    if (!inProgress_) {
+        fn();
+        return;
+    }
+    whenIdle_.push_back(std::move(fn));
 }
 
 const SceneFactory* SceneSwitcher::find(const std::string& name) const {
@@ -119,6 +128,15 @@ void SceneSwitcher::complete() {
     if (current_ && !current_->removed()) currentLayer_->insert(current_);
     cover_->isVisible = false;
     inProgress_ = false;
+    // What waited for this switch; one of them may start the next switch, which the rest then wait for.
+    auto waiting = std::move(whenIdle_);
+    whenIdle_.clear();
+    for (auto& fn : waiting) {
+        if (inProgress_)
+            whenIdle_.push_back(std::move(fn));
+        else
+            eng::guarded("after a scene switch", fn);
+    }
 }
 
 }  // namespace bw

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/anim/Scheduler.h"
 #include "engine/display/Group.h"
@@ -40,6 +41,10 @@ public:
     const std::string& currentName() const { return currentName_; }
     eng::GroupPtr currentScene() const { return current_; }
     const std::string& incomingName() const { return incomingName_; }
+    eng::GroupPtr incomingScene() const { return incoming_; }
+    // Runs `fn` at once when no switch runs, otherwise as soon as the running one completes (so a
+    // request made from `fn` is carried out, not dropped). Detaching drops what still waits.
+    void whenIdle(std::function<void()> fn);
     // Scene modules loaded now (a module is dropped when the game leaves its scene for another).
     const std::set<std::string>& loadedModules() const { return loaded_; }
     // Every scene built so far, counted by name (tests read it).
@@ -63,6 +68,7 @@ private:
     std::map<std::string, SceneFactory> extra_;
     eng::TimerHandle doneTimer_;
     eng::TweenHandle slideIn_, slideOut_;
+    std::vector<std::function<void()>> whenIdle_;
 };
 
 extern SceneSwitcher switcher;

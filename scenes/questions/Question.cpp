@@ -138,6 +138,15 @@ void Question::right(const std::string& sound) {
     answered_ = true;
     stopAll();
     if (sound != "-") soundmanager.playSound(sound);
+    // Touches wait for the switch into this question to end, the device and the timers do not: a
+    // right answer given meanwhile still counts, and the move on waits for the switch to complete.
+    if (switcher.inProgress() && switcher.incomingScene() == group_) {
+        std::weak_ptr<eng::Group> scene = group_;
+        switcher.whenIdle([scene] {
+            if (auto g = scene.lock(); g && g == switcher.currentScene()) questionmanager.gotoNextQuestion();
+        });
+        return;
+    }
     questionmanager.gotoNextQuestion();
 }
 
