@@ -2,13 +2,14 @@
 #   make play   installs what is missing, builds, and starts the game
 #   make test   installs what is missing, builds, and runs every test
 BUILD ?= build
+ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev \
            libbox2d-dev libsqlite3-dev libcurl4-openssl-dev librsvg2-bin lame imagemagick fonts-comfortaa \
            libgtest-dev libgmock-dev googletest libbenchmark-dev
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps build play test bench contact-sheet clean
+.PHONY: deps build play test bench contact-sheet clean sanitize sanitize-build soak
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
@@ -34,6 +35,28 @@ play: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The sanitizer gate: everything built with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer
+# in $(ASAN_BUILD); every test there (the recorded whole runs among them), then a seeded slice of the
+# random-input soak. Any report fails.
+SOAK_SEED ?= 1
+SOAK_CASES ?= 40
+SOAK_LONG_SEED ?= $(shell date +%s)
+SOAK_LONG_CASES ?= 700
+$(ASAN_BUILD)/build.ninja:
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBW_SANITIZE=ON
+
+sanitize-build: deps $(ASAN_BUILD)/build.ninja
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target brainwarp3 bw_tests bw_soak
+
+sanitize: sanitize-build
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(ASAN_BUILD)/bw_soak --seed $(SOAK_SEED) --cases $(SOAK_CASES) --jobs $(JOBS) --out $(ASAN_BUILD)/soak
+
+# The long soak, under the sanitizers: SOAK_LONG_CASES cases of 1500 random events, new ones each time
+# (the seed is printed; SOAK_LONG_SEED=N runs the same cases again).
+soak: sanitize-build
+	$(ASAN_BUILD)/bw_soak --seed $(SOAK_LONG_SEED) --cases $(SOAK_LONG_CASES) --jobs $(JOBS) --out $(ASAN_BUILD)/soak-long
+
 bench: build
 	$(BUILD)/bench/bw_bench
 
@@ -41,4 +64,4 @@ contact-sheet: build
 	cmake --build $(BUILD) --target contact-sheet
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD)
