@@ -46,8 +46,8 @@ std::string point(const char* command, double x, double y) { return std::string(
 RandomEvents::Point RandomEvents::anywhere() {
     double x0 = bw::minVisibleX, x1 = bw::maxVisibleX, y0 = bw::minVisibleY, y1 = bw::maxVisibleY;
     if (rng_.chance(0.005)) {
-        // Far outside anything drawn.
-        static const double far[] = {-1e6, -5000, 5000, 1e6};
+        // Far outside anything drawn, up to the farthest point a script may name.
+        static const double far[] = {-100000, -5000, 5000, 100000};
         return {rng_.pick(far), rng_.pick(far)};
     }
     if (rng_.chance(0.08)) return {rng_.real(x0 - 40, x1 + 40), rng_.real(y0 - 40, y1 + 40)};
