@@ -1,12 +1,15 @@
 #include "app/Hud.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/BuildSettings.h"
 #include "app/Globals.h"
 #include "app/SceneSwitcher.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
+#include "engine/display/TextFit.h"
 #include "engine/widgets/ImageButton.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
@@ -29,8 +32,15 @@ struct HudParts {
     bool running = false;
 } g;
 
+// The seconds stay inside the clock face however many digits they have: the text shrinks from its
+// size of 24 to fit the face's round window.
+constexpr double kTimeSize = 24;
+constexpr eng::FitBox kTimeBox{38, 30};
+
 void writeTime() {
-    if (g.time) g.time->setText(std::to_string(gametracker.getTime()));
+    if (!g.time) return;
+    g.time->setText(std::to_string(gametracker.getTime()));
+    eng::fitText(*g.time, kTimeBox, kTimeSize);
 }
 void writeLives() {
     if (g.lives) g.lives->setText(std::to_string(gametracker.getLives()));
@@ -49,7 +59,7 @@ void buildHUD() {
     g.hand = eng::newImage(h, "HUD_timehand.png", 6, 20, fx, fy);
     g.hand->anchorY = 1;  // turns about the middle of its bottom edge
     g.hand->tint = {1, 0, 0, 1};
-    g.time = eng::newText(h, "0", TEXT, 24, fx, fy);
+    g.time = eng::newText(h, "0", TEXT, kTimeSize, fx, fy);
     g.heart = eng::newImage(h, "HUD_livesheart.png", 51, 44, maxVisibleX - 25.5 - 3, maxVisibleY - 60);
     g.lives = eng::newText(h, "10", TEXT, 26, g.heart->x, g.heart->y + 2);
     eng::ButtonSpec props{"SquareButton.png", "SquareButtonDown.png", 67, 61, " Help?", TEXT, 16, {1, 1, 1, 1}, -6, -16};
@@ -181,6 +191,44 @@ std::vector<eng::ObjectPtr> hudWiggleTargets() {
     if (g.help) v.push_back(g.help);
     if (g.helpLabel) v.push_back(g.helpLabel);
     return v;
+}
+
+namespace {
+// An element's box in the HUD's own coordinates, which are the content units of every scene: the
+// stage's mirror flip and shake are not where the HUD stands in the layout.
+eng::Bounds hudBox(const eng::DisplayObject* o) {
+    eng::Bounds b;
+    if (!o || !HUD) return b;
+    eng::Affine m = o->localTransform();
+    for (const eng::DisplayObject* p = o->parent(); p && p != HUD.get(); p = p->parent()) m = p->localTransform() * m;
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {o->width(), 0.0}, {0.0, o->height()}, {o->width(), o->height()}}) {
+        auto pt = m.apply(x, y);
+        b.add(pt.x, pt.y);
+    }
+    return b;
+}
+}  // namespace
+
+eng::Bounds hudClockBounds() { return hudBox(g.face.get()); }
+eng::Bounds hudHelpBounds() { return hudBox(g.help ? g.help->normalImage().get() : nullptr); }
+
+double hudClearWidth() {
+    constexpr double gap = 4;
+    auto clock = hudClockBounds(), help = hudHelpBounds();
+    double half = std::min(WIDTH / 2 - clock.x1, help.x0 - WIDTH / 2) - gap;
+    return 2 * half;
+}
+
+void fitBesideHud(const std::string& text, const std::string& font, double& size, double& wrap) {
+    double clear = hudClearWidth();
+    if (wrap <= clear) return;
+    // The wrap narrows to the space between clock and Help button (a text that grows while it runs
+    // stays inside it too); where that adds a line, the text shrinks instead, so it keeps the height
+    // it was laid out for.
+    eng::Text design(text, font, size, wrap);
+    double height = design.height();
+    wrap = clear;
+    size = eng::fittedSize(text, font, size, size * 0.7, wrap, {wrap, height});
 }
 
 void helpShare() {

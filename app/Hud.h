@@ -1,7 +1,9 @@
 #pragma once
 // The heads-up display of a run (clock, lives, Help button), the run clock, and every change of lives.
+#include <string>
 #include <vector>
 
+#include "engine/display/Geometry.h"
 #include "engine/display/Group.h"
 
 namespace bw {
@@ -28,6 +30,14 @@ void getCrown();
 void markClockSecond();
 // The Help button and its label image, which the attention wiggle moves.
 std::vector<eng::ObjectPtr> hudWiggleTargets();
+// Where the clock face and the Help button lie, in content units: texts keep clear of them.
+eng::Bounds hudClockBounds();
+eng::Bounds hudHelpBounds();
+// The widest a centred text at the top of the screen may be without touching either.
+double hudClearWidth();
+// A text centred at the top of the screen (a question's prompt) in `font` at `size`, wrapped to `wrap`:
+// narrows the wrap, and shrinks the size where it must, so that it keeps clear of clock and Help button.
+void fitBesideHud(const std::string& text, const std::string& font, double& size, double& wrap);
 // The share action of the Help button (exposed for tests).
 void helpShare();
 

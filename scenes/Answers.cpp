@@ -80,13 +80,14 @@ std::vector<std::string> solutions() {
         "Hold a finger down so the creature spins, and keep moving away from it until it has turned 5 times.",
         "Tap the book, then tap the open book.",
         // 31 to 40
-        "Tap the game's own clock in the top corner: it tells the right time.",
+        "Tap the game's own clock in the top left corner: it tells the right time.",
         "Rub away the bars, then rub the ghost.",
         "Every month has 28 days: tap all twelve before the bomb goes off.",
-        "Type the very three words the question uses to name what you must type, and press Return.",
+        "Type THE SECRET WORD (those three words, just as the question says them) and press Return.",
         "The robot's words in the order it said them: " + joined(links::robotWords) + ".",
         "Bottom right: beating all the games.",
-        "Touch nothing: it answers itself after one second. Quick: the secret crown hides in the last line!",
+        "Touch nothing: it answers itself after one second. Quick: the secret crown hides in the middle of "
+        "the last line, between \"black\" and \"hole\": tap there!",
         "One life (top left). You really get it!",
         "Tap the helicopter 25 times, quickly!",
         "Repeat the lights of question 24: " + lightSequence() + ". Blue and yellow have swapped places!",
@@ -103,6 +104,8 @@ std::vector<std::string> solutions() {
         "Call the office from question 13's card: dial " + officeNumber() + ".",
     };
 }
+
+constexpr const char* kMirrorNote = "In mirror mode, left and right swap.";
 
 // Five blocks of ten entries: "Q{n}: " and its solution, an empty line between entries, and an
 // empty line after each of the first four blocks.
@@ -130,16 +133,19 @@ eng::GroupPtr answersscreen() {
     auto view = eng::ScrollView::create(g, 470, visH, cx, cy);
     view->name = "answersheet";
     double top = minVisibleY + 70;
-    double shift = 0;
-    for (const auto& text : sheetBlocks()) {
-        auto block = eng::newText(view->content(), text, TEXT, 18, view->viewWidth() / 2, top, 460, eng::Align::Left);
-        block->anchorY = 0;
-        block->color = questionColour();
-        block->name = "answerblock";
-        if (ANDROID && shift != 0) block->y -= shift;
-        top = block->y + block->height();
-        shift = 200;
-    }
+    auto line = [&](const std::string& text, const char* name) {
+        auto t = eng::newText(view->content(), text, TEXT, 18, view->viewWidth() / 2, top, 460, eng::Align::Left);
+        t->anchorY = 0;
+        t->color = questionColour();
+        t->name = name;
+        top = t->y + t->height();
+    };
+    // After a lost mirror run the player saw every picture flipped: the sheet's left and right are
+    // those of a normal run.
+    if (wantsMirrorMode && goingToAnswersFrom == "gameover") line(kMirrorNote + std::string("\n"), "mirrornote");
+    // Each block stands under the one before, by its measured height, on every platform (no block is
+    // moved up: with this font that laid the blocks over each other).
+    for (const auto& text : sheetBlocks()) line(text, "answerblock");
     // The page scrolls 3000 units; should a font set the text taller, the page grows with it so that
     // the last answer can still be reached.
     view->setScrollHeight(std::max(3000.0, top + 40));

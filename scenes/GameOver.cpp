@@ -30,8 +30,9 @@ eng::GroupPtr gameover() {
     auto* g = scene.get();
     double cx = WIDTH / 2, cy = HEIGHT / 2;
     double cardY = cy - 30;
+    constexpr double kCardH = 257;
     eng::newImage(g, BG_NAME, BG_WIDTH, BG_HEIGHT, cx, cy);
-    eng::newImage(g, "ReportCard.png", 430, 257, cx, cardY);
+    eng::newImage(g, "ReportCard.png", 430, kCardH, cx, cardY);
 
     auto bottomButton = [g, cx, cy](const std::string& label, double size, double dx) {
         return singleButton(g, label, 0.85, size, cx + dx, cy + 130);
@@ -53,7 +54,8 @@ eng::GroupPtr gameover() {
         soundmanager.playSound();
     };
 
-    auto title = eng::newText(g, "YOU FAIL!", TEXT, 40, cx, minVisibleY + 40);
+    // The title is written on the card, under its frame, wherever the top of the screen lies.
+    auto title = eng::newText(g, "YOU FAIL!", TEXT, 40, cx, cardY - kCardH / 2 + 38.5);
     title->color = eng::Color::rgb255(220, 0, 0);
     eng::newImage(g, "CertificateF.png", 99, 99, cx - 100, cardY - 15);
 

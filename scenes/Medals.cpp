@@ -13,6 +13,7 @@
 #include "store/Settings.h"
 #include "toolkit/Helper.h"
 #include "toolkit/Buttons.h"
+#include "toolkit/CardTitle.h"
 
 namespace bw {
 namespace {
@@ -45,23 +46,28 @@ eng::GroupPtr medals() {
     double cx = WIDTH / 2, cy = HEIGHT / 2;
     double pageWidth = maxVisibleX - minVisibleX;  // one visible screen width
     eng::newImage(g, BG_NAME, BG_WIDTH, BG_HEIGHT, cx, cy);
-    eng::newImage(g, "ReportCard.png", 436, 237, cx, cy - 10);
+    auto card = eng::newImage(g, "ReportCard.png", 436, 237, cx, cy - 10);
 
     auto info = eng::newText(g, kFirstPageLine, TEXT, 22, cx, minVisibleY + 22);
     info->color = questionColour();
+    double cardTop = card->y - card->height() / 2;
+    fitTitleOverCard(*info, cardTop, 22);
     std::weak_ptr<eng::Text> infoRef = info;
 
     // A medal: its own colours when earned, a near-black silhouette otherwise; touching it tells how
     // it is earned.
-    auto medal = [infoRef](eng::Group* parent, const std::string& key, const std::string& picture,
+    auto medal = [infoRef, cardTop](eng::Group* parent, const std::string& key, const std::string& picture,
                               const std::string& text, double w, double h, double x, double y) {
         auto img = eng::newImage(parent, picture, w, h, x, y);
         img->name = key;
         if (settings.number(key, 0) != 1) img->tint = eng::Color::grey(10 / 255.f);
         std::weak_ptr<eng::Image> self = img;
-        img->onTouch([infoRef, self, text](const eng::TouchEvent& e) {
+        img->onTouch([infoRef, self, text, cardTop](const eng::TouchEvent& e) {
             if (e.began()) {
-                if (auto t = infoRef.lock()) t->setText(text);
+                if (auto t = infoRef.lock()) {
+                    t->setText(text);
+                    fitTitleOverCard(*t, cardTop, 22);
+                }
                 if (auto s = self.lock()) helper.showPop(s);
                 soundmanager.playSound("clicksecondary");
             }
@@ -107,12 +113,15 @@ eng::GroupPtr medals() {
     leftArrow->isVisible = false;
 
     // Both pages slide by one screen width with the "back" ease (it pulls back a little first).
-    auto slide = [rows, crown, infoRef](bool toSecret) {
+    auto slide = [rows, crown, infoRef, cardTop](bool toSecret) {
         double rowsX = toSecret ? -(maxVisibleX - minVisibleX) : 0;
         double crownX = WIDTH / 2 + (toSecret ? 0 : maxVisibleX - minVisibleX);
         eng::tweenTo(rows, {.x = rowsX, .time = 500, .ease = eng::ease::inBack});
         eng::tweenTo(crown, {.x = crownX, .time = 500, .ease = eng::ease::inBack});
-        if (auto t = infoRef.lock()) t->setText(toSecret ? "Super Secret Medals" : kFirstPageLine);
+        if (auto t = infoRef.lock()) {
+            t->setText(toSecret ? "Super Secret Medals" : kFirstPageLine);
+            fitTitleOverCard(*t, cardTop, 22);
+        }
     };
     std::weak_ptr<eng::ImageButton> rightRef = right, leftRef = left;
     std::weak_ptr<eng::Image> rightArrowRef = rightArrow, leftArrowRef = leftArrow;

@@ -8,6 +8,7 @@
 #include "engine/widgets/ImageButton.h"
 #include "services/Editions.h"
 #include "toolkit/Buttons.h"
+#include "toolkit/CardTitle.h"
 
 namespace bw {
 namespace {
@@ -17,7 +18,7 @@ eng::GroupPtr otherthemes() {
     auto* g = scene.get();
     double cx = WIDTH / 2, cy = HEIGHT / 2;
     eng::newImage(g, BG_NAME, BG_WIDTH, BG_HEIGHT, cx, cy);
-    eng::newImage(g, "ReportCard.png", 436, 237, cx, cy - 10);
+    auto card = eng::newImage(g, "ReportCard.png", 436, 237, cx, cy - 10);
 
     const auto& list = editions();
     const double spacing = 100;
@@ -30,7 +31,9 @@ eng::GroupPtr otherthemes() {
         tile->y = rowY;
         g->insert(tile);
     }
-    eng::newText(g, " Tap a game to get it!", TEXT, 26, cx - 3, 25)->color = questionColour();
+    auto title = eng::newText(g, " Tap a game to get it!", TEXT, 26, cx - 3, 25);
+    title->color = questionColour();
+    fitTitleOverCard(*title, card->y - card->height() / 2, 26);
     g->insert(HUD);
 
     auto back = singleButton(g, "Back", 0.8, 26, cx, cy + 124);

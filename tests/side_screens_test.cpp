@@ -12,6 +12,7 @@
 #include "Harness.h"
 #include "app/BuildSettings.h"
 #include "app/Globals.h"
+#include "app/Hud.h"
 #include "app/SceneSwitcher.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
@@ -350,4 +351,33 @@ TEST_F(SideScreens, AWebViewAsksItsHookBeforeEveryAddressAndStopKeepsThePage) {
     view->followLink("https://example.test/stay-too.html");
     EXPECT_EQ(view->url(), "https://example.test/stay-too.html");
     view->removeSelf();
+}
+
+TEST_F(SideScreens, AfterALostMirrorRunTheSheetSaysFirstThatLeftAndRightSwap) {
+    for (bool mirror : {false, true}) {
+        startRun(mirror);
+        bw::loseLife(bw::getLives());
+        d.wait(600);
+        auto no = d.findText("No");
+        ASSERT_FALSE(no.empty());
+        d.tap(no[0].x, no[0].y);
+        d.wait(400);
+        ASSERT_EQ(d.scene(), "gameover");
+        ASSERT_TRUE(d.tapOn("OverlayAnswers.png"));
+        d.wait(400);
+        ASSERT_EQ(d.scene(), "answersscreen");
+        auto lines = blocks();
+        ASSERT_EQ(lines.size(), mirror ? 6u : 5u) << (mirror ? "mirror" : "normal");
+        EXPECT_EQ(lines[0]->text().rfind("In mirror mode, left and right swap.", 0) == 0, mirror);
+        EXPECT_EQ(lines.back()->text().rfind("Q41: ", 0), 0u);
+        // The note is one line, and the first block begins under it.
+        if (mirror) {
+            EXPECT_LT(lines[0]->height(), 2 * 18 * 1.5);
+            EXPECT_GE(lines[1]->y, lines[0]->y + lines[0]->height());
+        }
+        ASSERT_TRUE(d.tapOn("ContinueArrow.png"));
+        d.wait(400);
+        tapText("Menu");
+        d.wait(400);
+    }
 }

@@ -1,5 +1,6 @@
 // The question toolkit, the screen shake and the widgets.
 #include "Harness.h"
+#include "engine/display/TextFit.h"
 #include "app/Globals.h"
 #include "app/Stage.h"
 #include "engine/Api.h"
@@ -119,17 +120,36 @@ TEST_F(GameTest, TwoPopsInQuickSuccessionGrowOnce) {
     EXPECT_EQ(done, 1);
 }
 
-TEST_F(GameTest, SliderLabelsGrowUntilTallerThanThirtyUnlessTheyWrap) {
+TEST_F(GameTest, SliderLabelsTakeTheLargestSizeThatLiesOnTheArmWithNoWordBroken) {
+    // A one-line label grows from 13 until it is taller than 30, as far as an arm label goes.
     auto shortLabel = bw::helper.makeNewSingleButtonSlider("On", "right", nullptr);
     EXPECT_GT(shortLabel->label->height(), 30);
     shortLabel->label->setTextSize(shortLabel->label->size() - 1);
     EXPECT_LE(shortLabel->label->height(), 30);  // one size less still fitted
-    auto longLabel = bw::helper.makeNewSingleButtonSlider("A label so long that at the smallest size it wraps onto three lines or more", "left", nullptr);
-    EXPECT_EQ(longLabel->label->size(), 13);
+    double largest = shortLabel->label->size() + 1;
+    eng::Text oneLine("Ag", bw::TEXT, 13);
+    struct Case {
+        const char* label;
+        double atLeast;  // the size it must reach at least
+    };
+    for (Case c : {Case{"Anything, he can't hear you!", 14}, Case{"OPQRSTUVWXYZ", 14}, Case{"Beating every Brainwarp", 14},
+                   Case{"A label so long that at the smallest size it wraps onto three lines or more", 9}}) {
+        auto arm = bw::helper.makeNewSingleButtonSlider(c.label, "left", nullptr);
+        const auto& t = *arm->label;
+        EXPECT_GE(t.size(), c.atLeast) << c.label;
+        EXPECT_LE(t.size(), largest) << c.label;
+        EXPECT_LE(t.height(), 46) << c.label;  // on the arm's face
+        EXPECT_TRUE(eng::keepsWordsWhole(t)) << c.label;
+        if (std::string(c.label) == "OPQRSTUVWXYZ") {
+            oneLine.setTextSize(t.size());
+            EXPECT_LT(t.height(), oneLine.height() * 1.5) << "the one word stays on one line";
+        }
+    }
+    auto arm = bw::helper.makeNewSingleButtonSlider("x", "left", nullptr);
     EXPECT_DOUBLE_EQ(shortLabel->x, bw::maxVisibleX - 95);
-    EXPECT_DOUBLE_EQ(longLabel->x, bw::minVisibleX + 95);
-    longLabel->setEdgeOffset(60);
-    EXPECT_DOUBLE_EQ(longLabel->x, bw::minVisibleX + 60);
+    EXPECT_DOUBLE_EQ(arm->x, bw::minVisibleX + 95);
+    arm->setEdgeOffset(60);
+    EXPECT_DOUBLE_EQ(arm->x, bw::minVisibleX + 60);
 }
 
 TEST(Toolkit, PointInObjectUsesTheInsetOnBothAxes) {

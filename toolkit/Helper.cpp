@@ -5,6 +5,7 @@
 #include "app/Globals.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
+#include "engine/display/TextFit.h"
 #include "toolkit/Shake.h"
 
 namespace bw {
@@ -110,6 +111,41 @@ void Bomb::stopBomb() {
 
 // ---- slider ----
 
+namespace {
+// The arm's face (the red part) holds the label: 155 wide, two lines' worth high.
+constexpr eng::FitBox kArmLabelBox{155, 46};
+constexpr double kArmLabelMin = 9;
+
+// A one-line label grows from 13 while it is at most half the button's height less 10 tall: the
+// size at which it stops is the largest an arm label is drawn at.
+double armLabelCap() {
+    static double cap = 0, capScale = 0;
+    static std::string capFont;
+    double k = eng::engine().texts.scale();
+    if (cap > 0 && capScale == k && capFont == TEXT) return cap;
+    eng::Text line("Ag", TEXT, 13, 0);
+    double limit = 80 / 2.0 - 10;
+    while (line.height() <= limit && line.size() < 80) line.setTextSize(line.size() + 1);
+    cap = line.size();
+    capScale = k;
+    capFont = TEXT;
+    return cap;
+}
+}  // namespace
+
+double fitArmLabel(eng::Text& label, double maxSize) {
+    double cap = armLabelCap();
+    return eng::fitText(label, kArmLabelBox, maxSize > 0 ? std::min(maxSize, cap) : cap, kArmLabelMin);
+}
+
+void sameArmLabelSize(const std::vector<SliderPtr>& arms) {
+    double size = 1e9;
+    for (auto& a : arms)
+        if (a && a->label) size = std::min(size, a->label->size());
+    for (auto& a : arms)
+        if (a && a->label) a->label->setTextSize(size);
+}
+
 double Slider::offX() const {
     double w = width();
     return side_ == Side::Left ? minVisibleX - w - 20 : maxVisibleX + w + 20;
@@ -148,9 +184,7 @@ SliderPtr HelperFunctions::makeNewSingleButtonSlider(const std::string& text, co
     if (!left) s->btn->mirror();
     s->btn->onRelease = std::move(onRelease);
     s->label = eng::newText(s.get(), text, TEXT, 13, left ? 37 : -37, -3, 155, eng::Align::Center);
-    // The label grows while it still fits in half the button's height less 10.
-    double limit = 80 / 2.0 - 10;
-    while (s->label->height() <= limit && s->label->size() < 80) s->label->setTextSize(s->label->size() + 1);
+    fitArmLabel(*s->label);
     s->homeX_ = left ? minVisibleX + 95 : maxVisibleX - 95;
     s->x = s->homeX_;
     if (slideIn) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/anim/Scheduler.h"
 #include "engine/display/Group.h"
@@ -51,6 +52,12 @@ private:
     double slideStart_ = 0;  // when the slide-in begins
 };
 using SliderPtr = std::shared_ptr<Slider>;
+
+// An arm's label at the largest size (up to `maxSize`, 0 for the arm's own largest) at which it lies
+// on the arm's face with no word broken; returns the size.
+double fitArmLabel(eng::Text& label, double maxSize = 0);
+// A set of arms reads at one size: the smallest their labels fit at.
+void sameArmLabelSize(const std::vector<SliderPtr>& arms);
 
 class HelperFunctions {
 public:

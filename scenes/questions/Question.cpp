@@ -15,8 +15,9 @@ Q Question::create(int number, const Prompt& p, Stray stray) {
     q->group_ = eng::newGroup();
     q->group_->name = "Question" + std::to_string(number);
     q->background_ = eng::newImage(q->g(), BG_NAME, BG_WIDTH, BG_HEIGHT, WIDTH / 2, HEIGHT / 2);
-    q->prompt_ = eng::newText(q->g(), p.text, TEXT, questionTextSize + p.sizeOffset, WIDTH / 2, questionTitlePosition,
-                              p.width, eng::Align::Center);
+    double size = questionTextSize + p.sizeOffset, wrap = p.width;
+    fitBesideHud(p.text, TEXT, size, wrap);
+    q->prompt_ = eng::newText(q->g(), p.text, TEXT, size, WIDTH / 2, questionTitlePosition, wrap, eng::Align::Center);
     q->prompt_->anchorY = 0;  // its top edge sits at the title position
     q->prompt_->color = questionColour();
     if (stray == Stray::Background) {
@@ -75,6 +76,7 @@ std::vector<SliderPtr> Question::answerArms(const std::vector<std::string>& labe
         g()->insert(arm);
         arms.push_back(arm);
     }
+    sameArmLabelSize(arms);
     return arms;
 }
 

@@ -50,7 +50,7 @@ eng::GroupPtr question16() {
     auto q = Question::create(16, {gappedPrompt(), 390, kSizeOffset}, Stray::Ignored);
     double cx = WIDTH / 2, cy = HEIGHT / 2;
 
-    auto zeros = eng::newText(q->g(), kZeros, TEXT, questionTextSize + kSizeOffset, cx, questionTitlePosition);
+    auto zeros = eng::newText(q->g(), kZeros, TEXT, q->prompt()->size(), cx, questionTitlePosition);
     zeros->anchorY = 0;
     zeros->color = questionColour();
     auto bubbles = eng::newGroup(q->g());

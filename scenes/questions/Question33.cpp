@@ -1,9 +1,11 @@
 // The months: which month has twenty-eight days? Every one of them, so all twelve calendar tiles must
 // be touched before the five-second bomb goes off.
+#include <algorithm>
 #include <array>
 
 #include "app/Globals.h"
 #include "audio/SoundManager.h"
+#include "engine/display/TextFit.h"
 #include "scenes/questions/Question.h"
 
 namespace bw {
@@ -26,9 +28,16 @@ const std::array<Month, 12> kMonths = {{{"January", 31},
                                         {"November", 30},
                                         {"December", 31}}};
 
+// The width of the calendar page's white header, where the month's name is written.
+constexpr double kNameRoom = 52;
+
 eng::GroupPtr question33() {
     auto q = Question::create(33, {"Which month has 28 days?", 390, 7}, Stray::Ignored);
     auto touched = std::make_shared<int>(0);
+
+    // Every month's name at one size, the largest at which the longest fits the calendar page.
+    double nameSize = 12;
+    for (const Month& m : kMonths) nameSize = std::min(nameSize, eng::fittedSize(m.name, TEXT, 12, 6, 0, {kNameRoom, 0}));
 
     for (int i = 1; i <= 12; ++i) {
         const Month& m = kMonths[i - 1];
@@ -36,7 +45,7 @@ eng::GroupPtr question33() {
         tile->name = m.name;
         tile->anchorChildren = true;
         auto page = eng::newImage(tile.get(), "Calendar.png", 68, 68);
-        eng::newText(tile.get(), m.name, TEXT, 12, 0, -page->height() / 2 + 15);
+        eng::newText(tile.get(), m.name, TEXT, nameSize, 0, -page->height() / 2 + 15);
         eng::newText(tile.get(), std::to_string(m.days), TEXT, 34, 0, 6);
         tile->x = 47 + 76 * ((i - 1) % 6);
         tile->y = i <= 6 ? 128 : 204;

@@ -6,6 +6,7 @@
 #include "app/Globals.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
+#include "engine/display/TextFit.h"
 #include "engine/widgets/TextField.h"
 #include "scenes/questions/Question.h"
 #include "toolkit/RainbowScreen.h"
@@ -32,7 +33,10 @@ eng::GroupPtr question34() {
     opts.width = 180;
     opts.height = 20;
     opts.font = TEXT;
-    opts.fontSize = 20;
+    // The answer shows whole as it is typed: the field's size is the largest at which it fits the box
+    // (the field scrolls only a longer text).
+    constexpr double kFieldPad = 3 + 1;
+    opts.fontSize = eng::fittedSize(kAnswer, TEXT, 20, 10, 0, {opts.width - 2 * kFieldPad, opts.height + 6});
     opts.hasBackground = false;  // the picture is the field's box
     auto field = eng::TextField::create(eng::stageGroup(), opts, WIDTH / 2, 100);
     field->name = "question34Field";

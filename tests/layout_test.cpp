@@ -1,0 +1,273 @@
+// The layout rules that can be read from what is drawn, over every scene, on the three screen shapes
+// and on the desktop and Android: no text of a scene touches the HUD's clock or Help button, labels lie
+// on their buttons and arms with no word broken, titles stand clear of the report card, and the answer
+// sheet's blocks never lie over each other. The clock's seconds stay on its face at any count.
+// With BW_SHOTS=DIR set, every scene is also saved as DIR/SHAPE-PLATFORM/NAME.png to look at.
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "Harness.h"
+#include "app/Globals.h"
+#include "app/Hud.h"
+#include "app/SceneSwitcher.h"
+#include "app/Stage.h"
+#include "engine/display/Image.h"
+#include "engine/display/TextFit.h"
+#include "run/GameTracker.h"
+#include "run/QuestionManager.h"
+#include "toolkit/Helper.h"
+
+using namespace bwtest;
+
+namespace {
+
+struct Layout {
+    int w, h;
+    const char* shape;
+    const char* platform;
+};
+
+// A drawn object's box in the scene's content units (every scene here stands unmirrored at the origin).
+eng::Bounds boxIn(const eng::DisplayObject& o, const eng::DisplayObject* upTo, const eng::Bounds& local) {
+    eng::Affine m = o.localTransform();
+    for (const eng::DisplayObject* p = o.parent(); p && p != upTo; p = p->parent()) m = p->localTransform() * m;
+    eng::Bounds b;
+    for (auto [x, y] : {std::pair{local.x0, local.y0}, {local.x1, local.y0}, {local.x0, local.y1}, {local.x1, local.y1}}) {
+        auto pt = m.apply(x, y);
+        b.add(pt.x, pt.y);
+    }
+    return b;
+}
+eng::Bounds ownBox(const eng::DisplayObject& o) {
+    eng::Bounds b;
+    b.add(0, 0);
+    b.add(o.width(), o.height());
+    return b;
+}
+eng::Bounds textBox(const eng::Text& t, const eng::DisplayObject* upTo) { return boxIn(t, upTo, eng::drawnBounds(t)); }
+
+bool overlap(const eng::Bounds& a, const eng::Bounds& b, double slack = 0) {
+    return a.x0 < b.x1 - slack && b.x0 < a.x1 - slack && a.y0 < b.y1 - slack && b.y0 < a.y1 - slack;
+}
+bool inside(const eng::Bounds& in, const eng::Bounds& out, double slack = 0.5) {
+    return in.x0 >= out.x0 - slack && in.x1 <= out.x1 + slack && in.y0 >= out.y0 - slack && in.y1 <= out.y1 + slack;
+}
+std::string str(const eng::Bounds& b) {
+    std::ostringstream o;
+    o << "[" << b.x0 << ", " << b.y0 << " .. " << b.x1 << ", " << b.y1 << "]";
+    return o.str();
+}
+
+bool shown(const eng::DisplayObject& o) {
+    double a = 1;
+    for (const eng::DisplayObject* p = &o; p; p = p->parent()) {
+        if (!p->isVisible || p->removed()) return false;
+        a *= p->alpha;
+    }
+    return a > 0.01;
+}
+bool within(const eng::DisplayObject& o, const eng::DisplayObject* g) {
+    for (const eng::DisplayObject* p = &o; p; p = p->parent())
+        if (p == g) return true;
+    return false;
+}
+
+template <class F>
+void walk(const eng::DisplayObject& o, F&& f) {
+    f(o);
+    if (o.kind() != eng::DisplayObject::Kind::Group) return;
+    const auto& g = static_cast<const eng::Group&>(o);
+    for (size_t i = 0; i < g.numChildren(); ++i) walk(*g.child(i), f);
+}
+
+class Layouts : public GameTest, public ::testing::WithParamInterface<Layout> {
+protected:
+    void SetUp() override {
+        autoStart = false;
+        GameTest::SetUp();
+        bw::AppOptions opts;
+        opts.platform = GetParam().platform;
+        startGame(opts, GetParam().w, GetParam().h);
+        if (const char* dir = std::getenv("BW_SHOTS")) {
+            shots = std::string(dir) + "/" + GetParam().shape + "-" + GetParam().platform;
+            std::filesystem::create_directories(shots);
+        }
+    }
+    void visit(const std::string& scene) {
+        if (scene.rfind("Question", 0) == 0) {
+            jumpToQuestion(std::stoi(scene.substr(8)));
+        } else {
+            bw::stopMainTimer();
+            bw::hideHUD();
+            if (bw::stageMirrored()) bw::undoMirror();
+            d.wait(100);
+            ASSERT_TRUE(bw::switcher.gotoScene(scene)) << scene;
+            d.wait(100);
+        }
+        d.wait(700);  // arms and buttons have slid in; question 37 has not moved on yet
+    }
+    const eng::DisplayObject* sceneGroup() const {
+        // The scene's group is the HUD's parent: every scene takes the HUD into its own group.
+        return bw::HUD ? bw::HUD->parent() : nullptr;
+    }
+    void leave() {
+        if (d.overlay() == "continue") useContinue(d);
+    }
+
+    // Rules over the drawn objects of the scene on screen.
+    void checkScene(const std::string& name) {
+        const eng::DisplayObject* scene = sceneGroup();
+        ASSERT_NE(scene, nullptr) << name;
+        bool hudShown = !d.findImage("HUD_timeface.png").empty();
+        auto clock = bw::hudClockBounds(), help = bw::hudHelpBounds();
+        bool android = std::string(GetParam().platform) == "android";
+        std::optional<eng::Bounds> card;
+        std::vector<std::pair<std::string, eng::Bounds>> texts;
+        walk(*scene, [&](const eng::DisplayObject& o) {
+            if (!shown(o)) return;
+            if (o.kind() == eng::DisplayObject::Kind::Image &&
+                static_cast<const eng::Image&>(o).file() == "ReportCard.png")
+                card = boxIn(o, scene, ownBox(o));
+            if (o.kind() == eng::DisplayObject::Kind::Text && !within(o, bw::HUD.get())) {
+                const auto& t = static_cast<const eng::Text&>(o);
+                if (t.text().empty()) return;
+                auto box = textBox(t, scene);
+                texts.push_back({t.text(), box});
+                if (hudShown) {
+                    EXPECT_FALSE(overlap(box, clock)) << name << ": \"" << t.text() << "\" " << str(box)
+                                                      << " touches the clock " << str(clock);
+                    if (!android)
+                        EXPECT_FALSE(overlap(box, help)) << name << ": \"" << t.text() << "\" " << str(box)
+                                                         << " touches the Help button " << str(help);
+                }
+            }
+            if (o.kind() == eng::DisplayObject::Kind::Group) checkButton(name, o);
+        });
+        if (card) {
+            // No text lies on the card's top frame (between the picture's edge and the paper, 13 of
+            // its 257 units): a title stands above it or on the paper.
+            double unit = card->height() / 257;
+            eng::Bounds frame{card->x0 + 20 * unit, card->y0 + 3 * unit, card->x1 - 20 * unit, card->y0 + 13 * unit, false};
+            for (auto& [text, box] : texts)
+                EXPECT_FALSE(overlap(box, frame, 1)) << name << ": \"" << text << "\" " << str(box)
+                                                     << " lies on the card's frame " << str(frame);
+        }
+        if (name == "answersscreen") {
+            ASSERT_GE(texts.size(), 5u);
+            for (size_t i = 0; i < texts.size(); ++i)
+                for (size_t j = i + 1; j < texts.size(); ++j)
+                    EXPECT_FALSE(overlap(texts[i].second, texts[j].second, 0.5))
+                        << "answer sheet: " << str(texts[i].second) << " and " << str(texts[j].second)
+                        << " overlap:\n" << texts[i].first.substr(0, 60) << "\n" << texts[j].first.substr(0, 60);
+        }
+    }
+
+    // A button's label lies on its picture; an answer arm's label on the arm's face; no word broken.
+    void checkButton(const std::string& name, const eng::DisplayObject& o) {
+        if (auto* arm = dynamic_cast<const bw::Slider*>(&o)) {
+            if (!arm->label || !arm->btn) return;
+            auto label = textBox(*arm->label, arm);
+            auto pic = boxIn(*arm->btn->normalImage(), arm, ownBox(*arm->btn->normalImage()));
+            // The face is the part of the arm towards the screen's middle: the outer 186 of its 272.
+            eng::Bounds face = pic;
+            if (arm->side() == bw::Slider::Side::Left)
+                face.x0 = pic.x1 - pic.width() * 186 / 272;
+            else
+                face.x1 = pic.x0 + pic.width() * 186 / 272;
+            EXPECT_TRUE(inside(label, face)) << name << ": arm label \"" << arm->label->text() << "\" " << str(label)
+                                             << " is off the arm's face " << str(face);
+            EXPECT_TRUE(eng::keepsWordsWhole(*arm->label)) << name << ": \"" << arm->label->text() << "\" breaks a word";
+            return;
+        }
+        auto* b = dynamic_cast<const eng::ImageButton*>(&o);
+        if (!b || !b->label() || b->label()->text().empty() || !b->normalImage()) return;
+        auto label = textBox(*b->label(), b);
+        auto pic = boxIn(*b->normalImage(), b, ownBox(*b->normalImage()));
+        EXPECT_TRUE(inside(label, pic)) << name << ": label \"" << b->label()->text() << "\" " << str(label)
+                                        << " is off its button " << str(pic);
+        EXPECT_TRUE(eng::keepsWordsWhole(*b->label())) << name << ": \"" << b->label()->text() << "\" breaks a word";
+    }
+
+    std::string shots;
+};
+
+}  // namespace
+
+TEST_P(Layouts, EveryScene) {
+    std::vector<std::string> names;
+    for (auto& [name, f] : bw::sceneRegistry()) names.push_back(name);
+    ASSERT_GE(names.size(), 60u);
+    bw::wantsMirrorMode = false;
+    for (const auto& name : names) {
+        visit(name);
+        ASSERT_EQ(d.scene(), name);
+        checkScene(name);
+        if (!shots.empty()) engine->capture(shots + "/" + name + ".png");
+        leave();
+    }
+}
+
+TEST_P(Layouts, TheClockShowsEveryCountOnItsFace) {
+    jumpToQuestion(1);
+    for (int seconds : {9, 99, 100, 999, 1000, 9999, 99999, 999999, INT_MAX}) {
+        bw::gametracker.updateTime(seconds - 1 - bw::gametracker.getTime());
+        d.wait(1000);  // the run clock counts the next second and shows it
+        ASSERT_EQ(bw::getTime(), seconds);
+        auto face = bw::hudClockBounds();
+        auto shown = d.findText(std::to_string(seconds));
+        ASSERT_EQ(shown.size(), 1u) << seconds;
+        auto box = textBox(*static_cast<const eng::Text*>(shown[0].object), bw::HUD.get());
+        // Inside the face's round window: the box, less its corners, within the dial.
+        EXPECT_TRUE(inside(box, face, 0)) << seconds << " " << str(box) << " face " << str(face);
+        EXPECT_LE(box.width(), face.width() - 6) << seconds;
+        if (!shots.empty() && (seconds == 1000 || seconds == INT_MAX))
+            engine->capture(shots + "/clock-" + std::to_string(seconds) + ".png");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, Layouts,
+                         ::testing::Values(Layout{480, 320, "3x2", "desktop"}, Layout{1136, 640, "16x9", "desktop"},
+                                           Layout{1024, 768, "4x3", "desktop"}, Layout{480, 320, "3x2", "android"},
+                                           Layout{1136, 640, "16x9", "android"}, Layout{1024, 768, "4x3", "android"}),
+                         [](const auto& info) { return std::string(info.param.shape) + "_" + info.param.platform; });
+
+// The fitting itself, measured with the game's font.
+TEST_F(GameTest, AFittedTextIsTheLargestSizeThatLiesInItsBoxWithNoWordBroken) {
+    struct Case {
+        const char* text;
+        double maxSize, wrap;
+        eng::FitBox box;
+        bool shrinks;
+    };
+    const Case cases[] = {
+        {"Short", 20, 0, {200, 40}, false},                        // fits as asked: kept
+        {"A line far too long for its little box", 20, 0, {120, 0}, true},
+        {"OPQRSTUVWXYZ", 30, 155, {155, 46}, true},                // one word wider than the wrap
+        {"Two short lines of words here", 24, 150, {150, 30}, true},  // too tall at 24 on three lines
+        {"1000", 24, 0, {38, 30}, true},                           // the clock's face
+    };
+    for (const auto& c : cases) {
+        double s = eng::fittedSize(c.text, bw::TEXT, c.maxSize, 6, c.wrap, c.box);
+        EXPECT_EQ(s < c.maxSize, c.shrinks) << c.text;
+        eng::Text t(c.text, bw::TEXT, s, c.wrap);
+        auto ink = eng::drawnBounds(t);
+        EXPECT_LE(ink.width(), c.box.w + 1e-6) << c.text;
+        if (c.box.h > 0) EXPECT_LE(t.height(), c.box.h + 1e-6) << c.text;
+        EXPECT_TRUE(eng::keepsWordsWhole(t)) << c.text;
+        // One step larger would not fit: the size is the largest.
+        if (c.shrinks) {
+            eng::Text bigger(c.text, bw::TEXT, s + 1, c.wrap);
+            bool fitsBigger = eng::drawnBounds(bigger).width() <= c.box.w + 1e-6 &&
+                              (c.box.h <= 0 || bigger.height() <= c.box.h + 1e-6) && eng::keepsWordsWhole(bigger);
+            EXPECT_FALSE(fitsBigger) << c.text;
+        }
+    }
+    // A centred text of two lines draws narrower than its wrap: its ink is its longest line.
+    eng::Text two("A few words\nhere", bw::TEXT, 20, 300);
+    auto ink = eng::drawnBounds(two);
+    eng::Text first("A few words", bw::TEXT, 20);
+    EXPECT_NEAR(ink.width(), first.width(), 1);
+    EXPECT_NEAR(ink.x0, (300 - first.width()) / 2, 1);
+}
