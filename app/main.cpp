@@ -8,6 +8,7 @@
 #include "app/App.h"
 #include "app/Driver.h"
 #include "app/Script.h"
+#include "app/TempDir.h"
 #include "engine/Engine.h"
 #include "engine/display/Assets.h"
 
@@ -126,6 +127,14 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s:0: cannot read the script\n", script.c_str());
             return 2;
         }
+    }
+    // Downloads and shared screenshots go to a folder of the player's own, named by an absolute path.
+    if (cfg.tempDir.empty()) {
+        std::string why;
+        cfg.tempDir = bw::privateTempDir(why);
+        if (cfg.tempDir.empty()) std::fprintf(stderr, "brainwarp3: %s; using the system's temporary folder\n", why.c_str());
+    } else {
+        cfg.tempDir = bw::absoluteDir(cfg.tempDir);
     }
     cfg.headless = headless;
     cfg.liveServices = !headless;

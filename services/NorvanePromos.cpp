@@ -1,6 +1,8 @@
 #include "services/NorvanePromos.h"
 
+#include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "app/Globals.h"
 #include "engine/Api.h"
 #include "engine/anim/Easing.h"
+#include "engine/platform/Opener.h"
 #include "store/Settings.h"
 
 namespace bw {
@@ -58,13 +61,15 @@ bool openPopup(const std::shared_ptr<NorvanePromos::State>& state) {
     auto& e = eng::engine();
     eng::ImageEntry* entry = e.images.get(state->imagePath);
     if (!entry || entry->missing || entry->pw <= 0 || entry->ph <= 0) return false;
-    const double w = entry->pw / 3.5, h = entry->ph / 3.5;
-    const double cx = WIDTH / 2, cy = HEIGHT / 2;
+    const auto& screen = e.screen();
+    // The picture is drawn at its pixel size over 3.5, made smaller if need be so that it and both
+    // badges fit on the screen, whatever its shape.
+    const PromoLayout at = promoLayout(entry->pw, entry->ph, minVisibleX, minVisibleY, maxVisibleX, maxVisibleY);
+    const double w = at.w, h = at.h, cx = at.cx, cy = at.cy;
     auto* stage = eng::stageGroup();
     std::weak_ptr<NorvanePromos::State> weak = state;
 
     // The dim layer takes every touch, so nothing under the pop-up can be touched; it closes nothing.
-    const auto& screen = e.screen();
     auto dim = eng::newRect(stage, cx, cy, screen.visibleW() + 10, screen.visibleH() + 10);
     dim->name = "promoDim";
     dim->setFill(eng::Color{0.05f, 0.05f, 0.05f, 0.8f});
@@ -76,16 +81,16 @@ bool openPopup(const std::shared_ptr<NorvanePromos::State>& state) {
     // The picture starts with its top edge on the bottom of the visible area and slides to the centre.
     auto picture = eng::newImage(stage, state->imagePath, w, h, cx, maxVisibleY + h / 2);
     picture->name = "promoPicture";
-    picture->onTouch([weak](const eng::TouchEvent& t) {
+    auto openLink = [weak](const eng::TouchEvent& t) {
         if (!t.began()) return true;
         auto s = weak.lock();
         if (!s) return true;
         std::string link = s->link.value_or("");
         closePopup(*s);
-        // The link came from outside: the opener refuses anything but web and store addresses.
-        eng::engine().opener.open(link);
+        eng::engine().opener.open(link);  // checked before the pop-up was shown
         return true;
-    });
+    };
+    picture->onTouch(openLink);
     eng::Tween slide;
     slide.y = cy;
     slide.time = 200;
@@ -93,8 +98,7 @@ bool openPopup(const std::shared_ptr<NorvanePromos::State>& state) {
     eng::tweenTo(picture, slide);
 
     // The badges sit 20 units in from the bottom corners of the picture where it comes to rest.
-    const double left = cx - w / 2, right = cx + w / 2, bottom = cy + h / 2;
-    auto no = eng::newImage(stage, "NorvanePromo_no.png", 32, 32, left + 20, bottom - 20);
+    auto no = eng::newImage(stage, "NorvanePromo_no.png", 32, 32, at.noX, at.badgeY);
     no->name = "promoNo";
     no->alpha = 0;
     no->onTouch([weak](const eng::TouchEvent& t) {
@@ -102,9 +106,11 @@ bool openPopup(const std::shared_ptr<NorvanePromos::State>& state) {
             if (auto s = weak.lock()) closePopup(*s);
         return true;
     });
-    // The yes badge has no handler of its own: a touch on it is a touch on the picture beneath.
-    auto yes = eng::newImage(stage, "NorvanePromo_yes.png", 32, 32, right - 20, bottom - 20);
+    // A touch on the yes badge is a touch on the picture, also where a narrow picture leaves the badge
+    // beside it rather than on it.
+    auto yes = eng::newImage(stage, "NorvanePromo_yes.png", 32, 32, at.yesX, at.badgeY);
     yes->name = "promoYes";
+    yes->onTouch(openLink);
     yes->alpha = 0;
     eng::tweenTo(no, fadeTo(1, 200, 200));
     eng::tweenTo(yes, fadeTo(1, 200, 200));
@@ -130,6 +136,38 @@ void check(const std::shared_ptr<NorvanePromos::State>& s) {
 }  // namespace
 
 std::string promoPlatformSegment(bool android) { return android ? "Android" : "iOS"; }
+
+PromoLayout promoLayout(int pixelW, int pixelH, double minX, double minY, double maxX, double maxY) {
+    PromoLayout l;
+    l.cx = WIDTH / 2;
+    l.cy = HEIGHT / 2;
+    const double w = pixelW / 3.5, h = pixelH / 3.5;
+    // Room for the picture: the screen less a margin on each side, centred on the content area.
+    const double roomW = 2 * std::min(l.cx - minX, maxX - l.cx) - 2 * kPromoMargin;
+    const double roomH = 2 * std::min(l.cy - minY, maxY - l.cy) - 2 * kPromoMargin;
+    const double fit = std::min({1.0, roomW / w, roomH / h});
+    l.w = w * fit;
+    l.h = h * fit;
+    // 20 units in from the bottom corners; a picture narrower than the two badges keeps them 40 units
+    // apart, one on each side of its middle, and a very flat one keeps them on its middle line.
+    l.noX = std::min(l.cx - l.w / 2 + 20, l.cx - 20);
+    l.yesX = std::max(l.cx + l.w / 2 - 20, l.cx + 20);
+    l.badgeY = std::max(l.cy + l.h / 2 - 20, l.cy);
+    return l;
+}
+
+std::string trimPromoText(const std::string& text) {
+    const char* space = " \t\r\n\v\f";
+    const auto first = text.find_first_not_of(space);
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+bool promoLinkOpens(const std::string& link) {
+    for (unsigned char c : link)
+        if (c <= 0x20 || c == 0x7F) return false;  // no spaces or control characters inside an address
+    return eng::Opener::allowed(link);
+}
 
 std::size_t utf8Length(const std::string& text) {
     std::size_t n = 0;
@@ -173,28 +211,35 @@ void NorvanePromos::show() {
             return;
         }
         s->imageArrived = true;
-        s->imagePath = r.path;
+        // The picture is read from exactly where it was written, whatever the working folder.
+        std::error_code ec;
+        auto absolute = std::filesystem::absolute(r.path, ec);
+        s->imagePath = ec ? r.path : absolute.lexically_normal().string();
         check(s);
     });
     s_->http->get(s_->linkAddress, [weak](const eng::HttpResult& r) {
         auto s = weak.lock();
         if (!s) return;
-        if (r.isError || utf8Length(r.text) > kMaxTextLength) {
+        // The file's own line end and spaces are not part of the address; an address the opener
+        // would refuse cancels the promotion before anything shows.
+        const std::string link = trimPromoText(r.text);
+        if (r.isError || utf8Length(link) > kMaxTextLength || !promoLinkOpens(link)) {
             s->failed = true;
             return;
         }
         if (s->failed) return;
-        s->link = r.text;
+        s->link = link;
         check(s);
     });
     s_->http->get(s_->valueAddress, [weak](const eng::HttpResult& r) {
         auto s = weak.lock();
         if (!s) return;
-        if (r.isError || utf8Length(r.text) > kMaxTextLength) {
+        const std::string value = trimPromoText(r.text);
+        if (r.isError || utf8Length(value) > kMaxTextLength) {
             s->failed = true;
             return;
         }
-        s->value = r.text;
+        s->value = value;
         check(s);
     });
 }

@@ -3,7 +3,11 @@
 // (a picture, the link it opens and a value naming the promotion's version); when all three arrived
 // and they describe a promotion the player has not seen, the picture slides in over whatever screen
 // shows, from the second launch on, at most once per launch. A failed or oversized answer quietly
-// cancels it for this launch; the next launch tries again.
+// cancels it for this launch; the next launch tries again. The link and the value are taken without
+// the spaces and line ends around them, and a link the system's opener would refuse cancels the
+// promotion as well, so no pop-up shows that cannot open. The picture is read from exactly the path it
+// was downloaded to, refused past the image cache's pixel bound, and drawn smaller when it would not
+// fit on the screen with its badges.
 #include <memory>
 #include <string>
 
@@ -41,6 +45,19 @@ public:
 private:
     std::shared_ptr<State> s_;
 };
+
+// Where the pop-up puts the picture (its centre and size, in content units) and its two badges.
+struct PromoLayout {
+    double cx = 0, cy = 0, w = 0, h = 0;
+    double noX = 0, yesX = 0, badgeY = 0;
+};
+constexpr double kPromoMargin = 10;  // between the picture and the screen's edges
+// The layout for a picture of pixelW x pixelH on the screen whose visible edges are given.
+PromoLayout promoLayout(int pixelW, int pixelH, double minX, double minY, double maxX, double maxY);
+// The text of a promotion file without the spaces and line ends around it.
+std::string trimPromoText(const std::string& text);
+// An address the system's opener takes (web or store) with no space or control character in it.
+bool promoLinkOpens(const std::string& link);
 
 // "Android" on Android, "iOS" everywhere else.
 std::string promoPlatformSegment(bool android);

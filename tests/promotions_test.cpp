@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <arpa/inet.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -22,6 +25,7 @@
 #include "Harness.h"
 #include "app/BuildSettings.h"
 #include "app/Globals.h"
+#include "app/TempDir.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/platform/Http.h"
@@ -363,12 +367,10 @@ TEST_F(Promotions, PictureAndYesBadgeOpenTheLinkThroughTheOpener) {
     struct Case {
         const char* tapOn;
         const char* link;
-        bool opened;  // the opener refuses anything but web and store addresses
     } cases[] = {
-        {"picture", "https://norvanegames.example/store/brainwarp4", true},
-        {"NorvanePromo_yes.png", "itms-apps://itunes.apple.com/app/id000000001", true},
-        {"picture", "javascript:alert(1)", false},
-        {"picture", "file:///etc/passwd", false},
+        {"picture", "https://norvanegames.example/store/brainwarp4"},
+        {"NorvanePromo_yes.png", "itms-apps://itunes.apple.com/app/id000000001"},
+        {"NorvanePromo_yes.png", "market://details?id=com.norvane.brainwarp4"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -384,12 +386,319 @@ TEST_F(Promotions, PictureAndYesBadgeOpenTheLinkThroughTheOpener) {
         ASSERT_TRUE(d.tapOn(target));
         d.wait(100);
         EXPECT_EQ(popupObjectsOnStage(), 0);
-        if (c.opened)
-            EXPECT_EQ(engine->opener.opened(), std::vector<std::string>{c.link});
-        else
-            EXPECT_TRUE(engine->opener.opened().empty());
+        EXPECT_EQ(engine->opener.opened(), std::vector<std::string>{c.link});
         EXPECT_EQ(d.scene(), "soundsscreen") << "the touch stays on the pop-up";
     }
+}
+
+TEST_F(Promotions, LinkAndValueAreTrimmedAndALinkThatCannotOpenShowsNothing) {
+    struct Case {
+        std::string link, value;
+        bool shows;
+        std::string opened, stored;  // when it shows: what the opener gets, what is remembered
+    } cases[] = {
+        {"https://norvanegames.example/b4\n", "summer\r\n", true, "https://norvanegames.example/b4",
+         "https://norvanegames.example/b4summer"},
+        {"  \thttps://norvanegames.example/b5 \r\n", " autumn\n", true, "https://norvanegames.example/b5",
+         "https://norvanegames.example/b5autumn"},
+        {"javascript:alert(1)", "w1", false, "", ""},
+        {"file:///etc/passwd", "w2", false, "", ""},
+        {"norvanegames.example/b4", "w3", false, "", ""},
+        {"https://norvanegames.example/a b", "w4", false, "", ""},
+        {"https://norvanegames.example/a\nhttps://elsewhere.example/", "w5", false, "", ""},
+        {"https://norvanegames.example/\x01", "w6", false, "", ""},
+        {" \r\n", "w7", false, "", ""},
+        // The bound counts what is left once the line end is gone.
+        {"https://norvanegames.example/" + std::string(200 - 29, 'a') + "\n", "w8", true,
+         "https://norvanegames.example/" + std::string(200 - 29, 'a'), "https://norvanegames.example/" + std::string(200 - 29, 'a') + "w8"},
+    };
+    launchNumber(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE("link '" + c.link + "'");
+        relaunch();
+        Files f;
+        f.link = c.link;
+        f.value = c.value;
+        serve(f);
+        const std::string before = saved();
+        d.wait(600);
+        EXPECT_EQ(popupShown(), c.shows);
+        EXPECT_EQ(bw::norvanepromos.failed(), !c.shows);
+        if (!c.shows) {
+            EXPECT_EQ(popupObjectsOnStage(), 0);
+            EXPECT_EQ(saved(), before) << "a promotion that cannot open is not marked seen";
+            continue;
+        }
+        EXPECT_EQ(saved(), c.stored);
+        ASSERT_TRUE(d.tapOn(picturePath()));
+        d.wait(100);
+        EXPECT_EQ(engine->opener.opened(), std::vector<std::string>{c.opened});
+    }
+}
+
+// A picture of w x h pixels as PNG bytes, in two colours so that its own pixels can be told apart.
+std::string plainPng(const std::string& scratchDir, int w, int h, Uint8 r, Uint8 g, Uint8 b) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, r, g, b));
+    std::string path = scratchDir + "/plain-" + std::to_string(w) + "x" + std::to_string(h) + ".png";
+    IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+    return readFile(path);
+}
+
+// A valid PNG of side x side black pixels, one bit a pixel, compressed to a few hundred kilobytes: the
+// deflate stream is written by hand (fixed codes: one zero, then runs of 258 from one byte back).
+std::string hugeBlackPng(unsigned side) {
+    struct Bits {
+        std::string out;
+        unsigned acc = 0, n = 0;
+        void bit(unsigned b) {
+            acc |= (b & 1u) << n;
+            if (++n == 8) out += static_cast<char>(acc), acc = 0, n = 0;
+        }
+        void value(unsigned v, int count) {  // header fields: least significant bit first
+            for (int i = 0; i < count; ++i) bit(v >> i);
+        }
+        void code(unsigned c, int count) {  // Huffman codes: most significant bit first
+            for (int i = count - 1; i >= 0; --i) bit(c >> i);
+        }
+        void flush() {
+            if (n) out += static_cast<char>(acc), acc = 0, n = 0;
+        }
+    } z;
+    const unsigned long long raw = static_cast<unsigned long long>(side) * (1 + (side + 7) / 8);
+    z.value(1, 1);  // the last block
+    z.value(1, 2);  // fixed codes
+    z.code(0x30, 8);  // literal 0
+    unsigned long long left = raw - 1;
+    for (; left >= 258; left -= 258) {
+        z.code(0xC5, 8);  // length 258
+        z.code(0, 5);     // distance 1
+    }
+    for (; left > 0; --left) z.code(0x30, 8);
+    z.code(0, 7);  // end of block
+    z.flush();
+    auto be32 = [](std::string& s, unsigned long v) {
+        for (int i = 3; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    std::string zlib = "\x78\x01" + z.out;
+    be32(zlib, ((raw % 65521) << 16) | 1);  // Adler-32 of zeros: a = 1, b = count
+    auto crc = [](const std::string& bytes) {
+        unsigned long c = 0xFFFFFFFFul;
+        for (unsigned char ch : bytes) {
+            c ^= ch;
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320ul & (0ul - (c & 1)));
+        }
+        return c ^ 0xFFFFFFFFul;
+    };
+    std::string png = "\x89PNG\r\n\x1a\n";
+    auto chunk = [&](const char* type, const std::string& data) {
+        be32(png, data.size());
+        std::string body = std::string(type) + data;
+        png += body;
+        be32(png, crc(body));
+    };
+    std::string ihdr;
+    be32(ihdr, side);
+    be32(ihdr, side);
+    ihdr += std::string("\x01\x00\x00\x00\x00", 5);  // 1 bit, grey, deflate, no filter, not interlaced
+    chunk("IHDR", ihdr);
+    chunk("IDAT", zlib);
+    chunk("IEND", "");
+    return png;
+}
+
+long peakMemoryMB() {
+    struct rusage ru {};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss / 1024;
+}
+
+TEST_F(Promotions, PicturesPastThePixelBoundAreRefusedBeforeTheyAreDecoded) {
+    struct Case {
+        int w, h;
+        bool shows;
+    } cases[] = {
+        {2048, 2048, true},
+        {2049, 100, false},
+        {100, 2049, false},
+        {1, 1, true},
+    };
+    launchNumber(1);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        relaunch();
+        picture_ = plainPng(dataDir, c.w, c.h, 90, 170, 220);
+        Files f;
+        f.value = "bound-" + std::to_string(++n);
+        serve(f);
+        d.wait(600);
+        EXPECT_EQ(popupShown(), c.shows);
+        EXPECT_EQ(bw::norvanepromos.failed(), !c.shows);
+        EXPECT_EQ(saved() == f.link + f.value, c.shows);
+        if (!c.shows) EXPECT_EQ(popupObjectsOnStage(), 0);
+    }
+
+    // The picture that took 2 GB: a 250 KB file of 16000 x 16000 pixels.
+    relaunch();
+    picture_ = hugeBlackPng(16000);
+    ASSERT_LT(picture_.size(), 400u * 1024);
+    Files f;
+    f.value = "huge";
+    const long before = peakMemoryMB();
+    serve(f);
+    d.wait(600);
+    EXPECT_FALSE(popupShown());
+    EXPECT_TRUE(bw::norvanepromos.failed());
+    EXPECT_EQ(popupObjectsOnStage(), 0);
+    EXPECT_LT(peakMemoryMB() - before, 100) << "the picture was decoded before it was refused";
+}
+
+TEST_F(Promotions, EveryPictureShapeKeepsThePictureAndBothBadgesOnScreen) {
+    struct Case {
+        int w, h;        // pixels of the picture
+        int sw, sh;      // pixels of the screen
+    } cases[] = {
+        {980, 700, 480, 320},   {2048, 1400, 480, 320}, {700, 2048, 480, 320}, {2048, 60, 480, 320},
+        {40, 2000, 480, 320},   {12, 12, 480, 320},     {2048, 2048, 1024, 768}, {2048, 900, 1280, 720},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + " on " + std::to_string(c.sw) + " x " +
+                     std::to_string(c.sh));
+        startGame({}, c.sw, c.sh);
+        picture_ = plainPng(dataDir, c.w, c.h, 90, 170, 220);
+        Files f;
+        f.value = "shape-" + std::to_string(++n);
+        serve(f);
+        d.wait(600);
+        auto p = picture();
+        ASSERT_TRUE(p) << "launch " << bw::settings.number("AppLaunchCount", 0);
+        // As large as it was drawn (pixels over 3.5) when that fits; never larger, never stretched.
+        EXPECT_LE(p->w, c.w / 3.5 + 1e-6);
+        EXPECT_NEAR(p->w / p->h, static_cast<double>(c.w) / c.h, 1e-6);
+        if (c.w == 980) EXPECT_NEAR(p->w, 280, 1e-6);
+        EXPECT_GE(p->x - p->w / 2, minVisibleX);
+        EXPECT_LE(p->x + p->w / 2, maxVisibleX);
+        EXPECT_GE(p->y - p->h / 2, minVisibleY);
+        EXPECT_LE(p->y + p->h / 2, maxVisibleY);
+        auto no = d.imageAt("NorvanePromo_no.png"), yes = d.imageAt("NorvanePromo_yes.png");
+        ASSERT_TRUE(no && yes);
+        for (const auto& badge : {*no, *yes}) {
+            EXPECT_GE(badge.x - badge.w / 2, minVisibleX);
+            EXPECT_LE(badge.x + badge.w / 2, maxVisibleX);
+            EXPECT_GE(badge.y - badge.h / 2, minVisibleY);
+            EXPECT_LE(badge.y + badge.h / 2, maxVisibleY);
+        }
+        EXPECT_GE(yes->x - no->x, 32) << "the two badges do not cover each other";
+        saveShot("promo_shape_" + std::to_string(n));
+        // The no badge still closes, the yes badge still opens.
+        if (n % 2) {
+            ASSERT_TRUE(d.tapOn("NorvanePromo_no.png"));
+            d.wait(100);
+            EXPECT_TRUE(engine->opener.opened().empty());
+        } else {
+            ASSERT_TRUE(d.tapOn("NorvanePromo_yes.png"));
+            d.wait(100);
+            EXPECT_EQ(engine->opener.opened(), std::vector<std::string>{f.link});
+        }
+        EXPECT_EQ(popupObjectsOnStage(), 0);
+    }
+}
+
+TEST_F(Promotions, TheDownloadIsShownFromItsExactPathOnly) {
+    // Pictures planted beside the download, named as the sharper variants of a built-in picture would be.
+    startGame({}, 960, 640);  // a scale of 2: built-in pictures come from their "@2x" files here
+    launchNumber(2);
+    const std::string planted = plainPng(dataDir, 600, 600, 255, 0, 0);
+    for (const char* name : {"NorvanePromoImage@2x.png", "NorvanePromoImage@4x.png"})
+        std::ofstream(tempDir + "/" + name, std::ios::binary) << planted;
+    serve({});
+    d.wait(600);
+    auto p = picture();
+    ASSERT_TRUE(p);
+    EXPECT_NEAR(p->w, 980 / 3.5, 1e-6) << "a planted file was shown instead of the download";
+    EXPECT_NEAR(p->h, 700 / 3.5, 1e-6);
+    // And what is drawn is the download's sky, not the planted red.
+    const std::string shotPath = dataDir + "/exact.png";
+    ASSERT_TRUE(engine->capture(shotPath));
+    SDL_Surface* shot = IMG_Load(shotPath.c_str());
+    ASSERT_TRUE(shot);
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(shot, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(shot);
+    ASSERT_TRUE(rgba);
+    const double k = engine->screen().k;
+    const int px = static_cast<int>((p->x - 100 - minVisibleX) * k), py = static_cast<int>((p->y - 60 - minVisibleY) * k);
+    const auto* at = static_cast<const Uint8*>(rgba->pixels) + py * rgba->pitch + px * 4;
+    EXPECT_LT(at[0], 150) << "red " << int(at[0]) << " green " << int(at[1]) << " blue " << int(at[2]);
+    EXPECT_GT(at[2], 150);
+    SDL_FreeSurface(rgba);
+}
+
+TEST_F(Promotions, ARelativeTempFolderStillShowsThePromotion) {
+    // The game started from a folder of its own, given its temporary folder relative to it.
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dataDir);
+    std::filesystem::create_directories("relative-tmp");
+    tempDir = "relative-tmp";
+    relaunch();
+    serve({});
+    d.wait(600);
+    const bool shown = d.imageAt(dataDir + "/relative-tmp/" + bw::NorvanePromos::kImageFile).has_value();
+    std::filesystem::current_path(cwd);
+    EXPECT_TRUE(shown) << "the downloaded picture was looked for among the built-in pictures";
+    EXPECT_FALSE(bw::norvanepromos.failed());
+}
+
+// ---- the temporary folder -----------------------------------------------------------------------
+
+TEST(PrivateTempFolder, IsTheGamesOwnAndNobodyElsesAndTheGameUsesIt) {
+    namespace fs = std::filesystem;
+    auto privateMode = [](const std::string& dir) {
+        struct stat st {};
+        return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0777) == 0700;
+    };
+    const std::string base = bwtest::freshDir("private-base");
+    const std::string named = base + "/brainwarp3-" + std::to_string(::getuid());
+    std::string why;
+    EXPECT_EQ(bw::privateTempDir(why, base), named) << why;
+    EXPECT_TRUE(privateMode(named));
+    EXPECT_EQ(bw::privateTempDir(why, base), named) << "the same folder on the next launch";
+
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> plant;  // what stands at the folder's name already
+    } cases[] = {
+        {"a folder open to everyone", [](const std::string& at) {
+             fs::create_directory(at);
+             fs::permissions(at, fs::perms::all);
+         }},
+        {"a link to a folder elsewhere", [](const std::string& at) {
+             fs::create_directory(at + "-target");
+             fs::permissions(at + "-target", fs::perms::owner_all);
+             fs::create_directory_symlink(at + "-target", at);
+         }},
+        {"a file", [](const std::string& at) { std::ofstream(at) << "x"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string other = bwtest::freshDir(std::string("private-") + std::to_string(&c - cases));
+        const std::string taken = other + "/brainwarp3-" + std::to_string(::getuid());
+        c.plant(taken);
+        const std::string got = bw::privateTempDir(why, other);
+        ASSERT_FALSE(got.empty()) << why;
+        EXPECT_NE(got, taken);
+        EXPECT_EQ(fs::path(got).parent_path(), fs::path(other));
+        EXPECT_TRUE(privateMode(got));
+    }
+
+    // The game itself, given no temporary folder, makes its private one in the system's.
+    const std::string tmp = bwtest::freshDir("private-game");
+    const std::string cmd = "env -u XDG_RUNTIME_DIR TMPDIR=" + tmp + " " + BW_BINARY + " --headless --frames 2 --data-dir " +
+                            tmp + "/data >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_TRUE(privateMode(tmp + "/brainwarp3-" + std::to_string(::getuid())));
 }
 
 // ---- the HTTP service ---------------------------------------------------------------------------

@@ -3,12 +3,76 @@
 #include <SDL_image.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "engine/display/Assets.h"
 
 namespace eng {
 
+namespace {
+
+bool outsideFile(const std::string& file) { return !file.empty() && file[0] == '/'; }
+
+unsigned be(const unsigned char* p, int n) {
+    unsigned v = 0;
+    for (int i = 0; i < n; ++i) v = v << 8 | p[i];
+    return v;
+}
+
+// The pixel size a PNG or JPEG file declares, read from its header alone. False for anything else.
+bool headerSize(const std::string& path, long& w, long& h, std::string& kind) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    unsigned char b[24];
+    bool ok = false;
+    size_t n = std::fread(b, 1, sizeof b, f);
+    if (n == 24 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(b + 12, "IHDR", 4) == 0) {
+        kind = "PNG";
+        w = be(b + 16, 4);
+        h = be(b + 20, 4);
+        ok = true;
+    } else if (n >= 4 && b[0] == 0xFF && b[1] == 0xD8) {
+        // JPEG: walk the segments to the first frame header (SOF0..SOF15 less DHT, JPG and DAC).
+        kind = "JPEG";
+        long at = 2;
+        for (int segments = 0; segments < 1000 && !ok; ++segments) {
+            unsigned char m[9];
+            if (std::fseek(f, at, SEEK_SET) != 0 || std::fread(m, 1, 2, f) != 2 || m[0] != 0xFF) break;
+            if (m[1] == 0xFF) {  // fill byte
+                ++at;
+                continue;
+            }
+            if (m[1] == 0x01 || (m[1] >= 0xD0 && m[1] <= 0xD7)) {  // markers without a length
+                at += 2;
+                continue;
+            }
+            if (m[1] == 0xD9 || m[1] == 0xDA) break;  // end of image, or the scan began without a frame
+            if (std::fread(m + 2, 1, 7, f) < 2) break;
+            const unsigned length = be(m + 2, 2);
+            if (length < 2) break;
+            const bool frame = m[1] >= 0xC0 && m[1] <= 0xCF && m[1] != 0xC4 && m[1] != 0xC8 && m[1] != 0xCC;
+            if (frame) {
+                if (length < 7) break;
+                h = be(m + 5, 2);
+                w = be(m + 7, 2);
+                ok = true;
+            }
+            at += 2 + static_cast<long>(length);
+        }
+    }
+    std::fclose(f);
+    return ok;
+}
+
+}  // namespace
+
 ImageCache::~ImageCache() { clear(); }
+
+std::string ImageCache::pathOf(const std::string& file) const {
+    if (outsideFile(file)) return file;
+    std::string path = assetPath(variantName(file, k_));
+    return fileExists(path) ? path : assetPath(file);
+}
 
 void ImageCache::clear() {
     for (auto& [k, e] : entries_) {
@@ -23,12 +87,30 @@ ImageEntry* ImageCache::get(const std::string& file) {
     auto it = entries_.find(file);
     if (it != entries_.end()) return it->second.get();
     auto e = std::make_unique<ImageEntry>();
-    std::string path = assetPath(variantName(file, k_));
-    if (!fileExists(path)) path = assetPath(file);
-    SDL_Surface* s = fileExists(path) ? IMG_Load(path.c_str()) : nullptr;
+    const std::string path = pathOf(file);
+    bool refused = false;
+    long hw = 0, hh = 0;
+    if (outsideFile(file) && fileExists(path)) {
+        std::string kind;
+        if (!headerSize(path, hw, hh, kind)) {
+            std::fprintf(stderr, "refusing picture %s: not a PNG or JPEG file\n", file.c_str());
+            refused = true;
+        } else if (hw <= 0 || hh <= 0 || hw > kMaxOutsideSide || hh > kMaxOutsideSide) {
+            std::fprintf(stderr, "refusing picture %s: %s of %ld x %ld pixels, more than %d on a side\n", file.c_str(),
+                         kind.c_str(), hw, hh, kMaxOutsideSide);
+            refused = true;
+        }
+    }
+    SDL_Surface* s = !refused && fileExists(path) ? IMG_Load(path.c_str()) : nullptr;
+    if (s && outsideFile(file) && (s->w != hw || s->h != hh)) {
+        std::fprintf(stderr, "refusing picture %s: it decodes to another size than its header gives\n", file.c_str());
+        SDL_FreeSurface(s);
+        s = nullptr;
+        refused = true;
+    }
     if (!s) {
         e->missing = true;
-        std::fprintf(stderr, "missing image %s (drawn as an outlined box)\n", file.c_str());
+        if (!refused) std::fprintf(stderr, "missing image %s (drawn as an outlined box)\n", file.c_str());
     } else {
         SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
         SDL_FreeSurface(s);
@@ -75,13 +157,16 @@ SDL_Texture* ImageCache::pixelatedTexture(const std::string& file, ImageEntry& e
     auto it = e.pixelated.find(block);
     if (it != e.pixelated.end()) return it->second;
     if (!e.surface) {
-        std::string path = assetPath(variantName(file, k_));
-        if (!fileExists(path)) path = assetPath(file);
-        SDL_Surface* s = IMG_Load(path.c_str());
+        SDL_Surface* s = IMG_Load(pathOf(file).c_str());
         if (!s) return texture(e);
         e.surface = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
         SDL_FreeSurface(s);
         if (!e.surface) return texture(e);
+        if (e.surface->w != e.pw || e.surface->h != e.ph) {  // the file changed since it was first read
+            SDL_FreeSurface(e.surface);
+            e.surface = nullptr;
+            return texture(e);
+        }
     }
     // Average each block of source pixels into one, then draw the small picture with nearest sampling.
     int bw = (e.pw + block - 1) / block, bh = (e.ph + block - 1) / block;

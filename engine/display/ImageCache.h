@@ -1,6 +1,10 @@
 #pragma once
 // Decodes each picture file once per run (the variant that the scale factor asks for) and keeps its
 // texture. A missing file is logged once and remembered as missing.
+// A name that is an absolute path is a picture from outside the game (a download): it is read from
+// exactly that path, never from an "@2x"/"@4x" file beside it, only as PNG or JPEG, and refused
+// (drawn as missing, with a log line) when its header gives more than kMaxOutsideSide pixels on a
+// side, before anything is decoded.
 #include <SDL.h>
 
 #include <memory>
@@ -20,6 +24,8 @@ struct ImageEntry {
 
 class ImageCache {
 public:
+    static constexpr int kMaxOutsideSide = 2048;  // 16 MB decoded; the game shows such pictures at 1/3.5
+
     ~ImageCache();
     void setScale(double k) { k_ = k; }
     void setRenderer(SDL_Renderer* r) { renderer_ = r; }
@@ -30,6 +36,7 @@ public:
     size_t decodedCount() const { return entries_.size(); }
 
 private:
+    std::string pathOf(const std::string& file) const;
     std::unordered_map<std::string, std::unique_ptr<ImageEntry>> entries_;
     double k_ = 1;
     SDL_Renderer* renderer_ = nullptr;
