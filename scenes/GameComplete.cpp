@@ -16,7 +16,6 @@
 #include "scenes/MedalManager.h"
 #include "services/GameNetworkManager.h"
 #include "services/MoreGames.h"
-#include "store/Settings.h"
 #include "toolkit/Buttons.h"
 
 namespace bw {
@@ -29,26 +28,26 @@ struct Award {
     std::array<std::string, 3> lines;
 };
 
-// The medal of a run: M for a mirror run, otherwise the first time rank whose threshold holds.
-Award awardFor(int t, bool mirror) {
+// What the result screen shows for a medal.
+Award awardFor(const std::string& medal) {
     auto sec = [](const char* key) { return std::to_string(medalmanager.seconds(key)); };
-    if (mirror)
+    if (medal == "RankM")
         return {"RankM", "m", "CertificateM.png",
                 {" Incredible! Go find some people", " and tell them how much ", " smarter you are than them! "}};
-    if (t <= medalmanager.seconds("RankS"))
+    if (medal == "RankS")
         return {"RankS", "s", "CertificateS.png",
                 {"Wicked job! I didn't think", "anyone would beat my time, but", "you did! Now try mirror mode!"}};
-    if (t <= medalmanager.seconds("RankA"))
+    if (medal == "RankA")
         return {"RankA", "a", "CertificateA.png",
                 {"A is for Awesome!", "Now try to beat the developer", "time of " + sec("RankS") + " seconds!"}};
-    if (t <= medalmanager.seconds("RankB"))
+    if (medal == "RankB")
         return {"RankB", "b", "CertificateB.png",
                 {" Pretty good, but nothing special.", " Get an A with " + sec("RankA") + " seconds or",
                  " less and then you'll be awesome!"}};
-    if (t <= medalmanager.seconds("RankC"))
+    if (medal == "RankC")
         return {"RankC", "c", "CertificateC.png",
                 {"You're a smart as a monkey.", "Prove your intelligence with a B!", "(" + sec("RankB") + " seconds or less)"}};
-    if (t <= medalmanager.seconds("RankD"))
+    if (medal == "RankD")
         return {"RankD", "d", "CertificateD.png",
                 {"Errr, You just barely passed....", "Try going for a Rank C with a",
                  "time of " + sec("RankC") + " seconds or less!"}};
@@ -62,23 +61,12 @@ eng::GroupPtr gamecomplete() {
     const int t = gametracker.getTime();
     const std::string prefix = build::gameNetworkIdPrefix();
 
-    // Best times: a new best in either mode, and for a mirror run the mirror best as well. A time
-    // equal to the best changes nothing.
-    int best = gametracker.getBestTime();
-    if (best == 0 || t < best) {
-        gametracker.setBestTime(t);
-        gnmanager.setHighScore(prefix + ".besttime50", t);
-    }
-    if (mirror) {
-        int bestMirror = gametracker.getBestTimeMirror();
-        if (bestMirror == 0 || t < bestMirror) {
-            gametracker.setBestTimeMirror(t);
-            gnmanager.setHighScore(prefix + ".besttime50mirror", t);
-        }
-    }
-
-    const Award award = awardFor(t, mirror);
-    settings.saveVar(award.key, 1);
+    // The medal and any new best times are stored together (a launch cut short keeps all of them or
+    // none), then reported to the game network.
+    const FinishedRun run = medalmanager.recordFinishedRun(t, mirror);
+    if (run.newBest) gnmanager.setHighScore(prefix + ".besttime50", t);
+    if (run.newBestMirror) gnmanager.setHighScore(prefix + ".besttime50mirror", t);
+    const Award award = awardFor(run.medal);
     gnmanager.unlockAchievement(prefix + ".rank" + award.letter, 100);
     std::string title = "Congratulations!";
     if (award.key == "RankS") title = "Redonkulous!";

@@ -3,6 +3,9 @@
 #include <array>
 #include <utility>
 
+#include "run/GameTracker.h"
+#include "store/Settings.h"
+
 namespace bw {
 
 MedalManager medalmanager;
@@ -24,6 +27,35 @@ std::optional<int> MedalManager::getMedalTime(const std::string& key) const {
     for (const auto& [name, secs] : kThresholds)
         if (key == name) return secs;
     return std::nullopt;
+}
+
+std::string MedalManager::medalFor(int t, bool mirror) const {
+    if (mirror) return "RankM";
+    for (const char* key : {"RankS", "RankA", "RankB", "RankC", "RankD"})
+        if (t <= seconds(key)) return key;
+    return "RankZ";
+}
+
+FinishedRun MedalManager::recordFinishedRun(int t, bool mirror) {
+    FinishedRun run;
+    run.medal = medalFor(t, mirror);
+    run.stored = settings.batch([&] {
+        // A time equal to the best changes nothing; a best of 0 is none yet.
+        int best = gametracker.getBestTime();
+        if (best == 0 || t < best) {
+            gametracker.setBestTime(t);
+            run.newBest = true;
+        }
+        if (mirror) {
+            int bestMirror = gametracker.getBestTimeMirror();
+            if (bestMirror == 0 || t < bestMirror) {
+                gametracker.setBestTimeMirror(t);
+                run.newBestMirror = true;
+            }
+        }
+        settings.saveVar(run.medal, 1);
+    });
+    return run;
 }
 
 }  // namespace bw

@@ -1,10 +1,19 @@
 #pragma once
-// The medal thresholds in seconds, by the medal's settings key. The result screen ranks a run by
-// them and the medal cabinet quotes them.
+// The medal thresholds in seconds, by the medal's settings key, and the record of a finished run.
+// The result screen ranks and stores a run through it and the medal cabinet quotes the thresholds.
+// It never reports to the game network: the result screen does, once the run is stored.
 #include <optional>
 #include <string>
 
 namespace bw {
+
+// What finishing a run stored.
+struct FinishedRun {
+    std::string medal;           // "RankS" ... "RankZ", or "RankM" for a mirror run
+    bool newBest = false;        // the run is the new best time (either mode)
+    bool newBestMirror = false;  // the run is the new best mirror time
+    bool stored = false;         // the store kept the medal and the best times (all or none)
+};
 
 class MedalManager {
 public:
@@ -13,6 +22,13 @@ public:
     std::optional<int> getMedalTime(const std::string& key) const;
     // The threshold as a whole number for texts (0 for an unknown key).
     int seconds(const std::string& key) const { return getMedalTime(key).value_or(0); }
+    // The medal of a run of `seconds`: M for a mirror run, otherwise the first time rank whose
+    // (inclusive) threshold holds, Z past them all.
+    std::string medalFor(int seconds, bool mirror) const;
+    // Stores a finished run: 1 under its medal and the run's time as the best time (and, in mirror
+    // mode, the best mirror time) where it beats the stored one or none is stored. All in one
+    // transaction, so a launch that dies half-way never keeps a medal without its best time.
+    FinishedRun recordFinishedRun(int seconds, bool mirror);
 };
 
 extern MedalManager medalmanager;

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -21,21 +20,50 @@ bool exists(const std::string& p) {
 }
 void logStore(const std::string& s) { std::fprintf(stderr, "settings: %s\n", s.c_str()); }
 
-// One prepared statement, finalised on scope exit.
+// One prepared statement, finalised on scope exit; `rc` keeps why preparing failed.
 struct Stmt {
     sqlite3_stmt* s = nullptr;
+    int rc = SQLITE_OK;
     Stmt(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) s = nullptr;
+        rc = sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+        if (rc != SQLITE_OK) s = nullptr;
     }
     ~Stmt() {
         if (s) sqlite3_finalize(s);
     }
     explicit operator bool() const { return s != nullptr; }
+    void bind(int i, const std::string& v) { sqlite3_bind_text(s, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT); }
 };
 
+// Every statement the store runs; the health check runs them all.
 const char* kCreate =
     "CREATE TABLE IF NOT EXISTS tb_settings (name VARCHAR(50) PRIMARY KEY, type VARCHAR(1), "
     "value_string TEXT, value_number NUMBER)";
+const char* kLoad = "SELECT type, value_string, value_number FROM tb_settings WHERE name = ?1";
+const char* kCount = "SELECT count(*) FROM tb_settings WHERE name = ?1";
+const char* kAll = "SELECT name, type, value_string, value_number FROM tb_settings ORDER BY name";
+const char* kUpdateNumber = "UPDATE tb_settings SET type = ?2, value_number = ?3 WHERE name = ?1";
+const char* kUpdateText = "UPDATE tb_settings SET type = ?2, value_string = ?3 WHERE name = ?1";
+const char* kInsertNumber = "INSERT INTO tb_settings (name, type, value_number) VALUES (?1, ?2, ?3)";
+const char* kInsertText = "INSERT INTO tb_settings (name, type, value_string) VALUES (?1, ?2, ?3)";
+
+// Failures that say only that the file cannot be written now (it is kept as it is and the launch
+// plays on a copy in memory); any other failure says the file itself is unusable.
+bool cannotWrite(int code) {
+    switch (code & 0xff) {
+        case SQLITE_READONLY:
+        case SQLITE_CANTOPEN:
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_FULL:
+        case SQLITE_IOERR:
+        case SQLITE_PERM:
+        case SQLITE_NOMEM:
+            return true;
+        default:
+            return false;
+    }
+}
 }  // namespace
 
 Settings::~Settings() { close(); }
@@ -43,6 +71,8 @@ Settings::~Settings() { close(); }
 void Settings::close() {
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
+    batchDepth_ = 0;
+    batchFailed_ = false;
 }
 
 bool Settings::openAt(const std::string& path) {
@@ -55,59 +85,131 @@ bool Settings::openAt(const std::string& path) {
     return true;
 }
 
-// The file opens, the table can be created and read, and SQLite finds nothing damaged.
-bool Settings::healthy() {
-    if (!db_) return false;
-    if (sqlite3_exec(db_, kCreate, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-    Stmt check(db_, "PRAGMA quick_check");
-    if (!check || sqlite3_step(check.s) != SQLITE_ROW) return false;
-    auto* res = reinterpret_cast<const char*>(sqlite3_column_text(check.s, 0));
-    if (!res || std::string(res) != "ok") return false;
-    Stmt read(db_, "SELECT count(*) FROM tb_settings");
-    return read && sqlite3_step(read.s) == SQLITE_ROW;
+// Proves the store works as it will be used: SQLite finds nothing damaged, every row reads, and a
+// number and a text saved through the store's own statements (insert and update of each kind) read
+// back unchanged. The saves are rolled back. A table of other columns, a view, or a trigger that
+// swallows writes fails here rather than silently saving nothing later.
+Settings::Health Settings::check() {
+    problem_.clear();
+    auto fail = [this](int code, const std::string& what) {
+        problem_ = what + ": " + sqlite3_errmsg(db_);
+        return cannotWrite(code) ? Health::CannotWrite : Health::Damaged;
+    };
+    if (int rc = sqlite3_exec(db_, kCreate, nullptr, nullptr, nullptr); rc != SQLITE_OK)
+        return fail(rc, "tb_settings cannot be created");
+    {
+        Stmt q(db_, "PRAGMA quick_check");
+        if (!q) return fail(q.rc, "the file cannot be checked");
+        int rc = sqlite3_step(q.s);
+        if (rc != SQLITE_ROW) return fail(rc, "the file cannot be checked");
+        auto* res = reinterpret_cast<const char*>(sqlite3_column_text(q.s, 0));
+        if (!res || std::string(res) != "ok") {
+            problem_ = "SQLite finds it damaged: " + std::string(res ? res : "");
+            return Health::Damaged;
+        }
+    }
+    for (const char* sql : {kAll, kLoad, kCount}) {
+        Stmt q(db_, sql);
+        if (!q) return fail(q.rc, "tb_settings cannot be read");
+        int rc;
+        while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) return fail(rc, "tb_settings cannot be read");
+    }
+
+    if (int rc = sqlite3_exec(db_, "SAVEPOINT health_check", nullptr, nullptr, nullptr); rc != SQLITE_OK)
+        return fail(rc, "the file cannot be written");
+    struct Probe {
+        const char* key;
+        SettingValue value;
+        StoredValue expected;
+    } probes[] = {
+        {"HEALTH CHECK", 1.5, StoredValue(1.5)},                                             // insert a number
+        {"HEALTH CHECK", std::string("01"), StoredValue(std::string("01"))},                // update to a text
+        {"HEALTH CHECK", 2.0, StoredValue(2.0)},                                             // update to a number
+        {"HEALTH CHECK TEXT", std::string("a 'b'"), StoredValue(std::string("a 'b'"))},  // insert a text
+    };
+    Health health = Health::Good;
+    for (const auto& p : probes) {
+        if (int rc = write(p.key, p.value); rc != SQLITE_DONE) {
+            problem_ = "tb_settings cannot be written: " + writeError_;
+            health = cannotWrite(rc) ? Health::CannotWrite : Health::Damaged;
+            break;
+        }
+        if (loadVar(p.key) != std::optional<StoredValue>(p.expected)) {
+            problem_ = "tb_settings does not keep what is saved in it";
+            health = Health::Damaged;
+            break;
+        }
+    }
+    sqlite3_exec(db_, "ROLLBACK TO health_check; RELEASE health_check", nullptr, nullptr, nullptr);
+    return health;
 }
 
+// Moves the file aside, with its journal (a journal left behind would be replayed into the fresh file).
 std::string Settings::moveAside() {
     for (int n = 1;; ++n) {
         std::string dest = path_ + ".corrupt-" + std::to_string(n);
         if (exists(dest)) continue;
         if (std::rename(path_.c_str(), dest.c_str()) != 0) return "";
+        if (exists(path_ + "-journal")) std::rename((path_ + "-journal").c_str(), (dest + "-journal").c_str());
         return dest;
     }
 }
 
+bool Settings::copyToMemory() {
+    sqlite3* mem = nullptr;
+    if (sqlite3_open(":memory:", &mem) != SQLITE_OK) {
+        if (mem) sqlite3_close(mem);
+        return false;
+    }
+    int rc = SQLITE_ERROR;
+    if (sqlite3_backup* b = sqlite3_backup_init(mem, "main", db_, "main")) {
+        sqlite3_backup_step(b, -1);
+        rc = sqlite3_backup_finish(b);
+    }
+    if (rc != SQLITE_OK) {
+        sqlite3_close(mem);
+        return false;
+    }
+    close();
+    db_ = mem;
+    inMemory_ = true;
+    return true;
+}
+
 void Settings::open(const std::string& dir) {
+    close();
     inMemory_ = false;
     path_ = dir + "/settings.db";
-    if (openAt(path_) && healthy()) {
-        if (!sqlite3_db_readonly(db_, "main")) return;
-        // The file reads but cannot be written: keep playing on a copy in memory, losing nothing.
-        sqlite3* mem = nullptr;
-        if (sqlite3_open(":memory:", &mem) == SQLITE_OK) {
-            if (sqlite3_backup* b = sqlite3_backup_init(mem, "main", db_, "main")) {
-                sqlite3_backup_step(b, -1);
-                sqlite3_backup_finish(b);
+    Health health = openAt(path_) ? check() : Health::CannotWrite;
+    if (health == Health::Good) return;
+
+    if (health == Health::CannotWrite && db_) {
+        // The file reads but cannot be written (a read-only file, or a folder where the journal
+        // cannot be created): keep it as it is and play on a copy in memory, losing nothing.
+        const std::string why = problem_;
+        if (copyToMemory()) {
+            health = check();
+            if (health == Health::Good) {
+                logStore(path_ + " cannot be written (" + why + "); changes are kept in memory for this launch");
+                return;
             }
-            close();
-            db_ = mem;
-            inMemory_ = true;
-            logStore(path_ + " is read-only; changes are kept in memory for this launch");
-            return;
         }
-        return;
     }
-    int code = db_ ? sqlite3_errcode(db_) : SQLITE_CANTOPEN;
-    close();
-    bool damaged = exists(path_) && (code == SQLITE_NOTADB || code == SQLITE_CORRUPT || code == SQLITE_OK ||
-                                     code == SQLITE_ERROR);
-    if (damaged) {
+    if (health == Health::Damaged) {
+        close();
         std::string moved = moveAside();
         if (!moved.empty()) {
-            logStore("the settings file was damaged; kept it as " + moved + " and started a fresh one");
-            if (openAt(path_) && healthy()) return;
-            close();
+            logStore("the settings file could not be used (" + problem_ + "); kept it as " + moved +
+                     " and started a fresh one");
+            inMemory_ = false;
+            if (openAt(path_) && check() == Health::Good) return;
+        } else {
+            logStore("the settings file could not be used (" + problem_ + ") and cannot be moved aside");
         }
     }
+    close();
     logStore("cannot write " + path_ + "; settings are kept in memory for this launch");
     inMemory_ = true;
     if (openAt(":memory:")) sqlite3_exec(db_, kCreate, nullptr, nullptr, nullptr);
@@ -115,10 +217,9 @@ void Settings::open(const std::string& dir) {
 
 std::optional<StoredValue> Settings::loadVar(const std::string& name) {
     if (!db_) return std::nullopt;
-    Stmt q(db_, "SELECT type, value_string, value_number FROM tb_settings WHERE name = ?1");
+    Stmt q(db_, kLoad);
     if (!q) return std::nullopt;
-    std::string key = upper(name);
-    sqlite3_bind_text(q.s, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    q.bind(1, upper(name));
     if (sqlite3_step(q.s) != SQLITE_ROW) return std::nullopt;
     auto* type = reinterpret_cast<const char*>(sqlite3_column_text(q.s, 0));
     if (type && std::string(type) == "N") return StoredValue(sqlite3_column_double(q.s, 2));
@@ -127,39 +228,85 @@ std::optional<StoredValue> Settings::loadVar(const std::string& name) {
     return StoredValue(text ? std::string(text, static_cast<size_t>(len)) : std::string());
 }
 
-bool Settings::saveVar(const std::string& name, const SettingValue& value) {
-    if (!db_) return false;
+// Writes one row (the key already upper-cased); returns SQLITE_DONE, or the failure's code with its
+// message in writeError_.
+int Settings::write(const std::string& key, const SettingValue& value) {
+    writeError_.clear();
+    int rc = writeRow(key, value);
+    if (rc != SQLITE_DONE && writeError_.empty()) writeError_ = sqlite3_errmsg(db_);
+    return rc;
+}
+
+int Settings::writeRow(const std::string& key, const SettingValue& value) {
     const double* num = std::get_if<double>(&value);
     const std::string* text = std::get_if<std::string>(&value);
-    if (!num && !text) return false;  // only numbers and texts are stored
-    const char* type = num ? "N" : "C";
-    std::string key = upper(name);
+    if (!num && !text) return SQLITE_MISUSE;
 
-    Stmt count(db_, "SELECT count(*) FROM tb_settings WHERE name = ?1");
-    if (!count) return false;
-    sqlite3_bind_text(count.s, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    bool present = sqlite3_step(count.s) == SQLITE_ROW && sqlite3_column_int(count.s, 0) > 0;
+    Stmt count(db_, kCount);
+    if (!count) return count.rc;
+    count.bind(1, key);
+    int rc = sqlite3_step(count.s);
+    if (rc != SQLITE_ROW) return rc;
+    bool present = sqlite3_column_int(count.s, 0) > 0;
 
-    const char* sql;
-    if (present)
-        sql = num ? "UPDATE tb_settings SET type = ?2, value_number = ?3 WHERE name = ?1"
-                  : "UPDATE tb_settings SET type = ?2, value_string = ?3 WHERE name = ?1";
-    else
-        sql = num ? "INSERT INTO tb_settings (name, type, value_number) VALUES (?1, ?2, ?3)"
-                  : "INSERT INTO tb_settings (name, type, value_string) VALUES (?1, ?2, ?3)";
-    Stmt w(db_, sql);
-    if (!w) return false;
-    sqlite3_bind_text(w.s, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(w.s, 2, type, 1, SQLITE_STATIC);
+    Stmt w(db_, present ? (num ? kUpdateNumber : kUpdateText) : (num ? kInsertNumber : kInsertText));
+    if (!w) return w.rc;
+    w.bind(1, key);
+    w.bind(2, num ? "N" : "C");
     if (num)
         sqlite3_bind_double(w.s, 3, *num);
     else
-        sqlite3_bind_text(w.s, 3, text->c_str(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(w.s) != SQLITE_DONE) {
-        logStore(std::string("could not save ") + key + ": " + sqlite3_errmsg(db_));
+        w.bind(3, *text);
+    rc = sqlite3_step(w.s);
+    if (rc != SQLITE_DONE) writeError_ = sqlite3_errmsg(db_);  // before finalising clears it
+    return rc;
+}
+
+bool Settings::saveVar(const std::string& name, const SettingValue& value) {
+    if (!db_) return false;
+    if (!std::holds_alternative<double>(value) && !std::holds_alternative<std::string>(value))
+        return false;  // only numbers and texts are stored
+    std::string key = upper(name);
+    if (batchDepth_ > 0 && batchFailed_) return false;  // the batch keeps none of its saves now
+    if (write(key, value) == SQLITE_DONE) return true;
+    logStore("could not save " + key + ": " + writeError_);
+    if (batchDepth_ > 0) batchFailed_ = true;
+    return false;
+}
+
+bool Settings::batch(const std::function<void()>& writes) {
+    if (!db_) return false;
+    if (batchDepth_ > 0) {  // joins the batch already open
+        ++batchDepth_;
+        struct Leave {
+            int& depth;
+            ~Leave() { --depth; }
+        } leave{batchDepth_};
+        writes();
+        return !batchFailed_;
+    }
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        logStore(std::string("could not start saving: ") + sqlite3_errmsg(db_));
         return false;
     }
-    return true;
+    batchDepth_ = 1;
+    batchFailed_ = false;
+    try {
+        writes();
+    } catch (...) {
+        batchDepth_ = 0;
+        batchFailed_ = false;
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    batchDepth_ = 0;
+    bool failed = batchFailed_;
+    batchFailed_ = false;
+    if (!failed && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    if (!failed) logStore(std::string("could not save: ") + sqlite3_errmsg(db_));
+    logStore("none of the saves made together was kept");
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
 }
 
 double Settings::number(const std::string& name, double fallback) {
@@ -172,7 +319,7 @@ double Settings::number(const std::string& name, double fallback) {
 std::vector<std::pair<std::string, StoredValue>> Settings::all() {
     std::vector<std::pair<std::string, StoredValue>> out;
     if (!db_) return out;
-    Stmt q(db_, "SELECT name, type, value_string, value_number FROM tb_settings ORDER BY name");
+    Stmt q(db_, kAll);
     if (!q) return out;
     while (sqlite3_step(q.s) == SQLITE_ROW) {
         auto* n = reinterpret_cast<const char*>(sqlite3_column_text(q.s, 0));

@@ -1,8 +1,10 @@
 #pragma once
 // The settings store: everything kept between launches, as key/value rows of one SQLite table.
-// Keys are case-insensitive (stored upper-cased); values are numbers or texts.
+// Keys are case-insensitive (stored upper-cased); values are numbers or texts. Every statement binds
+// its key and value; none is ever built from them.
 #include <sqlite3.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,9 +20,10 @@ using StoredValue = std::variant<double, std::string>;
 class Settings {
 public:
     ~Settings();
-    // Opens (creating if needed) DIR/settings.db. A damaged file is moved aside as
-    // settings.db.corrupt-N and a fresh store started; a directory that cannot be written falls back
-    // to a store in memory for this launch. Never fails.
+    // Opens (creating if needed) DIR/settings.db and proves it can be read and written with the
+    // store's own statements. A damaged file, or one whose tb_settings those statements cannot use,
+    // is moved aside as settings.db.corrupt-N (logged) and a fresh store started; a file or directory
+    // that cannot be written falls back to a copy in memory for this launch. Never fails.
     void open(const std::string& dir);
     void close();
     bool isOpen() const { return db_ != nullptr; }
@@ -35,19 +38,33 @@ public:
     bool saveVar(const std::string& name, const char* v) { return saveVar(name, SettingValue(std::string(v))); }
     bool saveVar(const std::string& name, const std::string& v) { return saveVar(name, SettingValue(v)); }
 
+    // Runs `writes` as one transaction: the saves it makes are kept all together or not at all (a
+    // save that fails, an exception, or the process dying before the end keeps none of them). Reads
+    // inside see the batch's own saves. A batch inside a batch joins it. Returns whether every save
+    // was stored; when the store cannot start a transaction `writes` does not run.
+    bool batch(const std::function<void()>& writes);
+
     // The number under the key, or `fallback` when absent or not a number.
     double number(const std::string& name, double fallback = 0);
     // Every row, key as stored.
     std::vector<std::pair<std::string, StoredValue>> all();
 
 private:
+    enum class Health { Good, CannotWrite, Damaged };
     bool openAt(const std::string& path);
-    bool healthy();
+    Health check();
+    bool copyToMemory();
     std::string moveAside();
+    int write(const std::string& key, const SettingValue& value);
+    int writeRow(const std::string& key, const SettingValue& value);
 
     sqlite3* db_ = nullptr;
     std::string path_;
+    std::string problem_;     // what the last check found wrong
+    std::string writeError_;  // why the last write failed
     bool inMemory_ = false;
+    int batchDepth_ = 0;
+    bool batchFailed_ = false;
 };
 
 extern Settings settings;
