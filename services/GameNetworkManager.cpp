@@ -15,7 +15,12 @@ void GameNetworkManager::init(std::unique_ptr<eng::GameNetwork> network) {
     auto& e = eng::engine();
     network_ = network ? std::move(network)
                        : std::make_unique<eng::LocalGameNetwork>(e.documentsDir() + "/gamenetwork.db");
-    if (auto* l = local(); l && e.headless()) l->answer = eng::LocalGameNetwork::LoginAnswer::Success;
+    if (auto* l = local()) {
+        if (e.headless()) l->answer = eng::LocalGameNetwork::LoginAnswer::Success;
+        // Both boards are of times, as the service defines them: fewer seconds rank higher.
+        for (const char* suffix : {".besttime50", ".besttime50mirror"})
+            l->defineLeaderboard(build::gameNetworkIdPrefix() + suffix, eng::ScoreOrder::LowerIsBetter);
+    }
     loggedIn_ = false;
     e.system.listen([this](eng::SystemEvent ev) {
         if (ev != eng::SystemEvent::Start && ev != eng::SystemEvent::Resume) return false;

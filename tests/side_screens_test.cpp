@@ -248,7 +248,11 @@ TEST_F(SideScreens, ALinkInsideTheMoreGamesPageOpensOutsideAndThePageStays) {
 TEST_F(SideScreens, TheLeaderboardsListBothBoardsFewestSecondsFirst) {
     ASSERT_TRUE(bw::gnmanager.isLoggedIn());
     const std::string prefix = bw::build::gameNetworkIdPrefix();
-    for (long v : {300L, 120L, 200L}) bw::gnmanager.setHighScore(prefix + ".besttime50", v);
+    const std::pair<const char*, long> entries[] = {{"Ada", 300}, {"Bo", 120}, {"Cy", 200}};
+    for (const auto& [player, seconds] : entries) {
+        bw::gnmanager.local()->playerName = player;
+        bw::gnmanager.setHighScore(prefix + ".besttime50", seconds);
+    }
     bw::gnmanager.setHighScore(prefix + ".besttime50mirror", 250);
     go("menu");
     bw::gnmanager.showLeaderboards();
@@ -258,17 +262,16 @@ TEST_F(SideScreens, TheLeaderboardsListBothBoardsFewestSecondsFirst) {
         auto t = d.findText(s);
         return t.empty() ? -1.0 : t[0].y;
     };
-    double first = row("1. Local Player  120 s"), second = row("2. Local Player  200 s"),
-           third = row("3. Local Player  300 s");
+    double first = row("1. Bo  120 s"), second = row("2. Cy  200 s"), third = row("3. Ada  300 s");
     EXPECT_GT(first, 0);
     EXPECT_GT(second, first);
     EXPECT_GT(third, second);
-    EXPECT_GT(row("1. Local Player  250 s"), 0);
+    EXPECT_GT(row("1. Cy  250 s"), 0);
     d.tap(bw::WIDTH / 2, bw::HEIGHT / 2 - 130);  // the dim layer: the menu underneath is not touched
     EXPECT_TRUE(bw::gnmanager.leaderboardsOpen());
     tapText("Close");
     EXPECT_FALSE(bw::gnmanager.leaderboardsOpen());
-    EXPECT_LT(row("1. Local Player  120 s"), 0);
+    EXPECT_LT(row("1. Bo  120 s"), 0);
 
     // Not logged in: nothing opens, and a report is dropped.
     bw::gnmanager.local()->answer = eng::LocalGameNetwork::LoginAnswer::Refused;

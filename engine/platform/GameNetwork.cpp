@@ -1,5 +1,6 @@
 #include "engine/platform/GameNetwork.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/Engine.h"
@@ -40,17 +41,59 @@ void LocalGameNetwork::deliverPendingLogin() {
     l(answer == LoginAnswer::Success ? playerName : std::string());
 }
 
-void LocalGameNetwork::submitScore(const std::string& board, long value) {
-    ++submissions_;
+ScoreOrder LocalGameNetwork::order(const std::string& board) const {
+    auto it = orders_.find(board);
+    return it == orders_.end() ? ScoreOrder::HigherIsBetter : it->second;
+}
+
+namespace {
+// The player's best on the board, in the board's order: one query of each order, chosen by the board.
+const char* kBestOf[2] = {
+    "SELECT min(value) FROM scores WHERE board = ?1 AND player = ?2 AND typeof(value) IN ('integer', 'real')",
+    "SELECT max(value) FROM scores WHERE board = ?1 AND player = ?2 AND typeof(value) IN ('integer', 'real')"};
+const char* kBoard[2] = {
+    "SELECT player, min(value) AS best FROM scores WHERE board = ?1 AND player IS NOT NULL "
+    "AND typeof(value) IN ('integer', 'real') GROUP BY player ORDER BY best ASC, player LIMIT ?2",
+    "SELECT player, max(value) AS best FROM scores WHERE board = ?1 AND player IS NOT NULL "
+    "AND typeof(value) IN ('integer', 'real') GROUP BY player ORDER BY best DESC, player LIMIT ?2"};
+int index(ScoreOrder o) { return o == ScoreOrder::LowerIsBetter ? 0 : 1; }
+
+// Runs one statement with the board, the player and optionally a value bound.
+bool run(sqlite3* db, const char* sql, const std::string& board, const std::string& player, const long* value) {
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db_, "INSERT INTO scores (board, player, value) VALUES (?1, ?2, ?3)", -1, &s, nullptr) ==
-        SQLITE_OK) {
+    bool ok = sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK;
+    if (ok) {
         sqlite3_bind_text(s, 1, board.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(s, 2, playerName.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(s, 3, value);
-        sqlite3_step(s);
+        sqlite3_bind_text(s, 2, player.c_str(), -1, SQLITE_TRANSIENT);
+        if (value) sqlite3_bind_int64(s, 3, *value);
+        ok = sqlite3_step(s) == SQLITE_DONE;
     }
     sqlite3_finalize(s);
+    return ok;
+}
+}  // namespace
+
+void LocalGameNetwork::submitScore(const std::string& board, long value) {
+    ++submissions_;
+    const ScoreOrder o = order(board);
+    long best = value;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db_, kBestOf[index(o)], -1, &s, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(s, 1, board.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, 2, playerName.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_type(s, 0) != SQLITE_NULL) {
+            long kept = static_cast<long>(sqlite3_column_int64(s, 0));
+            best = o == ScoreOrder::LowerIsBetter ? std::min(kept, value) : std::max(kept, value);
+        }
+    }
+    sqlite3_finalize(s);
+    // One row a player: the best replaces whatever the player had on the board.
+    bool ok = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && run(db_, "DELETE FROM scores WHERE board = ?1 AND player = ?2", board, playerName, nullptr);
+    ok = ok && run(db_, "INSERT INTO scores (board, player, value) VALUES (?1, ?2, ?3)", board, playerName, &best);
+    if (ok && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return;
+    std::fprintf(stderr, "game network: could not keep a score on %s: %s\n", board.c_str(), sqlite3_errmsg(db_));
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void LocalGameNetwork::unlockAchievement(const std::string& id, bool) {
@@ -67,12 +110,13 @@ void LocalGameNetwork::unlockAchievement(const std::string& id, bool) {
 std::vector<std::pair<std::string, long>> LocalGameNetwork::leaderboard(const std::string& board, int limit) {
     std::vector<std::pair<std::string, long>> out;
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT player, value FROM scores WHERE board = ?1 ORDER BY value ASC LIMIT ?2", -1, &s,
-                           nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(db_, kBoard[index(order(board))], -1, &s, nullptr) == SQLITE_OK) {
         sqlite3_bind_text(s, 1, board.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int(s, 2, limit);
-        while (sqlite3_step(s) == SQLITE_ROW)
-            out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), sqlite3_column_int64(s, 1));
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            auto* player = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+            if (player) out.emplace_back(player, static_cast<long>(sqlite3_column_int64(s, 1)));
+        }
     }
     sqlite3_finalize(s);
     return out;
