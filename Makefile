@@ -9,7 +9,7 @@ PACKAGES = cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl
            libgtest-dev libgmock-dev googletest libbenchmark-dev
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps build play test bench contact-sheet clean sanitize sanitize-build soak
+.PHONY: deps build play test bench contact-sheet kill-soak clean sanitize sanitize-build soak
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
@@ -59,6 +59,13 @@ soak: sanitize-build
 
 bench: build
 	$(BUILD)/bench/bw_bench
+
+# The game killed (kill -9) at random moments of writing its store, over KILL_LAUNCHES launches (the test
+# suite runs a short slice of the same); KILL_SEED picks the moments.
+KILL_LAUNCHES ?= 2000
+KILL_SEED ?= 1
+kill-soak: build
+	BW_KILL_LAUNCHES=$(KILL_LAUNCHES) BW_KILL_SEED=$(KILL_SEED) $(BUILD)/tests/bw_tests --gtest_filter='StoreUnderKill.*'
 
 contact-sheet: build
 	cmake --build $(BUILD) --target contact-sheet
