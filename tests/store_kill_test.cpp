@@ -5,8 +5,8 @@
 // store must pass SQLite's integrity check, keep everything committed before, and hold no medal
 // without its run's best time nor a best time without its medal.
 //
-// BW_KILL_LAUNCHES (default 100) and BW_KILL_SEED set the length and the seed; `make kill-soak` runs
-// a long one. A failure names the seed, the launch and how it was cut.
+// BW_KILL_LAUNCHES (default 100, 25 under the sanitizers) and BW_KILL_SEED set the length and the
+// seed; `make kill-soak` runs a long one. A failure names the seed, the launch and how it was cut.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -41,6 +41,13 @@ using Store = std::map<std::string, double>;  // the number rows, key as stored
 
 const char* kJournal = "settings.db-journal";
 const std::vector<std::string> kFinishMedals = {"RANKS", "RANKA", "RANKB", "RANKC", "RANKD", "RANKZ", "RANKM"};
+
+// The slice the suite runs; a game built with the sanitizers starts about ten times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kSliceLaunches = 25;
+#else
+constexpr long kSliceLaunches = 100;
+#endif
 
 long envNumber(const char* name, long fallback) {
     const char* v = std::getenv(name);
@@ -271,7 +278,7 @@ std::string movedAside(const std::string& dir) {
 }
 
 TEST(StoreUnderKill, EveryLaunchCutWhileWritingLeavesAWholeConsistentStore) {
-    const long launches = envNumber("BW_KILL_LAUNCHES", 100);
+    const long launches = envNumber("BW_KILL_LAUNCHES", kSliceLaunches);
     const long seed = envNumber("BW_KILL_SEED", 20261224);
     const std::string base = bwtest::freshDir("kill");
     const RecordedRun runs[2] = {prepare(false, base), prepare(true, base)};
