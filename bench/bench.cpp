@@ -140,6 +140,18 @@ void floorCost(benchmark::State& state, std::string scene, int w, int h) {
                 SDL_RenderFillRectF(r, &c.dst);
                 continue;
             }
+            if (c.picture) {
+                void* pixels = nullptr;
+                int pitch = 0, tw = 0, th = 0;
+                Uint32 format = 0;
+                SDL_QueryTexture(c.texture, &format, nullptr, &tw, &th);
+                if (SDL_LockTexture(c.texture, nullptr, &pixels, &pitch) != 0) continue;
+                SDL_RenderFlush(r);
+                eng::blitPicture({pixels, tw, th, pitch, format}, g.engine.renderer()->target(), c.clip, c.toTarget,
+                                 c.colour, c.blend, c.smooth);
+                SDL_UnlockTexture(c.texture);
+                continue;
+            }
             if (c.copy) {
                 SDL_SetTextureBlendMode(c.texture, c.blended ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
                 if (c.blended) {

@@ -4,6 +4,8 @@
 #include <SDL_ttf.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -112,6 +114,7 @@ bool Engine::init(const EngineConfig& cfg) {
     if (sdlRenderer_) {
         renderer_ = std::make_unique<Renderer>(sdlRenderer_, images, texts);
         renderer_->setScreen(screen_);
+        renderer_->setTarget(target_);
     }
     setTextMeasurer(&measureWithCache);
 
@@ -241,6 +244,8 @@ void Engine::renderToScreen() {
     if (!renderer_ || !stage) return;
     int ow = screen_.pixelW, oh = screen_.pixelH;
     if (window_) SDL_GetRendererOutputSize(sdlRenderer_, &ow, &oh);
+    // A software renderer in a window draws into the window's surface (made anew when the window resizes).
+    if (window_ && renderer_->software()) renderer_->setTarget(SDL_GetWindowSurface(window_));
     renderer_->render(*stage, ow, oh);
     if (window_) SDL_RenderPresent(sdlRenderer_);
 }
@@ -251,6 +256,28 @@ bool Engine::capture(const std::string& path) {
     if (target_) {
         renderer_->render(*stage, screen_.pixelW, screen_.pixelH);
         shot = target_;
+    } else if (renderer_->software()) {
+        // The software renderer draws turned pictures into its window's surface, not into a texture:
+        // draw the screen there, unpresented (the next frame draws over it), and read it back.
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(sdlRenderer_, &ow, &oh);
+        renderer_->setTarget(SDL_GetWindowSurface(window_));
+        renderer_->render(*stage, ow, oh);
+        double s = std::min(ow / static_cast<double>(screen_.pixelW), oh / static_cast<double>(screen_.pixelH));
+        SDL_Rect box{static_cast<int>(std::lround((ow - screen_.pixelW * s) / 2)),
+                     static_cast<int>(std::lround((oh - screen_.pixelH * s) / 2)),
+                     static_cast<int>(std::lround(screen_.pixelW * s)), static_cast<int>(std::lround(screen_.pixelH * s))};
+        SDL_Surface* drawn = SDL_CreateRGBSurfaceWithFormat(0, box.w, box.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!drawn) return false;
+        SDL_RenderReadPixels(sdlRenderer_, &box, SDL_PIXELFORMAT_ARGB8888, drawn->pixels, drawn->pitch);
+        if (box.w == screen_.pixelW && box.h == screen_.pixelH) {
+            shot = drawn;
+        } else {
+            shot = SDL_CreateRGBSurfaceWithFormat(0, screen_.pixelW, screen_.pixelH, 32, SDL_PIXELFORMAT_ARGB8888);
+            if (shot) SDL_BlitScaled(drawn, nullptr, shot, nullptr);
+            SDL_FreeSurface(drawn);
+            if (!shot) return false;
+        }
     } else {
         SDL_Texture* tex = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
                                              screen_.pixelW, screen_.pixelH);

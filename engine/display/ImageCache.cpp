@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/display/Assets.h"
+#include "engine/display/PictureBlit.h"
 
 namespace eng {
 
@@ -141,7 +142,7 @@ ImageEntry* ImageCache::get(const std::string& file) {
 
 SDL_Texture* ImageCache::texture(ImageEntry& e) {
     if (e.texture || e.missing || !renderer_) return e.texture;
-    e.texture = SDL_CreateTextureFromSurface(renderer_, e.surface);
+    e.texture = readableTexture(renderer_, e.surface);
     if (e.texture) {
         SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
@@ -188,7 +189,7 @@ SDL_Texture* ImageCache::pixelatedTexture(const std::string& file, ImageEntry& e
             for (int c = 0; c < 4; ++c) q[c] = static_cast<Uint8>(n ? sum[c] / n : 0);
         }
     SDL_UnlockSurface(e.surface);
-    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, small);
+    SDL_Texture* t = readableTexture(renderer_, small);
     SDL_FreeSurface(small);
     if (t) {
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);

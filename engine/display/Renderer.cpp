@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/display/Image.h"
 #include "engine/display/Shapes.h"
@@ -15,6 +16,7 @@ SDL_Color toSdl(const Color& c, double alpha) {
 }
 
 Renderer::Renderer(SDL_Renderer* r, ImageCache& images, TextCache& texts) : r_(r), images_(images), texts_(texts) {
+    software_ = isSoftware(r);
     verts_.reserve(4096);
     indices_.reserve(8192);
     // Screen blending: result = src + dst * (1 - src). Software renderers lack custom modes; they add.
@@ -109,7 +111,7 @@ void Renderer::drawImage(const Image& img, const Affine& m, double alpha) {
     if (col.a == 0) return;
     // Not turned: a copy (blended) beats rasterising two triangles.
     if (opaqueCopy(tex, m, img.width(), img.height(), &col)) return;
-    quad(tex, m, img.width(), img.height(), col);
+    quad(tex, m, img.width(), img.height(), col, img.blendMode, img.pixelate <= 1);
 }
 
 bool Renderer::opaqueCopy(SDL_Texture* tex, const Affine& m, double w, double h, const SDL_Color* blended) {
@@ -179,7 +181,7 @@ void Renderer::drawText(const Text& t, const Affine& m, double alpha) {
     if (col.a == 0) return;
     Affine at = m * Affine::translate(ox, 0);
     if (opaqueCopy(tex, at, w, h, &col)) return;
-    quad(tex, at, w, h, col);
+    quad(tex, at, w, h, col, t.blendMode, true);
 }
 
 void Renderer::drawRect(const Rect& rc, const Affine& m, double alpha) {
@@ -260,8 +262,12 @@ void Renderer::geometry(SDL_Texture* tex, const SDL_Vertex* v, int nv, const int
     if (record_) record_->push_back(DrawCall{tex, std::vector<SDL_Vertex>(v, v + nv), std::vector<int>(idx, idx + ni)});
 }
 
-void Renderer::quad(SDL_Texture* tex, const Affine& m, double w, double h, SDL_Color col) {
+void Renderer::quad(SDL_Texture* tex, const Affine& m, double w, double h, SDL_Color col, BlendMode mode, bool smooth) {
     if (col.a == 0) return;
+    if (software_) {
+        picture(tex, m, w, h, col, mode, smooth);
+        return;
+    }
     Point p0 = m.apply(0, 0), p1 = m.apply(w, 0), p2 = m.apply(w, h), p3 = m.apply(0, h);
     SDL_Vertex v[4] = {
         {SDL_FPoint{static_cast<float>(p0.x), static_cast<float>(p0.y)}, col, SDL_FPoint{0, 0}},
@@ -272,6 +278,38 @@ void Renderer::quad(SDL_Texture* tex, const Affine& m, double w, double h, SDL_C
     static const int idx[6] = {0, 1, 2, 0, 2, 3};
     geometry(tex, v, 4, idx, 6);
     ++drawCalls_;
+}
+
+void Renderer::picture(SDL_Texture* tex, const Affine& m, double w, double h, SDL_Color col, BlendMode mode,
+                       bool smooth) {
+    Uint32 format = 0;
+    int tw = 0, th = 0;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!target_ || SDL_QueryTexture(tex, &format, nullptr, &tw, &th) != 0 || tw <= 0 || th <= 0 ||
+        SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) {
+        static bool warned = false;
+        if (!warned) std::fprintf(stderr, "a turned picture cannot be drawn here: %s\n", target_ ? SDL_GetError() : "no target");
+        warned = true;
+        return;
+    }
+    SDL_RenderFlush(r_);  // what SDL still queues lies below this picture
+    Affine toTarget = m * Affine::scale(w / tw, h / th);
+    BlitBlend blend = mode == BlendMode::Add ? BlitBlend::Add : mode == BlendMode::Screen ? BlitBlend::Screen : BlitBlend::Normal;
+    blitPicture(PixelsIn{pixels, tw, th, pitch, format}, target_, clip_, toTarget, col, blend, smooth);
+    SDL_UnlockTexture(tex);
+    ++drawCalls_;
+    if (record_) {
+        DrawCall c;
+        c.texture = tex;
+        c.picture = true;
+        c.toTarget = toTarget;
+        c.clip = clip_;
+        c.colour = col;
+        c.blend = blend;
+        c.smooth = smooth;
+        record_->push_back(std::move(c));
+    }
 }
 
 void Renderer::quadColors(const Affine& m, double x0, double y0, double x1, double y1, SDL_Color top, SDL_Color bottom) {

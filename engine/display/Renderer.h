@@ -1,6 +1,8 @@
 #pragma once
-// Draws the display tree with SDL_Renderer: textured quads through SDL_RenderGeometry, so every
-// transform (rotation, negative and unequal scales, nested groups) is drawn exactly.
+// Draws the display tree with SDL_Renderer, every transform (rotation, negative and unequal scales,
+// nested groups) exactly: pictures that are not turned as copies, turned ones as textured quads through
+// SDL_RenderGeometry on a hardware renderer, and on the software renderer straight into its target
+// surface with blitPicture (smooth, and safe where SDL's own triangles read outside the picture).
 #include <SDL.h>
 
 #include <vector>
@@ -8,6 +10,7 @@
 #include "engine/display/Fonts.h"
 #include "engine/display/Group.h"
 #include "engine/display/ImageCache.h"
+#include "engine/display/PictureBlit.h"
 #include "engine/display/Screen.h"
 #include "engine/display/TextCache.h"
 
@@ -25,12 +28,22 @@ struct DrawCall {
     bool blended = false;  // a copy blended with `colour`
     bool fill = false;  // a filled span of `colour` over `dst`
     SDL_Color colour{};
+    bool picture = false;  // a blitPicture of `texture` through `toTarget`, tinted with `colour`
+    Affine toTarget;
+    SDL_Rect clip{};
+    BlitBlend blend = BlitBlend::Normal;
+    bool smooth = true;
 };
 
 class Renderer {
 public:
     Renderer(SDL_Renderer* r, ImageCache& images, TextCache& texts);
     void setScreen(const Screen& s) { screen_ = s; }
+    // The surface a software renderer draws into (its window's surface, or the headless framebuffer):
+    // turned pictures are drawn straight into it.
+    void setTarget(SDL_Surface* s) { target_ = s; }
+    SDL_Surface* target() const { return target_; }
+    bool software() const { return software_; }
     // Draws the tree into the device screen, which itself is letterboxed into the output of
     // `outW` x `outH` pixels (a window may differ from the device screen's shape).
     void render(const DisplayObject& root, int outW, int outH);
@@ -45,7 +58,8 @@ private:
     void drawText(const class Text& t, const Affine& m, double alpha);
     void drawRect(const class Rect& r, const Affine& m, double alpha);
     void drawCircle(const class Circle& c, const Affine& m, double alpha);
-    void quad(SDL_Texture* tex, const Affine& m, double w, double h, SDL_Color col);
+    void quad(SDL_Texture* tex, const Affine& m, double w, double h, SDL_Color col, BlendMode mode, bool smooth);
+    void picture(SDL_Texture* tex, const Affine& m, double w, double h, SDL_Color col, BlendMode mode, bool smooth);
     // A copy into the picture's box when it is not turned; `blended` carries the colour to blend with,
     // null for an unblended opaque copy.
     bool opaqueCopy(SDL_Texture* tex, const Affine& m, double w, double h, const SDL_Color* blended);
@@ -66,6 +80,8 @@ private:
     SDL_Rect clip_{0, 0, 0, 0};  // the clip in force: the letterbox, narrowed by clipped groups
     std::vector<SDL_Vertex> verts_;
     std::vector<int> indices_;
+    bool software_ = false;
+    SDL_Surface* target_ = nullptr;
     bool customScreenBlend_ = true;
     SDL_BlendMode screenBlend_;
 };

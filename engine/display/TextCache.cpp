@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/display/PictureBlit.h"
+
 namespace eng {
 
 TextRaster::~TextRaster() {
@@ -53,7 +55,7 @@ std::shared_ptr<TextRaster> TextCache::get(const Text& t) {
 
 SDL_Texture* TextCache::texture(TextRaster& r) {
     if (r.texture || !r.surface || !renderer_) return r.texture;
-    r.texture = SDL_CreateTextureFromSurface(renderer_, r.surface);
+    r.texture = readableTexture(renderer_, r.surface);
     if (r.texture) {
         SDL_SetTextureBlendMode(r.texture, SDL_BLENDMODE_BLEND);
         SDL_FreeSurface(r.surface);  // the texture holds the pixels now

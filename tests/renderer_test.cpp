@@ -1,0 +1,121 @@
+// What the renderer draws, read back from the screen: turned, scaled and translucent pictures land where
+// their transform puts them, sampled smoothly, also when they are far larger than the screen and reach
+// past its edges (where SDL's software triangles once read outside the picture).
+#include <SDL_image.h>
+
+#include <cmath>
+#include <string>
+
+#include "Harness.h"
+#include "engine/Api.h"
+
+using namespace bwtest;
+
+namespace {
+
+// A picture whose colour says where it was sampled: red climbs over its 8 rows, green over its
+// 1024 columns. Smooth sampling reproduces both ramps exactly between texel centres.
+constexpr int kTexW = 1024, kTexH = 8;
+
+std::string writeRamp(const std::string& dir) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kTexW, kTexH, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int y = 0; y < kTexH; ++y)
+        for (int x = 0; x < kTexW; ++x) {
+            auto r = static_cast<Uint8>(std::lround(y * 255.0 / (kTexH - 1)));
+            auto g = static_cast<Uint8>(std::lround(x * 255.0 / (kTexW - 1)));
+            static_cast<Uint32*>(s->pixels)[y * s->pitch / 4 + x] = SDL_MapRGBA(s->format, r, g, 40, 255);
+        }
+    std::string path = dir + "/ramp.png";
+    IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+    return path;
+}
+
+struct Case {
+    int screenW, screenH;
+    double rotation, scale, alpha;
+    eng::BlendMode blend;
+    const char* what;
+};
+
+class TurnedPictures : public GameTest {
+protected:
+    void SetUp() override {
+        autoStart = false;
+        GameTest::SetUp();
+    }
+};
+
+}  // namespace
+
+TEST_F(TurnedPictures, LandWhereTheirTransformPutsThemSampledSmoothly) {
+    const Case cases[] = {
+        {2048, 1536, 30, 7, 0.7, eng::BlendMode::Normal, "huge, translucent, far past the edges"},
+        {1920, 1280, -52, 5, 0.55, eng::BlendMode::Normal, "large, translucent, past the edges"},
+        {960, 640, 90, 3, 1.0, eng::BlendMode::Screen, "a quarter turn, screen-blended"},
+        {960, 640, 200, 2.5, 0.8, eng::BlendMode::Add, "turned past a half turn, added"},
+        {480, 320, -15, 0.8, 1.0, eng::BlendMode::Normal, "small and inside the screen"},
+    };
+    const double bg = 0.25;  // the grey below the picture
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startGame({}, c.screenW, c.screenH);
+        std::string ramp = writeRamp(tempDir);
+        const auto& screen = engine->screen();
+        auto layer = eng::newGroup(eng::stageGroup());
+        auto back = eng::newRect(layer.get(), 240, 160, screen.visibleW(), screen.visibleH());
+        back->setFill(eng::Color::grey(static_cast<float>(bg)));
+        // 200 x 40 content units, turned about its centre.
+        auto pic = eng::newImage(layer.get(), ramp, 200, 40, 240, 160);
+        pic->rotation = c.rotation;
+        pic->setScale(c.scale);
+        pic->alpha = c.alpha;
+        pic->blendMode = c.blend;
+
+        std::string path = tempDir + "/drawn.png";
+        ASSERT_TRUE(engine->capture(path));
+        SDL_Surface* loaded = IMG_Load(path.c_str());
+        ASSERT_NE(loaded, nullptr);
+        SDL_Surface* shot = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(loaded);
+        ASSERT_EQ(shot->w, c.screenW);
+
+        int checked = 0, worst = 0, wrong = 0;
+        bool pastEdge = false;
+        for (int py = 0; py < shot->h; py += 3)
+            for (int px = 0; px < shot->w; px += 5) {
+                // Where this pixel's centre lies on the picture, in texels.
+                eng::Point local = pic->toLocal(screen.toContentX(px + 0.5), screen.toContentY(py + 0.5));
+                double u = local.x / pic->width() * kTexW, v = local.y / pic->height() * kTexH;
+                if (u < 1 || v < 1 || u > kTexW - 1 || v > kTexH - 1) continue;  // clear of the picture's edge
+                double red = (v - 0.5) / (kTexH - 1), green = (u - 0.5) / (kTexW - 1), blue = 40 / 255.0;
+                auto expect = [&](double s) {
+                    double a = c.alpha;
+                    double out = c.blend == eng::BlendMode::Add      ? s * a + bg
+                                 : c.blend == eng::BlendMode::Screen ? s * a + bg * (1 - s * a)
+                                                                     : s * a + bg * (1 - a);
+                    return static_cast<int>(std::lround(std::min(1.0, out) * 255));
+                };
+                Uint32 p = static_cast<Uint32*>(shot->pixels)[py * shot->pitch / 4 + px];
+                int got[3] = {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
+                              static_cast<int>(p & 0xFF)};
+                int want[3] = {expect(red), expect(green), expect(blue)};
+                for (int ch = 0; ch < 3; ++ch) worst = std::max(worst, std::abs(got[ch] - want[ch]));
+                if ((std::abs(got[0] - want[0]) > 3 || std::abs(got[1] - want[1]) > 3) && ++wrong <= 3)
+                    ADD_FAILURE() << "at pixel " << px << "," << py << " (texel " << u << "," << v << "): drawn "
+                                  << got[0] << "," << got[1] << ", expected " << want[0] << "," << want[1];
+                ++checked;
+            }
+        // The picture's corners: the large cases really do reach past the screen.
+        for (auto [lx, ly] : {std::pair{0.0, 0.0}, {200.0, 0.0}, {0.0, 40.0}, {200.0, 40.0}}) {
+            eng::Point q = pic->worldTransform().apply(lx, ly);
+            double qx = screen.toPixelX(q.x), qy = screen.toPixelY(q.y);
+            if (qx < 0 || qy < 0 || qx > c.screenW || qy > c.screenH) pastEdge = true;
+        }
+        EXPECT_EQ(pastEdge, c.scale > 1) << "the case does not test what it says";
+        EXPECT_GT(checked, 100);
+        EXPECT_LE(worst, 3) << wrong << " of " << checked << " pixels are off";
+        SDL_FreeSurface(shot);
+        layer->removeSelf();
+    }
+}
