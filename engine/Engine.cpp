@@ -147,13 +147,21 @@ bool Engine::init(const EngineConfig& cfg) {
 
 void Engine::shutdown() {
     if (!initialised_) return;
+    // The stage goes first, while everything its remove hooks may use is still there; the hooks walk
+    // the tree as it was (Group::markRemoved). What they or anything else scheduled goes after.
+    touches.releaseAll();
+    if (stage) stage->removeSelf();
+    stage.reset();
+    touches.setStage(nullptr);
     sched.clear();
     accel.clear();
     keys.clear();
     system.clear();
-    touches.releaseAll();
-    if (stage) stage->removeSelf();
-    stage.reset();
+    alerts.clear();
+    {
+        std::lock_guard<std::mutex> lock(postMutex_);
+        posted_.clear();  // completions that never ran let go of their callbacks here, on this thread
+    }
     audio.reset();
     renderer_.reset();
     texts.clear();

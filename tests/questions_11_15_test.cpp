@@ -86,9 +86,10 @@ TEST_F(Question11Test, FlakesAreTwentyAndEachFliesToTheBowl) {
     slideBowlTo(350, cy + 25);
     d.shake();
     // Each flake's last place before it is removed: on its way into the bowl, at (bowl x + 40, bowl y).
-    std::map<const eng::DisplayObject*, std::pair<double, double>> last;
+    // Flakes are held weakly, so that one that went keeps its identity: a new flake may take its memory.
+    std::map<std::weak_ptr<const eng::DisplayObject>, std::pair<double, double>, std::owner_less<>> last;
     for (int frame = 0; frame < 100; ++frame) {
-        for (const auto& f : d.findImage("FishFood.png")) last[f.object] = {f.x, f.y};
+        for (const auto& f : d.findImage("FishFood.png")) last[f.object->weak_from_this()] = {f.x, f.y};
         d.frames(1);
     }
     EXPECT_EQ(last.size(), 20u);

@@ -30,10 +30,12 @@ bool inHud(const eng::DisplayObject* o) {
 }
 
 // The paper balls of question 28, falling or not yet on the screen.
-std::set<const eng::DisplayObject*> paperBalls(const bw::Driver& d) {
-    std::set<const eng::DisplayObject*> out;
+// Held weakly, so that a ball that goes keeps its identity: a new ball may take its memory.
+using BallSet = std::set<std::weak_ptr<const eng::DisplayObject>, std::owner_less<>>;
+BallSet paperBalls(const bw::Driver& d) {
+    BallSet out;
     for (const auto& s : d.seen())
-        if (s.image == "CrumpledPaper.png") out.insert(s.object);
+        if (s.image == "CrumpledPaper.png") out.insert(s.object->weak_from_this());
     return out;
 }
 
@@ -239,7 +241,7 @@ TEST_F(GameTest, Question28CatchingEveryBallWinsAfterEightSecondsAndMovesOnAfter
             frames += 2;
             auto after = paperBalls(d);
             int gone = 0;
-            for (auto* b : before) gone += after.count(b) ? 0 : 1;
+            for (const auto& b : before) gone += after.count(b) ? 0 : 1;
             if (d.findText("Well done!").empty()) EXPECT_EQ(gone, 1) << "a caught ball goes";
             ++caught;
         } else {
@@ -281,7 +283,7 @@ TEST_F(GameTest, Question28EveryLandingCostsOneLifeTwoAtOnceCostTwoNoneAfterZero
             d.frames(1);
             auto now = paperBalls(d);
             int gone = 0;
-            for (auto* b : before)
+            for (const auto& b : before)
                 if (!now.count(b)) ++gone;
             if (!d.findText("Well done!").empty()) break;  // at 0 the falling balls are cleared, not landed
             EXPECT_EQ(lives - bw::getLives(), gone) << "seed " << seed;

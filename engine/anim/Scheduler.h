@@ -1,57 +1,16 @@
 #pragma once
-// Timers, tweens and per-frame listeners, all driven by the one game clock. Every one is a handle:
-// cancelling a finished or cancelled handle does nothing.
+// Timers, tweens and per-frame listeners, all driven by the one game clock. Each is an entry of the
+// one handle type (engine/anim/Handle.h, which also says what a callback may safely do): cancelling a
+// finished or cancelled handle does nothing, and an entry that ends drops its callables at once.
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include "engine/anim/Easing.h"
+#include "engine/anim/Handle.h"
 #include "engine/display/DisplayObject.h"
 
 namespace eng {
-
-struct TimerState;
-struct TweenState;
-struct FrameState;
-
-class TimerHandle {
-public:
-    TimerHandle() = default;
-    explicit TimerHandle(std::shared_ptr<TimerState> s) : s_(std::move(s)) {}
-    void cancel();
-    void pause();
-    void resume();
-    bool active() const;  // scheduled and not yet finished or cancelled
-    int fired() const;    // how many times it has fired
-
-private:
-    std::shared_ptr<TimerState> s_;
-};
-
-class TweenHandle {
-public:
-    TweenHandle() = default;
-    explicit TweenHandle(std::shared_ptr<TweenState> s) : s_(std::move(s)) {}
-    void cancel();
-    void pause();
-    void resume();
-    bool active() const;
-
-private:
-    std::shared_ptr<TweenState> s_;
-};
-
-class FrameHandle {
-public:
-    FrameHandle() = default;
-    explicit FrameHandle(std::shared_ptr<FrameState> s) : s_(std::move(s)) {}
-    void cancel();
-    bool active() const;
-
-private:
-    std::shared_ptr<FrameState> s_;
-};
 
 // Targets of an object tween; unset fields are left alone. With `delta`, targets are offsets from the
 // values the object has when the tween starts (after its delay).
@@ -64,8 +23,16 @@ struct Tween {
     std::function<void()> onComplete;
 };
 
+struct TimerEntry;
+struct TweenEntry;
+
 class Scheduler {
 public:
+    Scheduler();
+    ~Scheduler();
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+
     double now() const { return now_; }
 
     // Fires after `delayMs`, `iterations` times in all (0 = without end).
@@ -80,6 +47,7 @@ public:
     // Advances the clock to `nowMs` and runs everything that is due, in the order: frame listeners,
     // timers, tweens.
     void step(double nowMs);
+    // Ends every timer, tween and frame listener.
     void clear();
 
     size_t liveTimers() const;
@@ -87,10 +55,13 @@ public:
     size_t liveFrameListeners() const;
 
 private:
+    void stepTimer(TimerEntry& t, double dt);
+    void stepTween(TweenEntry& t, double dt);
+
     double now_ = 0;
-    std::vector<std::shared_ptr<TimerState>> timers_;
-    std::vector<std::shared_ptr<TweenState>> tweens_;
-    std::vector<std::shared_ptr<FrameState>> frames_;
+    EntryList<TimerEntry> timers_;
+    EntryList<TweenEntry> tweens_;
+    EntryList<Listener<void()>> frames_;
 };
 
 }  // namespace eng

@@ -6,6 +6,7 @@
 #include "engine/display/Shapes.h"
 #include "engine/display/Text.h"
 #include "engine/display/TextMeasure.h"
+#include "engine/platform/Errors.h"
 
 namespace eng {
 
@@ -22,10 +23,10 @@ void DisplayObject::removeSelf() {
 void DisplayObject::markRemoved() {
     if (removed_) return;
     removed_ = true;
-    touch_ = nullptr;
+    touch_ = nullptr;  // a running handler is a copy (TouchDispatcher::call) and finishes
     auto hooks = std::move(removeHooks_);
     removeHooks_.clear();
-    for (auto& h : hooks) h();
+    for (auto& h : hooks) guarded("remove hook", h);
 }
 
 Affine DisplayObject::localTransform() const {
@@ -160,7 +161,11 @@ Bounds Group::contentBounds() const {
 void Group::markRemoved() {
     if (removed_) return;
     DisplayObject::markRemoved();
-    for (auto& c : children_) c->markRemoved();
+    // A child's remove hook may remove, move or reorder its siblings: walk the children as they were,
+    // passing over any that a hook took out of this group.
+    std::vector<ObjectPtr> children = children_;
+    for (auto& c : children)
+        if (c->parent_ == this) c->markRemoved();
 }
 
 // ---- Text ----

@@ -1,9 +1,10 @@
 #pragma once
-// Keys and typed text. Listeners run newest first; one that returns true takes the key.
+// Keys and typed text. Listeners run newest first; one that returns true takes the key. Listeners are
+// entries of the engine's one handle type (engine/anim/Handle.h).
 #include <functional>
-#include <memory>
 #include <string>
-#include <vector>
+
+#include "engine/anim/Handle.h"
 
 namespace eng {
 
@@ -13,18 +14,6 @@ struct KeyEvent {
     std::string text;  // typed text (text events have an empty name)
 };
 
-struct KeyState;
-class KeyHandle {
-public:
-    KeyHandle() = default;
-    explicit KeyHandle(std::shared_ptr<KeyState> s) : s_(std::move(s)) {}
-    void cancel();
-    bool active() const;
-
-private:
-    std::shared_ptr<KeyState> s_;
-};
-
 class Keyboard {
 public:
     KeyHandle listen(std::function<bool(const KeyEvent&)> fn);
@@ -32,7 +21,7 @@ public:
     void clear();
 
 private:
-    std::vector<std::shared_ptr<KeyState>> list_;
+    EntryList<Listener<bool(const KeyEvent&)>> list_;
 };
 
 }  // namespace eng

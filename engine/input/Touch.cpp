@@ -51,12 +51,18 @@ bool TouchDispatcher::deliver(DisplayObject& obj, TouchEvent& ev, double sx, dou
             if (p.x < g.clip->x0 || p.x > g.clip->x1 || p.y < g.clip->y0 || p.y > g.clip->y1) return false;
         }
         bool childHit = false;
-        // Take a reference to each child while calling: a handler may remove it.
-        for (size_t i = g.numChildren(); i-- > 0;) {
-            if (i >= g.numChildren()) continue;
-            ObjectPtr c = g.child(i);
-            if (deliver(*c, ev, sx, sy, a, childHit)) return true;
+        // A handler may remove or add objects anywhere: walk the children as they were when the walk
+        // reached this group, each kept alive while it is called. The snapshots of nested groups stack
+        // up in one buffer that keeps its room, so a touch allocates nothing.
+        const size_t base = walk_.size();
+        walk_.insert(walk_.end(), g.children().begin(), g.children().end());
+        bool taken = false;
+        for (size_t i = walk_.size(); i-- > base && !taken;) {
+            ObjectPtr c = walk_[i];
+            taken = deliver(*c, ev, sx, sy, a, childHit);
         }
+        walk_.resize(base);
+        if (taken) return true;
         if (childHit) {
             hit = true;
             if (call(obj, ev)) return true;

@@ -35,6 +35,7 @@ private:
 
     Group* stage_ = nullptr;
     std::vector<Active> active_;
+    std::vector<ObjectPtr> walk_;  // the children being walked, a stack of snapshots
     const DisplayObject* lastTaker_ = nullptr;
 };
 

@@ -64,7 +64,12 @@ bool ImageButton::handle(const TouchEvent& e) {
         case TouchEvent::Began:
             setPressed(true);
             engine().touches.setFocus(this, e.id);
-            if (onPress) onPress(*this);
+            if (onPress) {
+                // The handler may remove the button (which drops onPress): call a copy, keep the button.
+                auto keep = shared_from_this();
+                auto fn = onPress;
+                fn(*this);
+            }
             break;
         case TouchEvent::Moved:
             setPressed(inside(e.x, e.y));
@@ -76,7 +81,8 @@ bool ImageButton::handle(const TouchEvent& e) {
             engine().touches.setFocus(nullptr, e.id);
             if (act && onRelease && !removed()) {
                 auto keep = shared_from_this();
-                onRelease(*this);
+                auto fn = onRelease;
+                fn(*this);
             }
             break;
         }

@@ -55,7 +55,8 @@ void WebView::request(const std::string& url) {
     if (onUrlRequest) {
         auto keep = shared_from_this();
         ++depth_;
-        guarded("web view request", [&] { onUrlRequest(*this, url); });
+        auto fn = onUrlRequest;  // the hook may replace itself or remove the view
+        guarded("web view request", [&] { fn(*this, url); });
         --depth_;
         if (removed()) return;
     }
