@@ -7,6 +7,7 @@
 
 #include "app/Globals.h"
 #include "engine/Api.h"
+#include "engine/display/TextMeasure.h"
 #include "engine/widgets/TextField.h"
 
 using namespace bwtest;
@@ -36,6 +37,14 @@ bool pressKey(const std::string& name) {
     e.down = false;
     eng::engine().keys.emit(e);
     return taken;
+}
+
+// A font in which every character is 10 units wide, counting what it is asked to measure.
+size_t measuredCharacters = 0;
+void tenUnitsEach(const eng::Text& t, double& w, double& h) {
+    measuredCharacters += t.text().size();
+    w = 10.0 * static_cast<double>(t.text().size());
+    h = 20;
 }
 
 eng::TextFieldPtr makeField() {
@@ -105,4 +114,52 @@ TEST_F(GameTest, ARemovedFieldLetsGoOfTheKeyboard) {
     EXPECT_FALSE(pressKey("Return"));
     d.tap(240, 250);
     EXPECT_EQ(rec.steps, (std::vector<std::string>{"began:"}));  // no Ended for a removed field
+}
+
+// The field holds a bounded text: what is typed past the bound is refused with a log line, whole
+// characters are kept, and the field goes on working.
+TEST_F(GameTest, TextFieldHoldsAtMostItsBoundAndRefusesTheRest) {
+    const size_t most = eng::TextField::kMaxCharacters;
+    auto field = makeField();
+    Recorder rec;
+    rec.attach(*field);
+    d.tap(240, 100);
+    ::testing::internal::CaptureStderr();
+    typeText(std::string(16000, 'a'));
+    std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(field->text(), std::string(most, 'a'));
+    EXPECT_NE(log.find("refused"), std::string::npos) << log;
+    ASSERT_EQ(rec.steps.size(), 2u);  // began, and the part that fitted
+
+    typeText("b");  // full: refused, nothing reported
+    EXPECT_EQ(field->text().size(), most);
+    EXPECT_EQ(rec.steps.size(), 2u);
+    pressKey("BackSpace");
+    typeText("bc");  // room for one more
+    EXPECT_EQ(field->text(), std::string(most - 1, 'a') + "b");
+
+    std::string accents;
+    for (size_t i = 0; i < most + 50; ++i) accents += "\xC3\xA9";  // "é", two bytes each
+    field->setText(accents);
+    EXPECT_EQ(field->text(), accents.substr(0, 2 * most));  // whole characters, as many as the bound
+    pressKey("Return");
+    EXPECT_EQ(rec.steps.back(), "submitted:" + accents.substr(0, 2 * most));
+}
+
+// Laying out a text measures a bounded number of tails, however long the text: the work grows with the
+// text's length, not with its square (re-measuring the text once per character dropped froze the game).
+TEST_F(GameTest, TextFieldLaysOutALongTextInWorkLinearInItsLength) {
+    eng::setTextMeasurer(&tenUnitsEach);
+    auto field = makeField();
+    const size_t fitting = static_cast<size_t>((field->fieldWidth() - 8) / 10);  // room less the padding
+    for (size_t length : {10, 17, 18, 100, 300}) {
+        SCOPED_TRACE(length);
+        std::string text;
+        for (size_t i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
+        measuredCharacters = 0;
+        field->setText(text);
+        size_t shown = std::min(length, fitting);
+        EXPECT_EQ(field->shownText()->text(), text.substr(length - shown));  // the longest tail that fits
+        EXPECT_LE(measuredCharacters, 3 * length + 20 * fitting);
+    }
 }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/Engine.h"
 
@@ -13,13 +14,42 @@ constexpr double kPad = 3;           // between the box's edge and the text
 constexpr double kBlinkMs = 500;     // caret on, caret off
 constexpr double kWatchSize = 1e5;   // the touch watcher covers any screen
 
+bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
 // Drops the last UTF-8 character of s.
 void popCharacter(std::string& s) {
     while (!s.empty()) {
-        unsigned char c = static_cast<unsigned char>(s.back());
+        bool cont = continuation(s.back());
         s.pop_back();
-        if ((c & 0xC0) != 0x80) break;  // not a continuation byte: the character's first byte
+        if (!cont) break;  // the character's first byte
     }
+}
+
+size_t characters(const std::string& s) {
+    size_t n = 0;
+    for (char c : s) n += continuation(c) ? 0 : 1;
+    return n;
+}
+
+// The byte at which the last k characters of s begin (0 when s has no more than k).
+size_t tailStart(const std::string& s, size_t k) {
+    size_t i = s.size();
+    while (i > 0 && k > 0) {
+        --i;
+        if (!continuation(s[i])) --k;
+    }
+    return i;
+}
+
+// The byte after the first k characters of s.
+size_t headEnd(const std::string& s, size_t k) {
+    size_t i = 0;
+    while (i < s.size() && k > 0) {
+        ++i;
+        while (i < s.size() && continuation(s[i])) ++i;
+        --k;
+    }
+    return i;
 }
 }  // namespace
 
@@ -79,23 +109,41 @@ std::shared_ptr<TextField> TextField::create(Group* parent, const TextFieldOptio
 }
 
 void TextField::setText(std::string t) {
+    size_t n = characters(t);
+    if (n > kMaxCharacters) {
+        std::fprintf(stderr, "text field: %zu characters cut to %zu\n", n, kMaxCharacters);
+        t.resize(headEnd(t, kMaxCharacters));
+    }
     text_ = std::move(t);
     layoutText();
 }
 
 void TextField::layoutText() {
     // Shows as much of the end of the text as fits in the box, as a one-line field scrolls to its caret.
+    // The longest tail that fits is found by doubling and then halving its length, so the work grows
+    // with what the box shows, not with the square of the text's length.
     double room = opts_.width - 2 * kPad - 2;
-    std::string tail = text_;
-    shown_->setText(tail);
-    while (!tail.empty() && shown_->width() > room) {
-        // Drop the first character (with its UTF-8 continuation bytes).
-        size_t n = 1;
-        while (n < tail.size() && (static_cast<unsigned char>(tail[n]) & 0xC0) == 0x80) ++n;
-        tail.erase(0, n);
-        shown_->setText(tail);
+    auto fits = [&](size_t k) {
+        shown_->setText(text_.substr(tailStart(text_, k)));
+        return shown_->width() <= room;
+    };
+    size_t total = characters(text_);
+    size_t best = total;
+    if (total > 0 && !fits(total)) {
+        size_t lo = 0, hi = 1;  // a tail of lo characters fits, one of hi does not (once found)
+        while (hi < total && fits(hi)) {
+            lo = hi;
+            hi *= 2;
+        }
+        hi = std::min(hi, total);
+        while (hi - lo > 1) {
+            size_t mid = lo + (hi - lo) / 2;
+            (fits(mid) ? lo : hi) = mid;
+        }
+        best = lo;
     }
-    double right = tail.empty() ? shown_->x : shown_->x + shown_->width();
+    shown_->setText(text_.substr(tailStart(text_, best)));
+    double right = best == 0 ? shown_->x : shown_->x + shown_->width();
     caret_->x = right + 1;
 }
 
@@ -136,6 +184,13 @@ bool TextField::key(const KeyEvent& e) {
         for (char c : e.text)
             if (c != '\n' && c != '\r') typed += c;
         if (typed.empty()) return true;
+        size_t room = kMaxCharacters - std::min(kMaxCharacters, characters(text_));
+        if (characters(typed) > room) {
+            std::fprintf(stderr, "text field: full at %zu characters; the rest of the typing is refused\n",
+                         kMaxCharacters);
+            typed.resize(headEnd(typed, room));
+            if (typed.empty()) return true;
+        }
         text_ += typed;
         layoutText();
         report(TextFieldEvent::Editing, typed);

@@ -6,7 +6,8 @@
 //
 // Typed text arrives through the engine's keyboard as KeyEvents with `text` set (scripts do the same
 // with `type TEXT`); "BackSpace" removes the last character. While the field has the keyboard it takes
-// every key, so the desktop's motion keys do not fire while the player types.
+// every key, so the desktop's motion keys do not fire while the player types. The text holds at most
+// kMaxCharacters characters: typing past them is refused, with a log line.
 //
 // Each step is reported to `onInput`:
 //   Began      the field got the keyboard;
@@ -43,13 +44,15 @@ struct TextFieldOptions {
 
 class TextField : public Group {
 public:
+    static constexpr size_t kMaxCharacters = 300;
+
     explicit TextField(const TextFieldOptions& opts);
     ~TextField() override;
     // A field centred on (x, y) in `parent`.
     static std::shared_ptr<TextField> create(Group* parent, const TextFieldOptions& opts, double x = 0, double y = 0);
 
     const std::string& text() const { return text_; }
-    void setText(std::string t);  // reports nothing
+    void setText(std::string t);  // reports nothing; cut to kMaxCharacters
     bool hasFocus() const { return focused_; }
     // Takes the keyboard (Began); does nothing when the field has it or is removed.
     void focus();
