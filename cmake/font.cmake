@@ -9,3 +9,10 @@ add_custom_command(OUTPUT ${BW_FONT_FILE}
   COMMAND ${CMAKE_COMMAND} -E copy ${BW_FONT_SOURCE} ${BW_FONT_FILE}
   DEPENDS ${BW_FONT_SOURCE} COMMENT "Copying the font")
 add_custom_target(font ALL DEPENDS ${BW_FONT_FILE})
+
+# A second copy of the font is built into the game itself, so that texts still show when the copied
+# file is missing or damaged.
+set(BW_BUILTIN_FONT ${CMAKE_BINARY_DIR}/generated/BuiltinFont.cpp)
+add_custom_command(OUTPUT ${BW_BUILTIN_FONT}
+  COMMAND ${CMAKE_COMMAND} -DFONT=${BW_FONT_SOURCE} -DOUT=${BW_BUILTIN_FONT} -P ${CMAKE_SOURCE_DIR}/cmake/embed_font.cmake
+  DEPENDS ${BW_FONT_SOURCE} ${CMAKE_SOURCE_DIR}/cmake/embed_font.cmake COMMENT "Building the font into the game")

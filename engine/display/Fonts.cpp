@@ -4,6 +4,7 @@
 #include <set>
 
 #include "engine/display/Assets.h"
+#include "engine/display/BuiltinFont.h"
 
 namespace eng {
 
@@ -27,22 +28,43 @@ TTF_Font* Fonts::get(const std::string& name, int px) {
     }
     TTF_Font* font = TTF_OpenFont(assetPath(file).c_str(), px);
     if (!font && file != fallback_) font = TTF_OpenFont(assetPath(fallback_).c_str(), px);
-    if (!font) {
-        static bool warned = false;
-        if (!warned) std::fprintf(stderr, "cannot open font %s: %s\n", file.c_str(), TTF_GetError());
-        warned = true;
+    if (font) {
+        // Unhinted outlines: the texts are drawn at the screen's scale and anti-aliased, and running the
+        // font's hinting program for every new size is most of what building a screen costs.
+        TTF_SetFontHinting(font, TTF_HINTING_NONE);
+    } else {
+        if (!warnedOpen_) std::fprintf(stderr, "cannot open font %s (%s): using the font built into the game\n",
+                                       file.c_str(), TTF_GetError());
+        warnedOpen_ = true;
+        font = builtin(px);
     }
-    // Unhinted outlines: the texts are drawn at the screen's scale and anti-aliased, and running the
-    // font's hinting program for every new size is most of what building a screen costs.
-    if (font) TTF_SetFontHinting(font, TTF_HINTING_NONE);
     open_[key] = font;
     return font;
 }
 
+TTF_Font* Fonts::builtin(int px) {
+    if (px < 1) px = 1;
+    auto it = builtin_.find(px);
+    if (it != builtin_.end()) return it->second;
+    FontBytes bytes = builtinFont();
+    SDL_RWops* rw = bytes.size ? SDL_RWFromConstMem(bytes.data, static_cast<int>(bytes.size)) : nullptr;
+    TTF_Font* font = rw ? TTF_OpenFontRW(rw, 1, px) : nullptr;
+    if (font) TTF_SetFontHinting(font, TTF_HINTING_NONE);
+    builtin_[px] = font;
+    return font;
+}
+
 void Fonts::clear() {
-    for (auto& [k, f] : open_)
-        if (f) TTF_CloseFont(f);
+    // Fonts that fell back share the built-in ones: those are closed once, below.
+    for (auto& [k, f] : open_) {
+        bool shared = false;
+        for (auto& [px, b] : builtin_) shared = shared || b == f;
+        if (f && !shared) TTF_CloseFont(f);
+    }
     open_.clear();
+    for (auto& [px, f] : builtin_)
+        if (f) TTF_CloseFont(f);
+    builtin_.clear();
 }
 
 }  // namespace eng

@@ -1,6 +1,7 @@
 #pragma once
 // Named fonts: a family name (or a font file name) maps to a file in the asset folder; each file is
-// opened once per pixel size.
+// opened once per pixel size. When neither the file nor the fallback file opens, the font built into the
+// program stands in (logged once), so that texts never go blank.
 #include <SDL_ttf.h>
 
 #include <map>
@@ -15,12 +16,16 @@ public:
     void registerFont(const std::string& name, const std::string& file);
     void setFallback(const std::string& file) { fallback_ = file; }
     TTF_Font* get(const std::string& name, int px);
+    // The font built into the program at `px`, for a font file that opened but cannot draw.
+    TTF_Font* builtin(int px);
     void clear();
 
 private:
     std::map<std::string, std::string> files_;
     std::map<std::pair<std::string, int>, TTF_Font*> open_;
+    std::map<int, TTF_Font*> builtin_;
     std::string fallback_;
+    bool warnedOpen_ = false;
 };
 
 }  // namespace eng

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/display/PictureBlit.h"
 
@@ -31,6 +32,17 @@ std::shared_ptr<TextRaster> TextCache::get(const Text& t) {
         TTF_SetFontWrappedAlign(font, align);
         SDL_Color white{255, 255, 255, 255};
         SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(font, t.text().c_str(), white, static_cast<Uint32>(wrapPx));
+        if (!s) {
+            // A font file that opened but cannot draw (damaged inside): the built-in font draws instead.
+            if (!warnedDraw_)
+                std::fprintf(stderr, "font '%s' cannot draw text (%s): using the font built into the game\n",
+                             t.font().c_str(), TTF_GetError());
+            warnedDraw_ = true;
+            if (TTF_Font* b = fonts_.builtin(px); b && b != font) {
+                TTF_SetFontWrappedAlign(b, align);
+                s = TTF_RenderUTF8_Blended_Wrapped(b, t.text().c_str(), white, static_cast<Uint32>(wrapPx));
+            }
+        }
         if (s) {
             r->surface = s;
             r->pw = s->w;

@@ -38,6 +38,7 @@ private:
     size_t limit_ = 600;
     size_t byteLimit_ = 24u << 20;
     size_t bytes_ = 0;
+    bool warnedDraw_ = false;
     std::list<std::string> lru_;
     struct Slot {
         std::shared_ptr<TextRaster> raster;
