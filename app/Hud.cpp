@@ -231,6 +231,14 @@ void fitBesideHud(const std::string& text, const std::string& font, double& size
     size = eng::fittedSize(text, font, size, size * 0.7, wrap, {wrap, height});
 }
 
+void insertBelowHud(eng::Group& scene, const eng::ObjectPtr& obj) {
+    int hud = HUD ? scene.indexOf(HUD.get()) : -1;
+    if (hud >= 0)
+        scene.insert(static_cast<size_t>(hud), obj);
+    else
+        scene.insert(obj);
+}
+
 void helpShare() {
     soundmanager.playSound();
     std::string path = eng::engine().tempDir() + "/needhelp.jpg";

@@ -38,6 +38,9 @@ double hudClearWidth();
 // A text centred at the top of the screen (a question's prompt) in `font` at `size`, wrapped to `wrap`:
 // narrows the wrap, and shrinks the size where it must, so that it keeps clear of clock and Help button.
 void fitBesideHud(const std::string& text, const std::string& font, double& size, double& wrap);
+// Puts `obj` into `scene` just under the HUD, where a scene's own objects lie (on top when the HUD is
+// not in that scene): an effect added while a question runs stays below clock and lives.
+void insertBelowHud(eng::Group& scene, const eng::ObjectPtr& obj);
 // The share action of the Help button (exposed for tests).
 void helpShare();
 

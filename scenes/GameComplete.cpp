@@ -77,13 +77,19 @@ eng::GroupPtr gamecomplete() {
     double cx = WIDTH / 2, cy = HEIGHT / 2;
     double cardY = cy - 30;
     eng::newImage(g, BG_NAME, BG_WIDTH, BG_HEIGHT, cx, cy);
-    eng::newImage(g, "ReportCard.png", 430, 237, cx, cardY);
+    constexpr double kCardW = 430, kCardH = 237;
+    eng::newImage(g, "ReportCard.png", kCardW, kCardH, cx, cardY);
     double titleY = cardY - 85;
     eng::newText(g, title, TEXT, 26, cx, titleY)->color = questionColour();
     eng::newText(g, " Time: " + std::to_string(t) + " seconds", TEXT, 18, cx, titleY + 27)->color = eng::Color::grey(0.25f);
 
     double medalX = cx - 128, medalY = cardY + 35;
-    auto burst = eng::newImage(g, "starburst.png", 227, 236, medalX, medalY);
+    // The rays stay on the card: they are clipped to its paper, inside the thin line that edges it
+    // (at 20.5 and 19.5 of the card picture's 436 x 257).
+    auto rays = eng::newGroup(g);
+    double ux = kCardW / 436, uy = kCardH / 257, left = cx - kCardW / 2, top = cardY - kCardH / 2;
+    rays->clip = eng::Bounds{left + 20.5 * ux, top + 19.5 * uy, left + 415.5 * ux, top + 231.5 * uy, false};
+    auto burst = eng::newImage(rays.get(), "starburst.png", 227, 236, medalX, medalY);
     auto turning = std::make_shared<eng::FrameHandle>();
     const double start = eng::now();
     *turning = eng::onFrame([burst, start] {

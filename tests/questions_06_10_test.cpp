@@ -1,5 +1,6 @@
 // Questions 6 to 10, played as a player plays them.
 #include <cmath>
+#include <cstdint>
 #include <functional>
 
 #include "Harness.h"
@@ -171,6 +172,39 @@ TEST_F(GameTest, Question8FiveTapsFinishANailAndItLetsTouchesThroughToTheNailBel
     EXPECT_NEAR(nailGroup(*upper).xScale, std::pow(0.85, 5), 1e-9);
     EXPECT_NEAR(nailGroup(*lower).xScale, 0.85, 1e-9);
     EXPECT_EQ(bw::getLives(), 10);
+}
+
+TEST_F(GameTest, Question8NailsLieWhollyOnEveryScreenShapeAndTheirFlashUnderTheHud) {
+    for (auto [w, h] : {std::pair{480, 320}, std::pair{1136, 640}, std::pair{1024, 768}}) {
+        for (std::uint64_t seed : {1u, 2u, 3u}) {
+            bw::AppOptions opts;
+            opts.seed = seed;
+            startGame(opts, w, h);
+            jumpToQuestion(8);
+            auto nails = d.findImage("Nail.png");
+            ASSERT_EQ(nails.size(), 8u);
+            for (const auto& n : nails) {
+                double turn = n.rotation * M_PI / 180;
+                double hw = (std::abs(n.w * std::cos(turn)) + std::abs(n.h * std::sin(turn))) / 2;
+                double hh = (std::abs(n.w * std::sin(turn)) + std::abs(n.h * std::cos(turn))) / 2;
+                SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " seed " + std::to_string(seed));
+                EXPECT_GE(n.x - hw, bw::minVisibleX - 0.5);
+                EXPECT_LE(n.x + hw, bw::maxVisibleX + 0.5);
+                EXPECT_GE(n.y - hh, bw::minVisibleY - 0.5);
+                EXPECT_LE(n.y + hh, bw::maxVisibleY + 0.5);
+            }
+        }
+        // A hammered nail's white flash is the question's own: it lies under the clock and the lives.
+        auto nail = topUnfinishedNail(d);
+        ASSERT_TRUE(nail);
+        for (int tap = 0; tap < 5; ++tap) d.tap(nail->x, nail->y);
+        const auto* scene = bw::HUD->parent();
+        int hud = scene->indexOf(bw::HUD.get()), flash = -1;
+        for (size_t i = 0; i < scene->numChildren(); ++i)
+            if (scene->child(i)->kind() == eng::DisplayObject::Kind::Circle) flash = static_cast<int>(i);
+        ASSERT_GE(flash, 0) << "no flash";
+        EXPECT_LT(flash, hud);
+    }
 }
 
 TEST_F(GameTest, Question8TouchesBesideTheNailsAreIgnored) {

@@ -58,6 +58,7 @@ protected:
 
 TEST_P(Question21Test, OnlyTheFixedOrderCountsAndItEndsOnTheReleaseOfZero) {
     bw::wantsMirrorMode = GetParam();
+    bw::shouldPlaySounds = true;
     jumpToQuestion(21);
     d.wait(600);  // the arms slide in
     struct Step {
@@ -76,8 +77,10 @@ TEST_P(Question21Test, OnlyTheFixedOrderCountsAndItEndsOnTheReleaseOfZero) {
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.target);
+        int livesBefore = bw::getLives(), clicksBefore = played("");
         touch(s.target);
         EXPECT_EQ(bw::getLives(), s.livesAfter);
+        EXPECT_EQ(played(""), clicksBefore + (s.livesAfter == livesBefore ? 1 : 0));  // a click for each right one
         EXPECT_EQ(question(), 21);
     }
     // Touches beside the targets do nothing: the prompt, the middle of the screen, the Help-free corner.
@@ -93,10 +96,13 @@ TEST_P(Question21Test, OnlyTheFixedOrderCountsAndItEndsOnTheReleaseOfZero) {
     d.down(zx, zy);
     d.wait(100);
     EXPECT_EQ(question(), 21);  // arms act on release
+    int clicksBefore = played("");
     d.up(zx, zy);
+    EXPECT_EQ(played(""), clicksBefore + 1);  // the last touch clicks once, in the frame it lands
     d.wait(100);
     EXPECT_EQ(question(), 22);
     EXPECT_EQ(bw::getLives(), 6);
+    EXPECT_EQ(played(""), clicksBefore + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(NormalAndMirror, Question21Test, ::testing::Bool());

@@ -504,6 +504,25 @@ protected:
     }
 };
 
+TEST_F(Question45Test, TheGlitchBlocksAreTheSameContentSizeOnEveryScreen) {
+    // A 1x screen draws the pictures from the plain files, a 1920 x 1280 one from the @4x files.
+    for (auto [w, h] : {std::pair{480, 320}, std::pair{1920, 1280}}) {
+        startGame({}, w, h);
+        jumpToQuestion(45);
+        for (int i = 0; i < 6; ++i) {
+            for (auto [file, width] : {std::pair{"Enemy.png", 185.0}, std::pair{"background.png", 570.0}}) {
+                const auto* e = engine->images.get(file);
+                ASSERT_TRUE(e && !e->missing) << file;
+                double perUnit = e->pw / width;
+                double units = pixelSize(file) / perUnit;
+                EXPECT_GE(units, 2 - 0.3) << file << " on " << w << "x" << h;
+                EXPECT_LE(units, 8 + 0.3) << file << " on " << w << "x" << h;
+            }
+            d.wait(300);  // the glitch changes
+        }
+    }
+}
+
 TEST_F(Question45Test, TouchingTheSquareTwiceAdvancesHoweverFarApart) {
     jumpToQuestion(45);
     shot("q45");

@@ -328,11 +328,17 @@ TEST_F(Question47Test, ACupLiftsAndDropsOnceForTouchesDuringItsMove) {
 
     auto cup = imageNearX(d, "PlasticCup_cup.png", cx - 140);
     ASSERT_TRUE(cup);
+    auto standingShadow = imageNearX(d, "PlasticCup_shadow.png", cx - 140);
+    ASSERT_TRUE(standingShadow);
+    double cupY = cup->y, shadowY = standingShadow->y;
     d.tap(cup->x, cup->y);
     d.wait(150);
     d.tap(cup->x, cup->y - 20);  // still moving: ignored
     d.wait(500);
     EXPECT_NEAR(gap(cx - 140), 160, 0.5);
+    // The cup itself rises the whole 100; its shadow stays where it lay.
+    EXPECT_NEAR(imageNearX(d, "PlasticCup_cup.png", cx - 140)->y, cupY - 100, 0.5);
+    EXPECT_NEAR(imageNearX(d, "PlasticCup_shadow.png", cx - 140)->y, shadowY, 0.5);
     EXPECT_NEAR(shadowWidth(cx - 140), 114, 0.5);
     EXPECT_EQ(played("clicksecondary"), secondary + 1);
     shot("q47_cup_lifted");

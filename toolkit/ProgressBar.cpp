@@ -14,6 +14,9 @@ std::shared_ptr<ProgressBar> ProgressBar::create(const ProgressBarOptions& o) {
     b->fill_ = eng::newRect(b.get(), 0, 0, 0, o.barH);
     b->fill_->anchorX = 0;
     b->fill_->setFill(eng::Color::rgb255(238, 64, 54));
+    // The game's rim over both: its opening is the bar, its corners hide the strips' square ends.
+    constexpr double kRim = 6;
+    b->frame_ = eng::newImage(b.get(), "ProgressBarFrame.png", o.barW + 2 * kRim, o.barH + 2 * kRim, o.barW / 2, 0);
     b->setProgress(o.barCurrentProgress);
     return b;
 }

@@ -1,9 +1,10 @@
 #pragma once
-// A horizontal bar whose red fill covers a percentage of a grey track. Placing the group places the
-// centre of the bar.
+// A horizontal bar whose red fill covers a percentage of a grey track, in a rim of the game's art.
+// Placing the group places the centre of the bar.
 #include <memory>
 
 #include "engine/display/Group.h"
+#include "engine/display/Image.h"
 #include "engine/display/Shapes.h"
 
 namespace bw {
@@ -23,6 +24,7 @@ public:
 
 private:
     std::shared_ptr<eng::Rect> track_, fill_;
+    std::shared_ptr<eng::Image> frame_;
     double w_ = 100, progress_ = 0;
 };
 

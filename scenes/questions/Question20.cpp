@@ -83,6 +83,7 @@ eng::GroupPtr question20() {
         b->clearTouch();
         auto flash = eng::newCircle(q->g(), b->x, b->y, 20);
         flash->fill = {1, 1, 1, 1};
+        insertBelowHud(*q->g(), flash);
         std::weak_ptr<eng::Circle> weakFlash = flash;
         eng::tweenTo(flash, {.xScale = 5.0, .yScale = 5.0, .alpha = 0.0, .time = 200, .onComplete = [weakFlash] {
                                  if (auto f = weakFlash.lock()) f->removeSelf();

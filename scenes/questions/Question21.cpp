@@ -2,6 +2,7 @@
 // HUD shows, the run's elapsed seconds and the count of lives. The order is fixed: the huge arm, the
 // two arms in the thousands, the clock, the lives, and zero last. Touches elsewhere do nothing.
 #include <memory>
+#include <vector>
 
 #include "app/Globals.h"
 #include "audio/SoundManager.h"
@@ -17,15 +18,17 @@ eng::GroupPtr question21() {
     // A touch on the target with place `place`; `used` runs when it was the right one.
     auto touch = [q, expected](int place, const std::function<void()>& used) {
         if (q->answered()) return;
-        if (place == *expected) {
-            ++*expected;
-            soundmanager.playSound();
-            if (used) used();
-            helper.showPop(q->prompt());
-        } else {
+        if (place != *expected) {
             q->wrong();
+            return;
         }
-        if (*expected == 7) q->right();
+        ++*expected;
+        if (used) used();
+        helper.showPop(q->prompt());
+        if (*expected == 7)
+            q->right();  // its click is the last touch's click
+        else
+            soundmanager.playSound();
     };
 
     struct Arm {
@@ -37,6 +40,7 @@ eng::GroupPtr question21() {
                 {"350,000", "left", multChoiceBottomY, 2},
                 {"45,000", "right", multChoiceTopY, 3},
                 {"12,500,000", "right", multChoiceBottomY, 1}};
+    std::vector<SliderPtr> sliders;
     for (const auto& a : arms) {
         int place = a.place;
         auto arm = helper.makeNewSingleButtonSlider(a.label, a.side, [touch, place](eng::ImageButton& b) {
@@ -48,7 +52,9 @@ eng::GroupPtr question21() {
         }, true);
         arm->y = a.y;
         q->g()->insert(arm);
+        sliders.push_back(arm);
     }
+    sameArmLabelSize(sliders);
 
     // Over the HUD's clock and its count of lives. The HUD lies above these areas; its pieces take no
     // touches, so a touch there reaches them. They stay where they are once used.

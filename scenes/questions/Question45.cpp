@@ -1,11 +1,14 @@
 // A secret message: the picture glitches and the prompt flashes noise, five strings of which each hide
 // one word of the instruction "touch bottom left square twice". Touch the lower-left square of the
 // enemy twice; anywhere else costs a life.
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "app/Globals.h"
 #include "audio/SoundManager.h"
+#include "engine/Api.h"
 #include "scenes/questions/Question.h"
 
 namespace bw {
@@ -27,6 +30,14 @@ const std::array<const char*, 9> kNoise = {
     "6r:TwIcE!8n/d|4zs-1^yb*5kf+",  // twice
 };
 
+// Scrambles a picture into blocks of `units` content units. The filter counts source pixels, and a
+// sharp screen draws from the @2x or @4x file: so every screen sees the same glitch.
+void glitch(eng::Image& img, int units) {
+    const auto* e = eng::engine().images.get(img.file());
+    double perUnit = e && !e->missing && img.width() > 0 ? e->pw / img.width() : 1;
+    img.pixelate = std::max(2, static_cast<int>(std::lround(units * perUnit)));
+}
+
 eng::GroupPtr question45() {
     auto q = Question::create(45, {"This is a top secret message.", 390, 2}, Stray::Ignored);
     double cx = WIDTH / 2, cy = HEIGHT / 2;
@@ -37,16 +48,16 @@ eng::GroupPtr question45() {
     auto enemy = eng::newImage(q->g(), "Enemy.png", 185, 174, cx, cy);
     enemy->name = "enemy";
     auto background = q->background();
-    background->pixelate = mRand(2, 8);
-    enemy->pixelate = mRand(2, 8);
+    glitch(*background, mRand(2, 8));
+    glitch(*enemy, mRand(2, 8));
 
     // Both glitches run from the start without end; the frame cancels them on the answer and, with the
     // last life, before the loss.
     auto running = std::make_shared<bool>(true);
     q->onStop([running] { *running = false; });
     q->timer(kPixelateMs, 0, [background, enemy] {
-        background->pixelate = mRand(2, 8);
-        enemy->pixelate = mRand(2, 8);
+        glitch(*background, mRand(2, 8));
+        glitch(*enemy, mRand(2, 8));
     });
     q->timer(kNoiseMs, 0, [q] { q->prompt()->setText(kNoise[mRand(1, 9) - 1]); });
 

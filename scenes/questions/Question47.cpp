@@ -19,13 +19,22 @@ eng::GroupPtr question47() {
     // The cups: a shadow under each, which grows while the cup is lifted.
     for (double x : std::array{cx - 140, cx, cx + 140}) {
         auto cup = eng::newGroup(q->g());
-        cup->anchorChildren = true;
+        cup->anchorChildren = true;  // until the cup and its shadow are in
         cup->x = x;
         cup->y = cy + 30;
         auto shadow = eng::newImage(cup.get(), "PlasticCup_shadow.png", 95, 21, 0, 126.0 / 2 - 3);
         shadow->setScale(0.2);
         shadow->alpha = 0.7;
         auto body = eng::newImage(cup.get(), "PlasticCup_cup.png", 96, 126, 0, 0);
+        // Anchored once, on the cup as it stands: a lifted cup must not move the group's centre, or the
+        // cup would rise only half way and its shadow sink the other half.
+        eng::Bounds rest = cup->contentBounds();
+        double midX = rest.x0 + rest.width() / 2, midY = rest.y0 + rest.height() / 2;
+        for (const auto& c : cup->children()) {
+            c->x -= midX;
+            c->y -= midY;
+        }
+        cup->anchorChildren = false;
         auto moving = std::make_shared<bool>(false);
         std::weak_ptr<eng::Image> weakShadow = shadow, weakBody = body;
         q->onTap(cup, [q, moving, weakShadow, weakBody] {

@@ -1,8 +1,10 @@
 // Hammer in the nails: eight nails lie at random, each needs five taps, and the bomb gives 12 seconds.
 // Touches beside the nails are ignored; only the bomb running out costs lives (all of them).
+#include <algorithm>
 #include <cmath>
 
 #include "app/Globals.h"
+#include "app/Hud.h"
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
 
@@ -22,14 +24,19 @@ eng::GroupPtr question8() {
     };
     auto nails = std::make_shared<std::vector<Nail>>();
     auto finished = std::make_shared<int>(0);
-    // Bounds taken from the screen's edges can be fractional; they are rounded inwards.
-    int xMin = static_cast<int>(std::ceil(minVisibleX + 20)), xMax = static_cast<int>(std::floor(maxVisibleX - 80));
-    int yMin = static_cast<int>(std::ceil(minVisibleY + 80)), yMax = static_cast<int>(std::floor(maxVisibleY - 80));
     for (int i = 0; i < kNails; ++i) {
         Nail n;
         n.group = eng::newGroup(q->g());
         n.image = eng::newImage(n.group.get(), "Nail.png", 111, 102);
         n.image->rotation = mRand(1, 360);
+        // The whole turned nail lies on the screen, whatever its shape. Bounds taken from the screen's
+        // edges can be fractional; they are rounded inwards.
+        double turn = n.image->rotation * M_PI / 180;
+        double halfW = (std::abs(111 * std::cos(turn)) + std::abs(102 * std::sin(turn))) / 2;
+        double halfH = (std::abs(111 * std::sin(turn)) + std::abs(102 * std::cos(turn))) / 2;
+        int xMin = static_cast<int>(std::ceil(minVisibleX + halfW)), xMax = static_cast<int>(std::floor(maxVisibleX - halfW));
+        int yMin = static_cast<int>(std::ceil(minVisibleY + std::max(halfH, 80.0)));
+        int yMax = static_cast<int>(std::floor(maxVisibleY - std::max(halfH, 80.0)));
         n.group->x = mRand(xMin, xMax);
         n.group->y = mRand(yMin, yMax);
         nails->push_back(n);
@@ -63,6 +70,7 @@ eng::GroupPtr question8() {
             ++*finished;
             auto flash = eng::newCircle(q->g(), n.group->x, n.group->y, 20);
             flash->fill = {1, 1, 1, 1};
+            insertBelowHud(*q->g(), flash);
             q->tween(flash, {.xScale = 3.0, .yScale = 3.0, .alpha = 0.0, .time = 200,
                              .onComplete = [flash] { flash->removeSelf(); }});
             if (*finished == kNails) exit();
