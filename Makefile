@@ -6,10 +6,10 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev \
            libbox2d-dev libsqlite3-dev libcurl4-openssl-dev librsvg2-bin lame imagemagick fonts-comfortaa \
-           libgtest-dev libgmock-dev googletest libbenchmark-dev
+           libgtest-dev libgmock-dev googletest libbenchmark-dev dpkg-dev
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps build play test bench contact-sheet kill-soak clean sanitize sanitize-build soak
+.PHONY: deps build play test bench contact-sheet kill-soak clean sanitize sanitize-build soak package
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
@@ -56,6 +56,10 @@ sanitize: sanitize-build
 # (the seed is printed; SOAK_LONG_SEED=N runs the same cases again).
 soak: sanitize-build
 	$(ASAN_BUILD)/bw_soak --seed $(SOAK_LONG_SEED) --cases $(SOAK_LONG_CASES) --jobs $(JOBS) --out $(ASAN_BUILD)/soak-long
+
+# The Debian package, build/brainwarp3_VERSION_ARCH.deb (cmake/package.cmake says what it holds).
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 bench: build
 	$(BUILD)/bench/bw_bench

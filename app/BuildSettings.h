@@ -1,6 +1,6 @@
 #pragma once
 // Identifiers and addresses of outside services. They are settings of the build: each can be set when
-// configuring (cmake -DBW_<NAME>=...); the defaults are this build's own.
+// configuring (cmake -DBW_<NAME>=...; the names, forms and defaults are in cmake/build_settings.cmake).
 #include <string>
 
 namespace bw::build {
