@@ -231,6 +231,7 @@ void Engine::frame() {
     }
     if (pose_ != Pose::None || keyUpsideDown_ || keyFaceDown_) {
         AccelEvent e = poseReading();
+        e.time = t;
         if (sensor_ && !keyUpsideDown_ && !keyFaceDown_) {
             float d[3] = {0, 0, 0};
             if (SDL_SensorGetData(sensor_, d, 3) == 0) {

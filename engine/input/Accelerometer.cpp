@@ -8,7 +8,9 @@ AccelHandle Accelerometer::listen(std::function<void(const AccelEvent&)> fn) {
     return list_.add(std::make_shared<Listener<void(const AccelEvent&)>>(std::move(fn)));
 }
 
-void Accelerometer::emit(const AccelEvent& e) {
+void Accelerometer::emit(const AccelEvent& reading) {
+    AccelEvent e = reading;
+    if (!e.isShake) e.isShake = shakes_.feed(e.time, e.xGravity, e.yGravity, e.zGravity);
     list_.each([&](Listener<void(const AccelEvent&)>& l) {
         if (l.paused()) return;
         Entry::Hold hold(l);

@@ -1,17 +1,20 @@
 #pragma once
-// Accelerometer events: gravity along the device's axes in g, and a shake flag.
+// Accelerometer events: gravity along the device's axes in g, and a shake flag, set by the platform or
+// by the shake detector from the readings themselves.
 // Device axes (landscape game): held normally, gravity reads (-1, 0, 0); upside down (1, 0, 0);
 // lying with the screen facing the floor (0, 0, 1); facing the sky (0, 0, -1).
 // Listeners are entries of the engine's one handle type (engine/anim/Handle.h).
 #include <functional>
 
 #include "engine/anim/Handle.h"
+#include "engine/input/ShakeDetector.h"
 
 namespace eng {
 
 struct AccelEvent {
     double xGravity = -1, yGravity = 0, zGravity = 0;
     bool isShake = false;
+    double time = 0;  // ms on the engine's clock when the reading was taken
 };
 
 class Accelerometer {
@@ -23,6 +26,7 @@ public:
 
 private:
     EntryList<Listener<void(const AccelEvent&)>> list_;
+    ShakeDetector shakes_;  // readings without the shake flag are checked for one
 };
 
 }  // namespace eng
