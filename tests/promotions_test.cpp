@@ -436,14 +436,23 @@ TEST_F(Promotions, LinkAndValueAreTrimmedAndALinkThatCannotOpenShowsNothing) {
     }
 }
 
-// A picture of w x h pixels as PNG bytes, in two colours so that its own pixels can be told apart.
-std::string plainPng(const std::string& scratchDir, int w, int h, Uint8 r, Uint8 g, Uint8 b) {
+// A picture of w x h pixels in one colour, as the bytes of a PNG (or a JPEG, or a BMP) file.
+std::string plainPicture(const std::string& scratchDir, int w, int h, Uint8 r, Uint8 g, Uint8 b,
+                         const std::string& format = "png") {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, r, g, b));
-    std::string path = scratchDir + "/plain-" + std::to_string(w) + "x" + std::to_string(h) + ".png";
-    IMG_SavePNG(s, path.c_str());
+    std::string path = scratchDir + "/plain-" + std::to_string(w) + "x" + std::to_string(h) + "." + format;
+    if (format == "jpg")
+        IMG_SaveJPG(s, path.c_str(), 90);
+    else if (format == "bmp")
+        SDL_SaveBMP(s, path.c_str());
+    else
+        IMG_SavePNG(s, path.c_str());
     SDL_FreeSurface(s);
     return readFile(path);
+}
+std::string plainPng(const std::string& scratchDir, int w, int h, Uint8 r, Uint8 g, Uint8 b) {
+    return plainPicture(scratchDir, w, h, r, g, b);
 }
 
 // A valid PNG of side x side black pixels, one bit a pixel, compressed to a few hundred kilobytes: the
@@ -517,19 +526,21 @@ long peakMemoryMB() {
 TEST_F(Promotions, PicturesPastThePixelBoundAreRefusedBeforeTheyAreDecoded) {
     struct Case {
         int w, h;
+        const char* format;
         bool shows;
     } cases[] = {
-        {2048, 2048, true},
-        {2049, 100, false},
-        {100, 2049, false},
-        {1, 1, true},
+        {2048, 2048, "png", true}, {2049, 100, "png", false}, {100, 2049, "png", false}, {1, 1, "png", true},
+        {980, 700, "jpg", true},   {3000, 200, "jpg", false}, {200, 2500, "jpg", false},
+        // Other formats say their size in ways of their own: a download must be a PNG or a JPEG.
+        {98, 70, "bmp", false},
     };
     launchNumber(1);
     int n = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + " " + c.format);
         relaunch();
-        picture_ = plainPng(dataDir, c.w, c.h, 90, 170, 220);
+        picture_ = plainPicture(dataDir, c.w, c.h, 90, 170, 220, c.format);
+        ASSERT_FALSE(picture_.empty());
         Files f;
         f.value = "bound-" + std::to_string(++n);
         serve(f);
