@@ -21,10 +21,8 @@ Q Question::create(int number, const Prompt& p, Stray stray) {
     q->prompt_->anchorY = 0;  // its top edge sits at the title position
     q->prompt_->color = questionColour();
     if (stray == Stray::Background) {
-        std::weak_ptr<Question> w = q;
-        q->background_->onTouch([w](const eng::TouchEvent& e) {
-            if (e.began())
-                if (auto s = w.lock()) s->wrong();
+        q->background_->onTouch([q](const eng::TouchEvent& e) {
+            if (e.began()) q->wrong();
             return true;
         });
     }
@@ -45,10 +43,8 @@ std::shared_ptr<eng::Rect> Question::catchArea() {
     const auto& s = eng::engine().screen();
     auto area = eng::newTouchArea(g(), WIDTH / 2, HEIGHT / 2, s.visibleW() + 20, s.visibleH() + 20);
     area->name = "catchArea";
-    std::weak_ptr<Question> w = shared_from_this();
-    area->onTouch([w](const eng::TouchEvent& e) {
-        if (e.began())
-            if (auto q = w.lock()) q->wrong();
+    area->onTouch([q = shared_from_this()](const eng::TouchEvent& e) {
+        if (e.began()) q->wrong();
         return true;
     });
     return area;
@@ -59,12 +55,10 @@ std::vector<SliderPtr> Question::answerArms(const std::vector<std::string>& labe
     std::vector<SliderPtr> arms;
     const char* sides[] = {"left", "left", "right", "right"};
     double ys[] = {multChoiceTopY, multChoiceBottomY, multChoiceTopY, multChoiceBottomY};
-    std::weak_ptr<Question> w = shared_from_this();
+    auto q = shared_from_this();
     for (size_t i = 0; i < labels.size() && i < 4; ++i) {
         bool isRight = static_cast<int>(i) == right;
-        auto arm = helper.makeNewSingleButtonSlider(labels[i], sides[i], [w, isRight](eng::ImageButton&) {
-            auto q = w.lock();
-            if (!q) return;
+        auto arm = helper.makeNewSingleButtonSlider(labels[i], sides[i], [q, isRight](eng::ImageButton&) {
             if (isRight)
                 q->right();
             else

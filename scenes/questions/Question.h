@@ -7,6 +7,14 @@
 //   - wrong(): the last-life rule (everything stops first when one life is left), then one life;
 //   - timers, tweens, frame and device listeners, bombs and the alarm started through the frame are
 //     stopped by right(), by the last-life rule and when the scene is destroyed.
+//
+// The capture rule: a closure holds what it uses by value - the question `q`, the scene's objects, a
+// shared state - and never a weak_ptr to them. It is safe because everything lets go when the scene
+// goes: what the frame stops drops its closures (an ended handle keeps nothing), removing the scene
+// drops every touch handler, button action and remove hook in it, an object outside the scene (a text
+// field on the stage) is removed by an onStop, and a closure kept in a shared state is emptied by the
+// onStop that ends it. Only a function that holds itself (one that schedules itself again) holds that
+// one link weakly.
 #include <functional>
 #include <memory>
 #include <string>

@@ -34,8 +34,8 @@ eng::GroupPtr question10() {
     });
 
     // Potato and frame have no handler: every touch reaches the background and is a shot.
-    std::weak_ptr<eng::Image> bg = q->background();
-    q->background()->onTouch([q, potato, frame, m, bg](const eng::TouchEvent& e) {
+    auto bg = q->background();
+    bg->onTouch([q, potato, frame, m, bg](const eng::TouchEvent& e) {
         if (!e.began()) return true;
         if (!helper.pointInObject(potato->x, potato->y, *frame, 40)) {
             q->wrong();  // with the last life the motion stops first
@@ -43,7 +43,7 @@ eng::GroupPtr question10() {
         }
         m->handle.cancel();
         soundmanager.playSound();
-        if (auto b = bg.lock()) b->clearTouch();
+        bg->clearTouch();
         q->after(1000, [q] { q->right(); });
         return true;
     });

@@ -27,20 +27,17 @@ eng::GroupPtr question11() {
         eng::AccelHandle shakeListener;
     };
     auto st = std::make_shared<State>();
-    std::weak_ptr<eng::Image> weakBowl = bowl;
 
     // The bowl slides sideways only, and never further than half its width from a visible edge.
-    bowl->onTouch([st, weakBowl, halfWidth](const eng::TouchEvent& e) {
-        auto b = weakBowl.lock();
-        if (!b) return true;
+    bowl->onTouch([st, bowl, halfWidth](const eng::TouchEvent& e) {
         if (e.began()) {
             st->dragging = true;
             st->touchId = e.id;
-            st->offset = e.x - b->x;
-            eng::setFocus(b.get(), e.id);
+            st->offset = e.x - bowl->x;
+            eng::setFocus(bowl.get(), e.id);
         } else if (e.moved()) {
             if (st->dragging && e.id == st->touchId)
-                b->x = std::clamp(e.x - st->offset, minVisibleX + halfWidth, maxVisibleX - halfWidth);
+                bowl->x = std::clamp(e.x - st->offset, minVisibleX + halfWidth, maxVisibleX - halfWidth);
         } else if (st->dragging && e.id == st->touchId) {
             st->dragging = false;
             eng::setFocus(nullptr, e.id);
@@ -48,35 +45,28 @@ eng::GroupPtr question11() {
         return true;
     });
 
-    auto dropFlake = [q, flakes, weakBowl, cx] {
-        auto b = weakBowl.lock();
-        if (!b || flakes->removed()) return;
+    auto dropFlake = [q, flakes, bowl, cx] {
+        if (flakes->removed()) return;
         auto flake = eng::newImage(flakes.get(), "FishFood.png", 55, 34, cx + 95, questionTitlePosition + 15);
         flake->setScale(0.6);
         flake->rotation = mRand(1, 360);
         showPop(flake);
-        std::weak_ptr<eng::Image> weakFlake = flake;
-        q->tween(flake, {.x = b->x + 40,
-                         .y = b->y,
+        q->tween(flake, {.x = bowl->x + 40,
+                         .y = bowl->y,
                          .xScale = 0.2,
                          .yScale = 0.2,
                          .rotation = flake->rotation + 180,
                          .time = 400,
-                         .onComplete = [weakFlake] {
-                             if (auto f = weakFlake.lock()) f->removeSelf();
-                         }});
+                         .onComplete = [flake] { flake->removeSelf(); }});
     };
 
     // A shake feeds the fish only with the bowl under the food; anywhere else it does nothing.
-    std::weak_ptr<State> weakState = st;  // the state keeps the listener's handle
-    st->shakeListener = q->onAccelerometer([q, weakState, weakBowl, dropFlake](const eng::AccelEvent& e) {
-        auto st = weakState.lock();
-        auto b = weakBowl.lock();
-        if (!e.isShake || !st || st->fed || !b) return;
-        if (b->x < 296 || b->x > 400) return;
+    st->shakeListener = q->onAccelerometer([q, st, bowl, dropFlake](const eng::AccelEvent& e) {
+        if (!e.isShake || st->fed) return;
+        if (bowl->x < 296 || bowl->x > 400) return;
         st->fed = true;
         st->shakeListener.cancel();
-        b->clearTouch();
+        bowl->clearTouch();
         if (st->dragging) eng::setFocus(nullptr, st->touchId);
         st->dragging = false;
         q->background()->clearTouch();

@@ -45,30 +45,27 @@ eng::GroupPtr question12() {
         std::function<void()> blink, spin, pulse;
     };
     auto st = std::make_shared<State>();
-    std::weak_ptr<State> ws = st;
-    st->blink = [ws, glow] {
-        auto s = ws.lock();
-        if (!s || s->stopped) return;
-        s->glow = eng::tweenTo(glow, {.alpha = glow->alpha >= 1 ? 0.0 : 1.0, .time = 150, .onComplete = [ws] {
-                                          if (auto s = ws.lock(); s && s->blink) s->blink();
-                                      }});
+    // The rounds reach each other through the state, which silence() below empties.
+    st->blink = [st, glow] {
+        if (st->stopped) return;
+        st->glow = eng::tweenTo(glow, {.alpha = glow->alpha >= 1 ? 0.0 : 1.0, .time = 150, .onComplete = [st] {
+                                           if (st->blink) st->blink();
+                                       }});
     };
-    st->spin = [ws, beams, base] {
-        auto s = ws.lock();
-        if (!s || s->stopped) return;
+    st->spin = [st, beams, base] {
+        if (st->stopped) return;
         beams->rotation = 0;
         base->rotation = 0;
-        s->base = eng::tweenTo(base, {.rotation = 360.0, .time = 800});
-        s->beams = eng::tweenTo(beams, {.rotation = 360.0, .time = 800, .onComplete = [ws] {
-                                            if (auto s = ws.lock(); s && s->spin) s->spin();
-                                        }});
+        st->base = eng::tweenTo(base, {.rotation = 360.0, .time = 800});
+        st->beams = eng::tweenTo(beams, {.rotation = 360.0, .time = 800, .onComplete = [st] {
+                                             if (st->spin) st->spin();
+                                         }});
     };
-    st->pulse = [ws, red] {
-        auto s = ws.lock();
-        if (!s || s->stopped) return;
-        s->red = eng::tweenTo(red, {.alpha = red->alpha >= 0.4 ? 0.2 : 0.5, .time = 300, .onComplete = [ws] {
-                                        if (auto s = ws.lock(); s && s->pulse) s->pulse();
-                                    }});
+    st->pulse = [st, red] {
+        if (st->stopped) return;
+        st->red = eng::tweenTo(red, {.alpha = red->alpha >= 0.4 ? 0.2 : 0.5, .time = 300, .onComplete = [st] {
+                                         if (st->pulse) st->pulse();
+                                     }});
     };
     auto silence = [st] {
         st->stopped = true;
@@ -87,11 +84,10 @@ eng::GroupPtr question12() {
     st->blink();
     st->spin();
     st->pulse();
-    st->words = eng::timer(800, 0, [ws, word] {
-        auto s = ws.lock();
-        if (!s || s->stopped) return;
-        s->word = (s->word + 1) % links::sirenWords.size();
-        word->setText(links::sirenWords[s->word]);
+    st->words = eng::timer(800, 0, [st, word] {
+        if (st->stopped) return;
+        st->word = (st->word + 1) % links::sirenWords.size();
+        word->setText(links::sirenWords[st->word]);
     });
 
     // Anywhere over the base, through everything above it.

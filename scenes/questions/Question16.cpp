@@ -78,26 +78,23 @@ eng::GroupPtr question16() {
     });
     auto soap = eng::newImage(q->g(), "Soap_bar.png", 91, 102, cx - 150, cy - 80);
 
-    std::weak_ptr<eng::Text> weakZeros = zeros;
-    std::weak_ptr<eng::Image> weakSoap = soap;
-    auto solved = [q, st, weakSoap, releaseCaptures](bool click) {
-        if (auto s = weakSoap.lock()) s->clearTouch();
+    auto solved = [q, st, soap, releaseCaptures](bool click) {
+        soap->clearTouch();
         releaseCaptures();
         q->right(click ? "" : "-");  // right() stops the bomb with the rest
     };
 
-    zeros->onTouch([q, st, weakZeros, solved](const eng::TouchEvent& e) {
-        auto z = weakZeros.lock();
-        if (!z || st->rubbed) return true;
+    zeros->onTouch([q, st, zeros, solved](const eng::TouchEvent& e) {
+        if (st->rubbed) return true;
         if (e.began()) {
             st->rubTouch = e.id;
-            eng::setFocus(z.get(), e.id);
+            eng::setFocus(zeros.get(), e.id);
         } else if (e.moved()) {
             st->stock -= 1;
-            z->alpha = static_cast<double>(std::max(st->stock, 0)) / kRubStock;
+            zeros->alpha = static_cast<double>(std::max(st->stock, 0)) / kRubStock;
             if (st->stock <= 1) {
                 st->rubbed = true;
-                z->clearTouch();
+                zeros->clearTouch();
                 eng::setFocus(nullptr, e.id);
                 st->rubTouch = -1;
                 q->prompt()->setText(kLeft + " " + kRight);
@@ -111,11 +108,7 @@ eng::GroupPtr question16() {
         return true;
     });
 
-    std::weak_ptr<eng::Group> weakBubbles = bubbles;
-    std::weak_ptr<eng::Text> weakCounter = counter;
-    soap->onTouch([q, st, weakSoap, weakBubbles, weakCounter, solved](const eng::TouchEvent& e) {
-        auto s = weakSoap.lock();
-        if (!s) return true;
+    soap->onTouch([q, st, s = soap, bubbles, counter, solved](const eng::TouchEvent& e) {
         if (e.began()) {
             st->soapTouch = e.id;
             st->offX = e.x - s->x;
@@ -128,24 +121,19 @@ eng::GroupPtr question16() {
             s->x = std::clamp(e.x - st->offX, minVisibleX + hw, maxVisibleX - hw);
             s->y = std::clamp(e.y - st->offY, minVisibleY + hh, maxVisibleY - hh - 50);
             if (helper.distanceBetweenPoints(s->x, s->y, st->lastX, st->lastY) <= 20) return true;
-            auto group = weakBubbles.lock();
-            if (!group) return true;
-            auto bubble = eng::newImage(group.get(), "Soap_bubble.png", 77, 68, s->x, s->y);
+            auto bubble = eng::newImage(bubbles.get(), "Soap_bubble.png", 77, 68, s->x, s->y);
             bubble->rotation = mRand(1, 360);
             helper.showPop(bubble);
-            std::weak_ptr<eng::Image> weakBubble = bubble;
             q->tween(bubble, {.xScale = 0.5,
                               .yScale = 0.5,
                               .alpha = 0.0,
                               .time = 1000,
                               .delay = 700,
-                              .onComplete = [weakBubble] {
-                                  if (auto b = weakBubble.lock()) b->removeSelf();
-                              }});
+                              .onComplete = [bubble] { bubble->removeSelf(); }});
             st->lastX = s->x;
             st->lastY = s->y;
             ++st->bubbles;
-            if (auto c = weakCounter.lock()) c->setText(std::to_string(st->bubbles));
+            counter->setText(std::to_string(st->bubbles));
             if ((st->bubbles >= kBubblesWanted && st->rubbed) || st->bubbles >= kBubblesAsked) solved(true);
         } else if (e.id == st->soapTouch) {
             eng::setFocus(nullptr, e.id);

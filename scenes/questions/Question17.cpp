@@ -22,8 +22,6 @@ void dropStamp(const Q& q, double tx, double ty) {
     auto stamp = eng::newImage(q->g(), gold ? "Stamp_gold.png" : "Stamp_green.png", kStampW, kStampH,
                                mRand(whole(minVisibleX), whole(maxVisibleX)), minVisibleY - 80);
     stamp->setScale(3);
-    std::weak_ptr<eng::Image> weakStamp = stamp;
-    std::weak_ptr<Question> weakQ = q;
     q->tween(stamp, {.x = tx,
                      .y = ty,
                      .xScale = 1.0,
@@ -31,24 +29,18 @@ void dropStamp(const Q& q, double tx, double ty) {
                      .rotation = static_cast<double>(mRand(-55, 55)),
                      .time = 300,
                      .ease = eng::ease::inCirc,
-                     .onComplete = [weakStamp, weakQ] {
-                         auto s = weakStamp.lock();
-                         auto q = weakQ.lock();
-                         if (!s || !q) return;
+                     .onComplete = [s = stamp, q] {
                          // The landing: a white print that spreads and fades under the stamp, a jolt.
                          auto print = eng::newRect(q->g(), s->x, s->y, kStampW, kStampH);
                          print->setFill({1, 1, 1, 1});
                          print->rotation = s->rotation;
                          q->g()->toFront(s.get());
-                         std::weak_ptr<eng::Rect> weakPrint = print;
                          q->tween(print, {.xScale = 1.5,
                                           .yScale = 1.5,
                                           .alpha = 0.0,
                                           .time = 400,
                                           .ease = eng::ease::outCirc,
-                                          .onComplete = [weakPrint] {
-                                              if (auto p = weakPrint.lock()) p->removeSelf();
-                                          }});
+                                          .onComplete = [print] { print->removeSelf(); }});
                          shakenew.start({.duration = 0.05, .amount = 8});
                          soundmanager.playSound("stampdown");
                      }});
@@ -64,10 +56,7 @@ eng::GroupPtr question17() {
         int c = 1, t = 50;
     };
     auto r = std::make_shared<Rhythm>();
-    std::weak_ptr<Question> weakQ = q;
-    auto dropping = q->onFrame([r, weakQ] {
-        auto q = weakQ.lock();
-        if (!q) return;
+    auto dropping = q->onFrame([r, q] {
         if (++r->c < r->t) return;
         r->c = 1;
         r->t = std::max(10, r->t - 4);
@@ -76,9 +65,7 @@ eng::GroupPtr question17() {
         dropStamp(q, tx, ty);
     });
     q->after(7000, [dropping]() mutable { dropping.cancel(); });
-    q->after(8000, [weakQ] {
-        if (auto q = weakQ.lock()) q->right();
-    });
+    q->after(8000, [q] { q->right(); });
     return q->finish();
 }
 

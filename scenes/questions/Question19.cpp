@@ -20,18 +20,12 @@ eng::GroupPtr question19() {
     auto count = std::make_shared<int>(0);
     auto countText = eng::newText(q->g(), "0", TEXT, 70, countX, countY);
     countText->color = questionColour();
-    std::weak_ptr<eng::Text> weakText = countText;
 
     // The old number drops away and fades; the new one comes down from above.
-    auto change = [q, count, weakText, countX, countY](int step) {
-        auto text = weakText.lock();
-        if (!text) return;
+    auto change = [q, count, text = countText, countX, countY](int step) {
         auto old = eng::newText(q->g(), text->text(), TEXT, 70, countX, countY);
         old->color = questionColour();
-        std::weak_ptr<eng::Text> weakOld = old;
-        q->tween(old, {.y = countY + 50, .alpha = 0.0, .time = 200, .onComplete = [weakOld] {
-                           if (auto o = weakOld.lock()) o->removeSelf();
-                       }});
+        q->tween(old, {.y = countY + 50, .alpha = 0.0, .time = 200, .onComplete = [old] { old->removeSelf(); }});
         *count = std::max(0, *count + step);
         text->setText(std::to_string(*count));
         text->y = countY - 50;

@@ -53,10 +53,7 @@ eng::GroupPtr question20() {
     }
 
     // The cracks follow the box; their offsets do not turn with it.
-    std::weak_ptr<eng::Image> weakBox = box;
-    auto follow = q->onFrame([weakBox, cracks] {
-        auto b = weakBox.lock();
-        if (!b) return;
+    auto follow = q->onFrame([b = box, cracks] {
         for (size_t i = 0; i < cracks.size(); ++i) {
             cracks[i]->x = b->x + kCracks[i].dx;
             cracks[i]->y = b->y + kCracks[i].dy;
@@ -65,10 +62,7 @@ eng::GroupPtr question20() {
     });
 
     auto hits = std::make_shared<int>(0);
-    std::weak_ptr<eng::Rect> weakCatch = catchArea;
-    q->onTap(box, [q, world, body, hits, cracks, weakBox, weakCatch, follow]() mutable {
-        auto b = weakBox.lock();
-        if (!b) return;
+    q->onTap(box, [q, world, body, hits, cracks, b = box, catchArea, follow]() mutable {
         body->applyLinearImpulse(mRand(15, 25), mRand(15, 25));
         ++*hits;
         soundmanager.playSound("metal");
@@ -79,15 +73,13 @@ eng::GroupPtr question20() {
         // The fifth hit breaks the glass.
         follow.cancel();
         world->stop();
-        if (auto c = weakCatch.lock()) c->clearTouch();
+        catchArea->clearTouch();
         b->clearTouch();
         auto flash = eng::newCircle(q->g(), b->x, b->y, 20);
         flash->fill = {1, 1, 1, 1};
         insertBelowHud(*q->g(), flash);
-        std::weak_ptr<eng::Circle> weakFlash = flash;
-        eng::tweenTo(flash, {.xScale = 5.0, .yScale = 5.0, .alpha = 0.0, .time = 200, .onComplete = [weakFlash] {
-                                 if (auto f = weakFlash.lock()) f->removeSelf();
-                             }});
+        eng::tweenTo(flash, {.xScale = 5.0, .yScale = 5.0, .alpha = 0.0, .time = 200,
+                             .onComplete = [flash] { flash->removeSelf(); }});
         addLife(1);
         q->right("punch");
     });

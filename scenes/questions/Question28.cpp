@@ -43,10 +43,7 @@ eng::GroupPtr question28() {
     st->spawn = q->timer(250, 0, [q, st, balls, left, right] {
         auto ball = eng::newImage(balls.get(), "CrumpledPaper.png", 100, 100, mRand(left, right), minVisibleY - 80);
         ball->rotation = mRand(1, 360);
-        std::weak_ptr<eng::Image> weak = ball;
-        q->onTap(ball, [weak] {
-            auto b = weak.lock();
-            if (!b) return;
+        q->onTap(ball, [b = ball] {
             soundmanager.playSound();
             eng::cancelTweens(b);
             b->removeSelf();
@@ -55,9 +52,9 @@ eng::GroupPtr question28() {
                         .rotation = ball->rotation + 180,
                         .time = static_cast<double>(mRand(1500, 2000)),
                         .ease = eng::ease::inQuad,
-                        .onComplete = [q, st, weak] {
+                        .onComplete = [q, st, ball] {
                             if (st->finished) return;
-                            if (auto b = weak.lock()) b->removeSelf();
+                            ball->removeSelf();
                             q->wrong();  // with the last life the frame stops the timers and the balls first
                         }});
     });

@@ -37,9 +37,9 @@ eng::GroupPtr question29() {
 
     // The finger: the background follows every phase of one touch, wherever it goes.
     auto bg = q->background();
-    bg->onTouch([st, release, weak = std::weak_ptr<eng::Image>(bg)](const eng::TouchEvent& e) {
+    bg->onTouch([st, release, bg](const eng::TouchEvent& e) {
         if (e.began()) {
-            if (auto b = weak.lock()) eng::setFocus(b.get(), e.id);
+            eng::setFocus(bg.get(), e.id);
             st->touchId = e.id;
             st->captured = true;
             st->fingerDown = true;

@@ -11,12 +11,8 @@ namespace {
 // without end. The turns run through the frame, which stops them.
 void spinForever(const Q& q, const eng::ObjectPtr& obj, double start, double turn, double cycle) {
     obj->rotation = start;
-    std::weak_ptr<Question> wq = q;
-    std::weak_ptr<eng::DisplayObject> wobj = obj;
-    q->tween(obj, {.rotation = start + turn, .time = cycle, .onComplete = [wq, wobj, start, turn, cycle] {
-                       auto q = wq.lock();
-                       auto obj = wobj.lock();
-                       if (q && obj && !q->answered()) spinForever(q, obj, start, turn, cycle);
+    q->tween(obj, {.rotation = start + turn, .time = cycle, .onComplete = [q, obj, start, turn, cycle] {
+                       if (!q->answered()) spinForever(q, obj, start, turn, cycle);
                    }});
 }
 

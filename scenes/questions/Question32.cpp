@@ -29,30 +29,25 @@ eng::GroupPtr question32() {
         }
     };
     auto st = std::make_shared<State>();
-    std::weak_ptr<State> ws = st;
-
+    // The legs reach each other through the state, which the stop below empties.
     // Bobbing: down when above the middle, up otherwise, each leg 1.5 s.
-    st->nextBob = [q, ghost, ws] {
-        auto st = ws.lock();
-        if (!st) return;
+    st->nextBob = [q, ghost, st] {
         double to = ghost->y < HEIGHT / 2 ? HEIGHT / 2 + 15 : HEIGHT / 2 - 20;
-        st->bob = q->tween(ghost, {.y = to, .time = 1500, .ease = eng::ease::inOutBack, .onComplete = [ws] {
-                                       if (auto st = ws.lock()) st->nextBob();
+        st->bob = q->tween(ghost, {.y = to, .time = 1500, .ease = eng::ease::inOutBack, .onComplete = [st] {
+                                       st->nextBob();
                                    }});
     };
     // Pacing: from the right half it turns and walks to the left bound, otherwise to the right one.
-    st->nextPace = [q, ghost, ws] {
-        auto st = ws.lock();
-        if (!st) return;
+    st->nextPace = [q, ghost, st] {
         bool goLeft = ghost->x > WIDTH / 2;
         st->turn = q->tween(ghost, {.xScale = goLeft ? -1.0 : 1.0, .time = 250});
-        st->pace = q->tween(ghost, {.x = goLeft ? st->left : st->right, .time = 2000, .onComplete = [ws] {
-                                        if (auto st = ws.lock()) st->nextPace();
+        st->pace = q->tween(ghost, {.x = goLeft ? st->left : st->right, .time = 2000, .onComplete = [st] {
+                                        st->nextPace();
                                     }});
     };
     st->nextBob();
-    st->pace = q->tween(ghost, {.x = st->right, .time = 1000, .onComplete = [ws] {
-                                    if (auto st = ws.lock()) st->nextPace();
+    st->pace = q->tween(ghost, {.x = st->right, .time = 1000, .onComplete = [st] {
+                                    st->nextPace();
                                 }});
     q->onStop([st] {
         st->stopMoving();

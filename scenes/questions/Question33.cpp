@@ -49,10 +49,7 @@ eng::GroupPtr question33() {
         eng::newText(tile.get(), std::to_string(m.days), TEXT, 34, 0, 6);
         tile->x = 47 + 76 * ((i - 1) % 6);
         tile->y = i <= 6 ? 128 : 204;
-        std::weak_ptr<eng::Group> wtile = tile;
-        q->onTap(tile, [q, touched, wtile] {
-            auto tile = wtile.lock();
-            if (!tile) return;
+        q->onTap(tile, [q, touched, tile] {
             soundmanager.playSound();
             ++*touched;
             tile->clearTouch();  // a second touch on it counts for nothing

@@ -44,10 +44,7 @@ eng::GroupPtr question34() {
     // Right answer, last life, or the scene going away for any other reason: the field goes too.
     q->onStop([field] { field->removeSelf(); });
 
-    std::weak_ptr<Question> wq = q;
-    field->onInput = [wq](eng::TextField& f, const eng::TextFieldEvent& e) {
-        auto q = wq.lock();
-        if (!q) return;
+    field->onInput = [q](eng::TextField& f, const eng::TextFieldEvent& e) {
         if (e.phase == eng::TextFieldEvent::Began) {
             f.setText("");
             return;

@@ -29,12 +29,11 @@ eng::GroupPtr question37() {
     double promptBottom = prompt->y + prompt->height() / 2;
     auto crownSpot = eng::newTouchArea(q->g(), WIDTH / 2, promptBottom - 8, 20, 20);
     crownSpot->name = "crownSpot";
-    std::weak_ptr<eng::Rect> area = catchArea, spot = crownSpot;
-    q->onTap(crownSpot, [area, spot] {
+    q->onTap(crownSpot, [catchArea, crownSpot] {
         getCrown();
         // The rest of the second is free: neither the spot nor the catch area takes touches now.
-        if (auto s = spot.lock()) s->clearTouch();
-        if (auto a = area.lock()) a->clearTouch();
+        crownSpot->clearTouch();
+        catchArea->clearTouch();
         soundmanager.playSound("accomplishment");
     });
     return q->finish();

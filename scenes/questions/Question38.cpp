@@ -10,12 +10,10 @@ eng::GroupPtr question38() {
     auto q = Question::create(38, {"Pick ONE.", 390, 10}, Stray::Ignored);
     // Every arm costs a life, except the one-life arm, which gives one.
     auto arms = q->answerArms({"+1 life", "+3 lives", "+2 lives", "+4 lives"}, -1);
-    std::weak_ptr<Question> w = q;
-    arms[0]->btn->onRelease = [w](eng::ImageButton&) {
-        auto s = w.lock();
-        if (!s || s->answered()) return;
+    arms[0]->btn->onRelease = [q](eng::ImageButton&) {
+        if (q->answered()) return;
         addLife(1);
-        s->right();
+        q->right();
     };
     return q->finish();
 }

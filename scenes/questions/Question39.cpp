@@ -38,16 +38,13 @@ eng::GroupPtr question39() {
         frameB->isVisible = !frameA->isVisible;
     };
 
-    std::weak_ptr<eng::Group> self = heli;
-    q->onTap(heli, [q, st, bar, bomb, self, swap] {
+    q->onTap(heli, [q, st, bar, bomb, h = heli, swap] {
         ++st->taps;
         swap();
         bar->setProgress(static_cast<double>(st->taps) / st->needed * 100);
         soundmanager.playSound("clicksecondary");
         if (st->taps < st->needed) return;
         bomb->stopBomb();
-        auto h = self.lock();
-        if (!h) return;
         h->clearTouch();  // the flight takes no more taps
         st->rotor = q->timer(20, 0, swap);
         q->tween(h, {.x = maxVisibleX - 100, .y = minVisibleY - 80, .time = 3000, .ease = eng::ease::linear,

@@ -30,12 +30,10 @@ eng::GroupPtr question41() {
 
     // Touches beside the bat cost a life through the background until the bat is out; with the last
     // life the frame stops listening to the device before the loss.
-    auto listening = std::make_shared<eng::AccelHandle>();
-    q->onStop([listening] { listening->cancel(); });  // the scene keeps the handle, the listener only sees it
-    std::weak_ptr<eng::AccelHandle> self = listening;
-    *listening = q->onAccelerometer([q, bat, cover, self](const eng::AccelEvent& e) {
+    auto listening = std::make_shared<eng::AccelHandle>();  // the listener ends itself
+    *listening = q->onAccelerometer([q, bat, cover, listening](const eng::AccelEvent& e) {
         if (e.zGravity < kFaceDown) return;
-        if (auto h = self.lock()) h->cancel();
+        listening->cancel();
         soundmanager.playSound();
         q->prompt()->color = eng::Color::rgb255(204, 204, 204);
         q->prompt()->setText("Now tap the bat!");

@@ -35,10 +35,8 @@ eng::GroupPtr question44() {
         if (odd) st->spawned = 0;
         auto target = eng::newImage(q->g(), "Target.png", 94, 93, x0, y);
         target->name = odd ? "oddTarget" : "target";
-        std::weak_ptr<eng::Image> weak = target;
-        eng::Tween crossing{.x = x1, .time = kCrossingMs, .ease = eng::ease::linear, .onComplete = [weak] {
-                                if (auto t = weak.lock()) t->removeSelf();
-                            }};
+        eng::Tween crossing{.x = x1, .time = kCrossingMs, .ease = eng::ease::linear,
+                            .onComplete = [target] { target->removeSelf(); }};
         if (!odd) crossing.rotation = 90;  // ordinary targets turn a quarter on the way
         auto crossingHandle = std::make_shared<eng::TweenHandle>(eng::tweenTo(target, crossing));
 
@@ -47,15 +45,12 @@ eng::GroupPtr question44() {
             q->onTap(target, [q] { q->wrong(); });
             return;
         }
-        q->onTap(target, [q, st, weak, crossingHandle] {
-            auto t = weak.lock();
-            if (!t || q->answered()) return;
+        q->onTap(target, [q, st, t = target, crossingHandle] {
+            if (q->answered()) return;
             crossingHandle->cancel();
             t->clearTouch();
             eng::tweenTo(t, {.xScale = 0.1, .yScale = 0.1, .rotation = 360, .alpha = 0, .time = 100,
-                             .onComplete = [weak] {
-                                 if (auto v = weak.lock()) v->removeSelf();
-                             }});
+                             .onComplete = [t] { t->removeSelf(); }});
             --st->oddLeft;
             q->prompt()->setText(promptFor(st->oddLeft));
             soundmanager.playSound();

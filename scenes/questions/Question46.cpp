@@ -28,11 +28,10 @@ eng::GroupPtr question46() {
 
     // The floor timer, from the start and without end. wrong() cancels it before the last life,
     // right() before moving on.
-    std::weak_ptr<eng::Text> weakShown = shown;
-    q->timer(kTickMs, 0, [st, weakShown] {
+    q->timer(kTickMs, 0, [st, shown] {
         st->floor += st->direction;
         if (st->floor <= 1) st->floor = 1;
-        if (auto s = weakShown.lock()) s->setText(std::to_string(st->floor));
+        shown->setText(std::to_string(st->floor));
     });
 
     // The three buttons of the panel, 83 units right of the lift's centre.

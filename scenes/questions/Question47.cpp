@@ -36,11 +36,8 @@ eng::GroupPtr question47() {
         }
         cup->anchorChildren = false;
         auto moving = std::make_shared<bool>(false);
-        std::weak_ptr<eng::Image> weakShadow = shadow, weakBody = body;
-        q->onTap(cup, [q, moving, weakShadow, weakBody] {
-            auto s = weakShadow.lock();
-            auto b = weakBody.lock();
-            if (!s || !b || *moving) return;
+        q->onTap(cup, [q, moving, s = shadow, b = body] {
+            if (*moving) return;
             *moving = true;
             soundmanager.playSound("clicksecondary");
             bool lifted = s->xScale > 1;
@@ -73,10 +70,7 @@ eng::GroupPtr question47() {
         double offX = 0, offY = 0;
     };
     auto drag = std::make_shared<Drag>();
-    std::weak_ptr<Bomb> weakBomb = bomb;
-    bomb->onTouch([drag, weakBomb](const eng::TouchEvent& e) {
-        auto b = weakBomb.lock();
-        if (!b) return true;
+    bomb->onTouch([drag, b = bomb](const eng::TouchEvent& e) {
         if (e.began()) {
             eng::setFocus(b.get(), e.id);
             drag->offX = e.x - b->x;

@@ -50,24 +50,16 @@ eng::GroupPtr question48() {
         auto closed = eng::newImage(creature.get(), "Creature_eyesclosed.png", 199, 146);
         closed->isVisible = false;
 
-        std::weak_ptr<eng::Image> weakOpen = open, weakClosed = closed;
-        auto show = [weakOpen, weakClosed](bool shut) {
-            auto o = weakOpen.lock();
-            auto c = weakClosed.lock();
-            if (!o || !c) return;
-            o->isVisible = !shut;
-            c->isVisible = shut;
+        auto show = [open, closed](bool shut) {
+            open->isVisible = !shut;
+            closed->isVisible = shut;
         };
         st->blinks[i] = eng::timer(layout.periodMs, 0, [st, i, show] {
             show(true);
             st->reverts[i] = eng::after(kBlinkMs, [show] { show(false); });
         });
 
-        std::weak_ptr<eng::Group> weakCreature = creature;
-        q->onTap(creature, [q, st, weakCreature, weakClosed] {
-            auto c = weakCreature.lock();
-            auto shut = weakClosed.lock();
-            if (!c || !shut) return;
+        q->onTap(creature, [q, st, c = creature, shut = closed] {
             if (!shut->isVisible) {
                 q->wrong();
                 return;

@@ -27,10 +27,9 @@ eng::GroupPtr question49() {
     // Certificates over the background, then the prompt above them. They stay put while the
     // background moves, and a touch on one is held by it until the finger lifts.
     auto guard = [q](const std::shared_ptr<eng::DisplayObject>& obj) {
-        std::weak_ptr<eng::DisplayObject> weak = obj;
-        obj->onTouch([q, weak](const eng::TouchEvent& e) {
+        obj->onTouch([q, obj](const eng::TouchEvent& e) {
             if (e.began()) {
-                if (auto o = weak.lock()) eng::setFocus(o.get(), e.id);
+                eng::setFocus(obj.get(), e.id);
                 q->wrong();
             } else if (e.ended()) {
                 eng::setFocus(nullptr, e.id);
@@ -59,12 +58,7 @@ eng::GroupPtr question49() {
     };
     auto drag = std::make_shared<Drag>();
     q->onStop([drag] { drag->back.cancel(); });
-    std::weak_ptr<eng::Image> weakBg = bg, weakRed = red, weakGreen = green;
-    bg->onTouch([q, drag, weakBg, weakRed, weakGreen, cx, cy](const eng::TouchEvent& e) {
-        auto b = weakBg.lock();
-        auto r = weakRed.lock();
-        auto g = weakGreen.lock();
-        if (!b || !r || !g) return true;
+    bg->onTouch([q, drag, b = bg, r = red, g = green, cx, cy](const eng::TouchEvent& e) {
         if (e.began()) {
             eng::setFocus(b.get(), e.id);
             drag->back.cancel();

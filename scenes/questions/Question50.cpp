@@ -25,20 +25,19 @@ eng::GroupPtr question50() {
     // Four rows of three keys; the block's top-left corner is at (cx - 52, cy - 8).
     const std::array<char, 12> keys = {'1', '2', '3', '4', '5', '6', '7', '8', '9', '*', '0', '#'};
     constexpr double keyW = 35, keyH = 22, stepX = 42, stepY = 26;
-    std::weak_ptr<eng::Text> weakDisplay = display;
     for (size_t i = 0; i < keys.size(); ++i) {
         double x = cx - 52 + keyW / 2 + stepX * static_cast<double>(i % 3);
         double y = cy - 8 + keyH / 2 + stepY * static_cast<double>(i / 3);
         auto key = eng::newTouchArea(q->g(), x, y, keyW, keyH);
         char k = keys[i];
         key->name = std::string("key") + k;
-        q->onTap(key, [q, k, next, number, weakDisplay] {
+        q->onTap(key, [q, k, next, number, display] {
             if (*next >= number.size() || number[*next] != k) {
                 q->wrong();
                 return;
             }
             ++*next;
-            if (auto d = weakDisplay.lock()) d->setText(d->text() + k + (*next == 3 ? "-" : ""));
+            display->setText(display->text() + k + (*next == 3 ? "-" : ""));
             if (*next < number.size())
                 soundmanager.playSound();
             else
