@@ -3,6 +3,7 @@
 // the tokens through weak pointers kept outside the callables, so a callable destroyed while it runs,
 // or one kept after its end, shows in a plain build without a sanitizer.
 #include <functional>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -314,6 +315,10 @@ std::string kindName(Kind k) {
     return names[static_cast<int>(k)];
 }
 
+void PrintTo(const std::tuple<Case, Kind>& p, std::ostream* os) {
+    *os << caseName(std::get<0>(p)) << " x " << kindName(std::get<1>(p));
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, CallbackTable,
                          ::testing::Combine(::testing::Values(Case::CancelBeforeItRuns, Case::Finish,
                                                               Case::CancelInsideItsOwnCallback,
@@ -331,6 +336,8 @@ struct ButtonCase {
     const char* name;
     bool onPress;  // otherwise on release
 };
+
+void PrintTo(const ButtonCase& c, std::ostream* os) { *os << c.name; }
 
 class ButtonRemovesItsGroup : public EngineTest, public ::testing::WithParamInterface<ButtonCase> {};
 
@@ -375,6 +382,8 @@ struct HookCase {
     std::function<void(eng::Group& g, std::vector<eng::ObjectPtr>& kids, eng::Group& elsewhere)> act;
     bool lastTakenElsewhere;  // the hook moved the last child into another group, which stays
 };
+
+void PrintTo(const HookCase& c, std::ostream* os) { *os << c.name; }
 
 class RemoveHooks : public EngineTest, public ::testing::WithParamInterface<HookCase> {};
 
