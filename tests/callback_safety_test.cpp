@@ -85,6 +85,8 @@ public:
     virtual void end(size_t i) = 0;
     // Lets every thing come to the end it comes to without a cancel.
     virtual void finish() = 0;
+    // Ends every thing of the kind at once, as stopping the engine does.
+    virtual void clearAll() = 0;
     // Two things started in this order run in the order (first, second) of the result.
     virtual std::pair<size_t, size_t> walkOrder() const { return {0, 1}; }
 };
@@ -108,6 +110,7 @@ public:
     void finish() override {
         for (int i = 0; i < 5; ++i) e_.frame();
     }
+    void clearAll() override { e_.sched.clear(); }
 
 private:
     eng::Engine& e_;
@@ -125,6 +128,7 @@ public:
     void finish() override {
         for (int i = 0; i < 5; ++i) e_.frame();
     }
+    void clearAll() override { e_.sched.clear(); }
 
 private:
     eng::Engine& e_;
@@ -137,6 +141,7 @@ public:
     void start(std::shared_ptr<size_t> t) override { handles_.push_back(e_.sched.onFrame([t] { ran(*t); })); }
     void round() override { e_.frame(); }
     void finish() override { e_.sched.clear(); }
+    void clearAll() override { e_.sched.clear(); }
 
 private:
     eng::Engine& e_;
@@ -151,6 +156,7 @@ public:
     }
     void round() override { e_.shake(); }
     void finish() override { e_.accel.clear(); }
+    void clearAll() override { e_.accel.clear(); }
 
 private:
     eng::Engine& e_;
@@ -168,6 +174,7 @@ public:
     }
     void round() override { e_.keys.emit(eng::KeyEvent{"a"}); }
     void finish() override { e_.keys.clear(); }
+    void clearAll() override { e_.keys.clear(); }
     std::pair<size_t, size_t> walkOrder() const override { return {1, 0}; }
 
 private:
@@ -193,6 +200,7 @@ public:
     }
     void end(size_t i) override { objects_[i]->removeSelf(); }
     void finish() override { group_->removeSelf(); }
+    void clearAll() override { group_->removeSelf(); }
     std::pair<size_t, size_t> walkOrder() const override { return {1, 0}; }
 
 private:
@@ -220,6 +228,7 @@ public:
     }
     void end(size_t i) override { buttons_[i]->removeSelf(); }
     void finish() override { group_->removeSelf(); }
+    void clearAll() override { group_->removeSelf(); }
 
 private:
     eng::Engine& e_;
@@ -227,7 +236,13 @@ private:
     std::vector<eng::ButtonPtr> buttons_;
 };
 
-enum class Case { CancelBeforeItRuns, Finish, CancelInsideItsOwnCallback, RemoveASiblingInARemoveHook };
+enum class Case {
+    CancelBeforeItRuns,
+    Finish,
+    CancelInsideItsOwnCallback,
+    RemoveASiblingInARemoveHook,
+    ClearAllInsideACallback,
+};
 enum class Kind { Timer, Tween, Frame, Accelerometer, Keyboard, Group, Button };
 
 std::unique_ptr<Subject> make(Kind k, eng::Engine& e) {
@@ -299,6 +314,24 @@ TEST_P(CallbackTable, EndingLetsGoAtOnceAndNeverUnderARunningCallable) {
             EXPECT_TRUE(rec.tokens[second].expired());
             break;
         }
+        case Case::ClearAllInsideACallback: {
+            s->start(newToken());
+            s->start(newToken());
+            auto [first, second] = s->walkOrder();
+            rec.during = [&s, first = first](size_t i) {
+                if (i == first) s->clearAll();
+            };
+            s->round();
+            rec.during = nullptr;
+            EXPECT_FALSE(rec.diedWhileRunning);
+            EXPECT_EQ(rec.runs[first], 1);
+            EXPECT_EQ(rec.runs[second], 0) << "a thing ran after its kind was cleared in the same walk";
+            EXPECT_TRUE(rec.tokens[first].expired());
+            EXPECT_TRUE(rec.tokens[second].expired());
+            s->round();
+            EXPECT_EQ(rec.runs[first], 1);
+            break;
+        }
     }
 }
 
@@ -307,7 +340,8 @@ std::string caseName(Case c) {
         case Case::CancelBeforeItRuns: return "CancelBeforeItRuns";
         case Case::Finish: return "Finish";
         case Case::CancelInsideItsOwnCallback: return "CancelInsideItsOwnCallback";
-        default: return "RemoveASiblingInARemoveHook";
+        case Case::RemoveASiblingInARemoveHook: return "RemoveASiblingInARemoveHook";
+        default: return "ClearAllInsideACallback";
     }
 }
 std::string kindName(Kind k) {
@@ -322,7 +356,8 @@ void PrintTo(const std::tuple<Case, Kind>& p, std::ostream* os) {
 INSTANTIATE_TEST_SUITE_P(Kinds, CallbackTable,
                          ::testing::Combine(::testing::Values(Case::CancelBeforeItRuns, Case::Finish,
                                                               Case::CancelInsideItsOwnCallback,
-                                                              Case::RemoveASiblingInARemoveHook),
+                                                              Case::RemoveASiblingInARemoveHook,
+                                                              Case::ClearAllInsideACallback),
                                             ::testing::Values(Kind::Timer, Kind::Tween, Kind::Frame,
                                                               Kind::Accelerometer, Kind::Keyboard, Kind::Group,
                                                               Kind::Button)),
