@@ -11,6 +11,7 @@
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "scenes/ContinueScreen.h"
+#include "scenes/Demo.h"
 #include "services/AdManager.h"
 #include "services/GameNetworkManager.h"
 #include "services/NorvanePromos.h"
@@ -120,6 +121,7 @@ void stopApp() {
     if (!g_running) return;
     auto& e = eng::engine();
     e.system.emit(eng::SystemEvent::Exit);
+    demo::abandon();
     soundmanager.stopAlarmLoop();
     rainbowscreen.reset();
     shakenew.cancel();

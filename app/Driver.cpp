@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "app/Gestures.h"
 #include "app/Globals.h"
 #include "app/Hud.h"
 #include "app/SceneSwitcher.h"
@@ -14,6 +15,7 @@
 #include "engine/Api.h"
 #include "engine/display/Image.h"
 #include "engine/display/Text.h"
+#include "run/Demonstration.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "scenes/ContinueScreen.h"
@@ -21,69 +23,28 @@
 
 namespace bw {
 
-int Driver::framesFor(double ms) {
-    // Not NaN, and no cast past what an int holds: a caller's day-long wait is a day, not undefined.
-    if (!(ms > 0)) return 0;
-    const double frames = std::min(std::round(ms * 60.0 / 1000.0), 1e9);
-    return std::max(1, static_cast<int>(frames));
-}
+int Driver::framesFor(double ms) { return bw::framesFor(ms); }
 
-void Driver::frames(int n) {
-    for (int i = 0; i < n && !eng::engine().quitRequested(); ++i) eng::engine().frame();
-}
+void Driver::frames(int n) { runFrames(n); }
 void Driver::wait(double ms) { frames(framesFor(ms)); }
 
-void Driver::down(double x, double y) {
-    eng::engine().touch(eng::TouchEvent::Began, x, y);
-    frames(1);
-}
-void Driver::move(double x, double y) {
-    eng::engine().touch(eng::TouchEvent::Moved, x, y);
-    frames(1);
-}
-void Driver::up(double x, double y) {
-    eng::engine().touch(eng::TouchEvent::Ended, x, y);
-    frames(1);
-}
-void Driver::tap(double x, double y) {
-    down(x, y);
-    up(x, y);
-}
+void Driver::down(double x, double y) { playNow(gesture::down(x, y)); }
+void Driver::move(double x, double y) { playNow(gesture::move(x, y)); }
+void Driver::up(double x, double y) { playNow(gesture::up(x, y)); }
+void Driver::tap(double x, double y) { playNow(gesture::tap(x, y)); }
 
 void Driver::drag(double x1, double y1, double x2, double y2, double ms) {
-    down(x1, y1);
-    int n = std::max(1, framesFor(ms));
-    for (int i = 1; i <= n; ++i) {
-        double t = static_cast<double>(i) / n;
-        move(x1 + (x2 - x1) * t, y1 + (y2 - y1) * t);
-    }
-    up(x2, y2);
+    playNow(gesture::drag(x1, y1, x2, y2, ms));
 }
 
 bool Driver::rub(const std::string& image, double ms) {
     auto first = imageAt(image, 1);
     if (!first) return false;
-    const eng::DisplayObject* target = first->object;
-    double x = first->x, y = first->y;
-    down(x, y);
-    int n = std::max(1, framesFor(ms));
-    for (int i = 0; i < n; ++i) {
-        // Follow the object's centre as it moves, one unit to alternate sides each frame.
-        for (auto& s : seen())
-            if (s.object == target) {
-                x = s.x;
-                y = s.y;
-            }
-        move(x + (i % 2 == 0 ? 1 : -1), y);
-    }
-    up(x, y);
+    playNow(gesture::rub(first->object->weak_from_this(), ms));
     return true;
 }
 
-void Driver::shake() {
-    eng::engine().shake();
-    frames(1);
-}
+void Driver::shake() { playNow(gesture::shake()); }
 
 namespace {
 void collect(const eng::DisplayObject& o, double parentAlpha, std::vector<SeenObject>& out) {
@@ -249,6 +210,16 @@ std::string Driver::stateJson() const {
         o << "  \"alert\": null,\n";
     }
     o << "  \"goldStampCount\": " << goldStampCount << ",\n";
+    if (int shown = demonstratedQuestion())
+        o << "  \"demo\": " << shown << ",\n";
+    else
+        o << "  \"demo\": null,\n";
+    o << "  \"splits\": [";
+    const auto& splits = gametracker.splits();
+    for (size_t i = 0; i < splits.size(); ++i)
+        o << (i ? ", " : "") << "{\"question\": " << splits[i].question << ", \"ms\": " << num(splits[i].ms)
+          << ", \"livesLost\": " << splits[i].livesLost << "}";
+    o << "],\n";
     o << "  \"settings\": {";
     bool first = true;
     for (auto& [k, v] : settings.all()) {

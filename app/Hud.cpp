@@ -11,6 +11,7 @@
 #include "engine/Api.h"
 #include "engine/display/TextFit.h"
 #include "engine/widgets/ImageButton.h"
+#include "run/Demonstration.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "scenes/ContinueScreen.h"
@@ -29,6 +30,7 @@ struct HudParts {
     eng::FrameHandle handSpin, clock;
     double handStart = 0;
     double lastSecond = 0;
+    double lastFrame = 0;  // when the run clock last ran, for the current question's split
     bool running = false;
 } g;
 
@@ -105,8 +107,11 @@ void markClockSecond() { g.lastSecond = eng::now(); }
 void startMainTimer() {
     if (g.running) return;
     g.running = true;
+    g.lastFrame = eng::now();
     g.clock = eng::onFrame([] {
         double t = eng::now();
+        gametracker.addQuestionTime(questionmanager.getCurrentQuestionNumber(), t - g.lastFrame);
+        g.lastFrame = t;
         if (t - g.lastSecond >= 1000 - 1e-6) {
             gametracker.updateTime(1);
             writeTime();
@@ -129,15 +134,24 @@ void resetGameComponents() {
     writeLives();
 }
 
+void refreshHUD() {
+    writeTime();
+    writeLives();
+}
+
 int getLives() { return gametracker.getLives(); }
 int getTime() { return gametracker.getTime(); }
 
 void loseLife(int n) {
     if (continuescreen.isOpen()) return;
-    gametracker.updateLives(-n);
-    writeLives();
+    const bool sandbox = demonstrating();  // a demonstration's lives cost nothing
+    if (!sandbox) {
+        gametracker.addLivesLost(questionmanager.getCurrentQuestionNumber(), n);
+        gametracker.updateLives(-n);
+        writeLives();
+    }
     soundmanager.playSound("incorrect");
-    if (gametracker.getLives() <= 0) {
+    if (!sandbox && gametracker.getLives() <= 0) {
         stopMainTimer();
         continuescreen.create([](const std::string& answer) {
             if (answer == "yes") {
@@ -183,7 +197,7 @@ void getCrown() {
     helper.showPop(crown);
     eng::tweenTo(crown, {.xScale = 0.2, .yScale = 0.2, .rotation = 180.0, .alpha = 0.0, .time = 500, .delay = 1500,
                          .onComplete = [crown] { crown->removeSelf(); }});
-    settings.saveVar("GotCrown", 1);
+    if (!demonstrating()) settings.saveVar("GotCrown", 1);  // a demonstration stores nothing
 }
 
 std::vector<eng::ObjectPtr> hudWiggleTargets() {

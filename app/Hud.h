@@ -19,6 +19,8 @@ void startMainTimer();
 void stopMainTimer();
 bool mainTimerRunning();
 void resetGameComponents();
+// Writes the run's time and lives into the HUD again (after the run state was set from elsewhere).
+void refreshHUD();
 int getLives();
 int getTime();
 // Takes n lives; at none left, stops the clock and opens the continue overlay. Ignored while the

@@ -1,7 +1,13 @@
 #pragma once
 // Runs an automation script against the running game: one command a line, `#` comments.
 // Exit status: 0 all ran and held, 1 an expectation failed, 2 a usage or script error.
+//
+// A script runs as steps: each step does what is due now and then one frame passes. The script
+// runner plays the steps at once (step, frame, step, ...); a demonstration plays them over the real
+// frames of a window, so the same solution lands its touches in the same frames either way.
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace bw {
 
@@ -12,5 +18,28 @@ struct ScriptResult {
 
 ScriptResult runScript(const std::string& path, const std::string& shotsDir);
 ScriptResult runScriptText(const std::string& text, const std::string& name, const std::string& shotsDir);
+
+class ScriptRun {
+public:
+    ScriptRun(const std::string& text, const std::string& name, const std::string& shotsDir);
+    ~ScriptRun();
+    ScriptRun(const ScriptRun&) = delete;
+    ScriptRun& operator=(const ScriptRun&) = delete;
+
+    // Does what is due now. True: let one frame pass and call again; false: the script is over.
+    bool step();
+    bool finished() const;
+    const ScriptResult& result() const;
+
+    // What the script is doing, for a demonstration to show: the milliseconds left of a `wait`
+    // (0 when none runs) and how many shakes it has made so far.
+    double waitLeftMs() const;
+    int shakes() const;
+
+    struct State;  // the script's lines, where it is, and what runs now (app/Script.cpp)
+
+private:
+    std::unique_ptr<State> s_;
+};
 
 }  // namespace bw

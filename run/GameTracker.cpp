@@ -10,7 +10,24 @@ GameTracker gametracker;
 void GameTracker::resetData() {
     lives_ = 10;
     time_ = 0;
+    if (!splits_.empty()) lastSplits_ = std::move(splits_);
+    splits_.clear();
     seedRandomFromClock();
+}
+
+Split& GameTracker::splitOf(int question) {
+    for (auto& s : splits_)
+        if (s.question == question) return s;
+    splits_.push_back({question, 0, 0});
+    return splits_.back();
+}
+
+void GameTracker::addQuestionTime(int question, double ms) {
+    if (ms > 0) splitOf(question).ms += ms;
+}
+
+void GameTracker::addLivesLost(int question, int n) {
+    if (n > 0) splitOf(question).livesLost += n;
 }
 
 int GameTracker::getBestTime() { return static_cast<int>(settings.number("BestTime", 0)); }

@@ -1,6 +1,17 @@
 #pragma once
-// The state of the one run: elapsed whole seconds and lives, and the best times kept in the store.
+// The state of the one run: elapsed whole seconds and lives, the time and lives each question took
+// (its splits), and the best times kept in the store.
+#include <vector>
+
 namespace bw {
+
+// One question of a run: the run clock's milliseconds while it was the current question (to the
+// frame), and the lives lost in it, over every continue.
+struct Split {
+    int question = 0;
+    double ms = 0;
+    int livesLost = 0;
+};
 
 class GameTracker {
 public:
@@ -10,6 +21,12 @@ public:
     int getTime() const { return time_; }
     int getLives() const { return lives_; }
     void useRevive() { lives_ = 10; }
+    // The run clock's time for the current question, each frame it runs.
+    void addQuestionTime(int question, double ms);
+    void addLivesLost(int question, int n);
+    // The splits of the run, in question order; after a reset, those of the last run until the new
+    // run has some of its own.
+    const std::vector<Split>& splits() const { return splits_.empty() ? lastSplits_ : splits_; }
     int getBestTime();
     int getBestTimeMirror();
     void setBestTime(int seconds);
@@ -18,6 +35,8 @@ public:
 private:
     int time_ = 0;
     int lives_ = 10;
+    Split& splitOf(int question);
+    std::vector<Split> splits_, lastSplits_;
 };
 
 extern GameTracker gametracker;

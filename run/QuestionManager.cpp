@@ -2,12 +2,14 @@
 
 #include "app/Hud.h"
 #include "app/SceneSwitcher.h"
+#include "run/Demonstration.h"
 
 namespace bw {
 
 QuestionManager questionmanager;
 
 void QuestionManager::gotoNextQuestion() {
+    if (demonstrationAnswered()) return;  // a demonstration ends here; the run stays where it was
     if (switcher.inProgress()) return;
     int next = current_ + 1;
     // A question that is not in this build yet is passed over, so a run still reaches the end.

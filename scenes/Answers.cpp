@@ -12,6 +12,8 @@
 #include "engine/Api.h"
 #include "engine/widgets/ImageButton.h"
 #include "engine/widgets/ScrollView.h"
+#include "scenes/Demo.h"
+#include "scenes/WatchControls.h"
 #include "scenes/questions/Links.h"
 
 namespace bw {
@@ -109,14 +111,22 @@ constexpr const char* kMirrorNote = "In mirror mode, left and right swap.";
 
 // Five blocks of ten entries: "Q{n}: " and its solution, an empty line between entries, and an
 // empty line after each of the first four blocks.
-std::array<std::string, 5> sheetBlocks() {
+// The entries "Q{n}: ..." of block b (0 to 4).
+std::vector<std::string> blockEntries(size_t b) {
     auto list = solutions();
+    std::vector<std::string> entries;
+    for (size_t i = b * 10; i < b * 10 + 10 && i < list.size(); ++i)
+        entries.push_back("Q" + std::to_string(i + 1) + ": " + list[i]);
+    return entries;
+}
+
+std::array<std::string, 5> sheetBlocks() {
     std::array<std::string, 5> blocks;
     for (size_t b = 0; b < blocks.size(); ++b) {
         std::string& text = blocks[b];
-        for (size_t i = b * 10; i < b * 10 + 10 && i < list.size(); ++i) {
+        for (const auto& entry : blockEntries(b)) {
             if (!text.empty()) text += "\n\n";
-            text += "Q" + std::to_string(i + 1) + ": " + list[i];
+            text += entry;
         }
         if (b + 1 < blocks.size()) text += "\n\n";
     }
@@ -133,22 +143,28 @@ eng::GroupPtr answersscreen() {
     auto view = eng::ScrollView::create(g, 470, visH, cx, cy);
     view->name = "answersheet";
     double top = minVisibleY + 70;
+    // The text leaves a margin on the right, where a full first line still has room for its watch control.
+    const double textW = 432, textX = 5 + textW / 2;
     auto line = [&](const std::string& text, const char* name) {
-        auto t = eng::newText(view->content(), text, TEXT, 18, view->viewWidth() / 2, top, 460, eng::Align::Left);
+        auto t = eng::newText(view->content(), text, TEXT, 18, textX, top, textW, eng::Align::Left);
         t->anchorY = 0;
         t->color = questionColour();
         t->name = name;
         top = t->y + t->height();
+        return t;
     };
     // After a lost mirror run the player saw every picture flipped: the sheet's left and right are
     // those of a normal run.
     if (wantsMirrorMode && goingToAnswersFrom == "gameover") line(kMirrorNote + std::string("\n"), "mirrornote");
     // Each block stands under the one before, by its measured height, on every platform (no block is
     // moved up: with this font that laid the blocks over each other).
-    for (const auto& text : sheetBlocks()) line(text, "answerblock");
+    auto blocks = sheetBlocks();
+    for (size_t b = 0; b < blocks.size(); ++b)
+        addWatchControls(*view, *line(blocks[b], "answerblock"), static_cast<int>(b * 10 + 1), blockEntries(b));
     // The page scrolls 3000 units; should a font set the text taller, the page grows with it so that
     // the last answer can still be reached.
     view->setScrollHeight(std::max(3000.0, top + 40));
+    if (auto back = demo::takeSheetScroll()) view->scrollTo(*back);  // where it stood before a demonstration
 
     auto back = eng::ImageButton::create(g, {"SquareButton.png", "SquareButtonDown.png", 67, 61}, maxVisibleX - 40,
                                          minVisibleY + 40);

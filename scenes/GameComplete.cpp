@@ -13,7 +13,9 @@
 #include "engine/Api.h"
 #include "engine/widgets/ImageButton.h"
 #include "run/GameTracker.h"
+#include "run/Splits.h"
 #include "scenes/MedalManager.h"
+#include "scenes/Splits.h"
 #include "services/GameNetworkManager.h"
 #include "services/MoreGames.h"
 #include "toolkit/Buttons.h"
@@ -63,6 +65,7 @@ eng::GroupPtr gamecomplete() {
 
     // The medal and any new best times are stored together (a launch cut short keeps all of them or
     // none), then reported to the game network.
+    const auto bestRunBefore = bestRunSplits();  // what the Splits chart compares this run with
     const FinishedRun run = medalmanager.recordFinishedRun(t, mirror);
     if (run.newBest) gnmanager.setHighScore(prefix + ".besttime50", t);
     if (run.newBestMirror) gnmanager.setHighScore(prefix + ".besttime50mirror", t);
@@ -134,6 +137,7 @@ eng::GroupPtr gamecomplete() {
         moregames.create();
     };
 
+    addSplitsControl(g, cx - 185, cardY - 95, bestRunBefore);
     g->insert(HUD);
     return scene;
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "run/GameTracker.h"
+#include "run/Splits.h"
 #include "store/Settings.h"
 
 namespace bw {
@@ -44,6 +45,7 @@ FinishedRun MedalManager::recordFinishedRun(int t, bool mirror) {
         int best = gametracker.getBestTime();
         if (best == 0 || t < best) {
             gametracker.setBestTime(t);
+            keepBestRun(gametracker.splits());  // the best run's splits follow the best time
             run.newBest = true;
         }
         if (mirror) {
