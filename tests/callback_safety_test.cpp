@@ -93,79 +93,69 @@ public:
 
 class HandleSubject : public Subject {
 public:
+    explicit HandleSubject(eng::Engine& e) : e_(e) {}
     void end(size_t i) override { handles_[i].cancel(); }
 
 protected:
+    eng::Engine& e_;
     std::vector<eng::Handle> handles_;
 };
 
-// A timer that fires every frame, three times.
-class TimerSubject : public HandleSubject {
+// Things of the scheduler: a round is a frame; they all end when the scheduler is cleared (the engine
+// stops), and those with an end of their own reach it within five frames.
+class ScheduledSubject : public HandleSubject {
 public:
-    explicit TimerSubject(eng::Engine& e) : e_(e) {}
-    void start(std::shared_ptr<size_t> t) override {
-        handles_.push_back(e_.sched.timer(kFrameMs, 3, [t] { ran(*t); }));
-    }
+    using HandleSubject::HandleSubject;
     void round() override { e_.frame(); }
     void finish() override {
         for (int i = 0; i < 5; ++i) e_.frame();
     }
     void clearAll() override { e_.sched.clear(); }
+};
 
-private:
-    eng::Engine& e_;
+// A timer that fires every frame, three times.
+class TimerSubject : public ScheduledSubject {
+public:
+    using ScheduledSubject::ScheduledSubject;
+    void start(std::shared_ptr<size_t> t) override {
+        handles_.push_back(e_.sched.timer(kFrameMs, 3, [t] { ran(*t); }));
+    }
 };
 
 // A tween of three frames; its completion holds the token too.
-class TweenSubject : public HandleSubject {
+class TweenSubject : public ScheduledSubject {
 public:
-    explicit TweenSubject(eng::Engine& e) : e_(e) {}
+    using ScheduledSubject::ScheduledSubject;
     void start(std::shared_ptr<size_t> t) override {
         handles_.push_back(e_.sched.tweenValue(3 * kFrameMs, 0, eng::ease::linear, [t](double) { ran(*t); },
                                                [t] { (void)t; }));
     }
-    void round() override { e_.frame(); }
-    void finish() override {
-        for (int i = 0; i < 5; ++i) e_.frame();
-    }
-    void clearAll() override { e_.sched.clear(); }
-
-private:
-    eng::Engine& e_;
 };
 
-// A frame listener; it ends when the scheduler is cleared (the engine stops).
-class FrameSubject : public HandleSubject {
+// A frame listener, without an end of its own.
+class FrameSubject : public ScheduledSubject {
 public:
-    explicit FrameSubject(eng::Engine& e) : e_(e) {}
+    using ScheduledSubject::ScheduledSubject;
     void start(std::shared_ptr<size_t> t) override { handles_.push_back(e_.sched.onFrame([t] { ran(*t); })); }
-    void round() override { e_.frame(); }
     void finish() override { e_.sched.clear(); }
-    void clearAll() override { e_.sched.clear(); }
-
-private:
-    eng::Engine& e_;
 };
 
 // An accelerometer listener; it ends when the accelerometer is cleared.
 class AccelSubject : public HandleSubject {
 public:
-    explicit AccelSubject(eng::Engine& e) : e_(e) {}
+    using HandleSubject::HandleSubject;
     void start(std::shared_ptr<size_t> t) override {
         handles_.push_back(e_.accel.listen([t](const eng::AccelEvent&) { ran(*t); }));
     }
     void round() override { e_.shake(); }
     void finish() override { e_.accel.clear(); }
     void clearAll() override { e_.accel.clear(); }
-
-private:
-    eng::Engine& e_;
 };
 
 // A keyboard listener that lets the key go on; listeners run newest first.
 class KeySubject : public HandleSubject {
 public:
-    explicit KeySubject(eng::Engine& e) : e_(e) {}
+    using HandleSubject::HandleSubject;
     void start(std::shared_ptr<size_t> t) override {
         handles_.push_back(e_.keys.listen([t](const eng::KeyEvent&) {
             ran(*t);
@@ -176,9 +166,6 @@ public:
     void finish() override { e_.keys.clear(); }
     void clearAll() override { e_.keys.clear(); }
     std::pair<size_t, size_t> walkOrder() const override { return {1, 0}; }
-
-private:
-    eng::Engine& e_;
 };
 
 // Touch handlers of objects that lie over each other in one group and let the touch go on, so one tap
