@@ -1,5 +1,7 @@
 #include "app/App.h"
 
+#include <cassert>
+
 #include "app/BuildSettings.h"
 #include "app/Globals.h"
 #include "app/Hud.h"
@@ -91,8 +93,11 @@ void startApp(const AppOptions& opts) {
     eng::defaultShapeFill() = eng::Color::grey(70 / 255.f);
     // 10. The run clock's last counted second.
     markClockSecond();
-    // 11. The question sequence and the run state.
+    // 11. The question sequence and the run state. Every question of the run must be in the build (a
+    // run cannot pass a missing one): a debug build stops here when one is not.
     questionmanager.init();
+    [[maybe_unused]] const bool everyQuestion = QuestionManager::checkEveryQuestionBuilt();
+    assert(everyQuestion && "a question of the run is missing from this build");
     gametracker.resetData();
     // 12. The error hook is the engine's: every dispatch point catches and logs.
     // 13. The HUD, hidden.

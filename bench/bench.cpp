@@ -24,7 +24,7 @@
 #include "app/Hud.h"
 #include "app/SceneSwitcher.h"
 #include "engine/Engine.h"
-#include "run/QuestionManager.h"
+#include "run/StartRun.h"
 
 extern char** environ;
 
@@ -75,11 +75,7 @@ struct Game {
     void enter(const std::string& name) {
         bw::Driver d;
         if (name.rfind("Question", 0) == 0) {
-            bw::questionmanager.init();
-            bw::resetGameComponents();
-            bw::startMainTimer();
-            bw::showHUD();
-            bw::questionmanager.startAt(std::stoi(name.substr(8)));
+            bw::startRun(false, std::stoi(name.substr(8)));
         } else {
             bw::switcher.gotoScene(name);
         }

@@ -1,5 +1,7 @@
 #include "run/QuestionManager.h"
 
+#include <cstdio>
+
 #include "app/Hud.h"
 #include "app/SceneSwitcher.h"
 #include "run/Demonstration.h"
@@ -11,11 +13,9 @@ QuestionManager questionmanager;
 void QuestionManager::gotoNextQuestion() {
     if (demonstrationAnswered()) return;  // a demonstration ends here; the run stays where it was
     if (switcher.inProgress()) return;
-    int next = current_ + 1;
-    // A question that is not in this build yet is passed over, so a run still reaches the end.
-    while (next <= kRunLength && !switcher.has(sceneName(next))) ++next;
-    current_ = next;
+    ++current_;
     if (current_ <= kRunLength) {
+        // A question missing from the build is not passed over: the switcher refuses it and says so.
         switcher.gotoScene(sceneName(current_));
     } else {
         stopMainTimer();
@@ -24,11 +24,27 @@ void QuestionManager::gotoNextQuestion() {
     }
 }
 
-void QuestionManager::startAt(int n) {
+bool QuestionManager::startAt(int n) {
     current_ = n;
-    switcher.gotoScene(sceneName(n));
+    return switcher.gotoScene(sceneName(n));
 }
 
 void QuestionManager::reloadCurrentQuestion() { switcher.gotoScene(sceneName(current_)); }
+
+std::vector<int> QuestionManager::missingQuestions() {
+    std::vector<int> missing;
+    for (int n = 1; n <= kRunLength; ++n)
+        if (!sceneRegistry().count(sceneName(n))) missing.push_back(n);
+    return missing;
+}
+
+bool QuestionManager::checkEveryQuestionBuilt() {
+    auto missing = missingQuestions();
+    if (missing.empty()) return true;
+    std::string list;
+    for (int n : missing) list += " " + std::to_string(n);
+    std::fprintf(stderr, "fatal: questions missing from this build, a run cannot pass them:%s\n", list.c_str());
+    return false;
+}
 
 }  // namespace bw

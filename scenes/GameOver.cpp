@@ -9,6 +9,7 @@
 #include "engine/Api.h"
 #include "engine/widgets/ImageButton.h"
 #include "run/QuestionManager.h"
+#include "run/StartRun.h"
 #include "services/GameNetworkManager.h"
 #include "services/OtherThemesBanner.h"
 #include "store/Settings.h"
@@ -22,8 +23,7 @@ eng::GroupPtr gameover() {
     // moving the stage a second time.
     if (wantsMirrorMode && !alreadyFlippedGameOver && stageMirrored()) undoMirror();
     alreadyFlippedGameOver = true;
-    questionmanager.init();
-    const std::string firstQuestion = questionmanager.getFirstQuestion();
+    questionmanager.init();  // the lost run is over: its sequence stands at the first question again
     goingToAnswersFrom = "gameover";
 
     auto scene = eng::newGroup();
@@ -38,13 +38,10 @@ eng::GroupPtr gameover() {
         return singleButton(g, label, 0.85, size, cx + dx, cy + 130);
     };
     auto tryAgain = bottomButton("Try Again", 28, 90);
-    tryAgain->onRelease = [firstQuestion](eng::ImageButton&) {
+    tryAgain->onRelease = [](eng::ImageButton&) {
         // The mode of the lost run stays: a mirror run starts again mirrored.
         alreadyFlippedGameOver = false;
-        resetGameComponents();
-        startMainTimer();
-        showHUD();
-        switcher.gotoScene(firstQuestion);
+        startRun(wantsMirrorMode);
         soundmanager.playSound();
     };
     auto menu = bottomButton("Menu", 30, -90);

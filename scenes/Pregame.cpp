@@ -5,15 +5,13 @@
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/widgets/ImageButton.h"
-#include "run/QuestionManager.h"
+#include "run/StartRun.h"
 #include "toolkit/Buttons.h"
 
 namespace bw {
 namespace {
 
 eng::GroupPtr pregame() {
-    questionmanager.init();
-    std::string first = questionmanager.getFirstQuestion();
     auto scene = eng::newGroup();
     auto* g = scene.get();
     double cx = WIDTH / 2, cy = HEIGHT / 2;
@@ -41,18 +39,14 @@ eng::GroupPtr pregame() {
         goingToMoreThemesFrom = "pregame";
         switcher.gotoScene("otherthemes", Effect::FromRight);
     };
-    auto startRun = [first](bool mirror) {
-        return [first, mirror](eng::ImageButton&) {
-            wantsMirrorMode = mirror;
-            resetGameComponents();
-            startMainTimer();
-            showHUD();
-            switcher.gotoScene(first);
+    auto startIn = [](bool mirror) {
+        return [mirror](eng::ImageButton&) {
+            startRun(mirror);
             soundmanager.playSound();
         };
     };
-    big(" Normal", cx)->onRelease = startRun(false);
-    big(" Mirror", cx + 135)->onRelease = startRun(true);
+    big(" Normal", cx)->onRelease = startIn(false);
+    big(" Mirror", cx + 135)->onRelease = startIn(true);
 
     auto medals = singleButton(g, "Medals", 0.8, 26, cx, cy + 100);
     medals->onRelease = [](eng::ImageButton&) {

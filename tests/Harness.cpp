@@ -10,6 +10,7 @@
 #include "engine/platform/Errors.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
+#include "run/StartRun.h"
 
 namespace bwtest {
 
@@ -93,22 +94,13 @@ void GameTest::toMenu(bool soundsOn) {
 }
 
 void GameTest::startRun(bool mirror) {
-    bw::wantsMirrorMode = mirror;
-    bw::questionmanager.init();
-    bw::resetGameComponents();
-    bw::startMainTimer();
-    bw::showHUD();
-    ASSERT_TRUE(bw::switcher.gotoScene(bw::questionmanager.getFirstQuestion()));
+    ASSERT_TRUE(bw::startRun(mirror));
     d.wait(100);
 }
 
 void GameTest::jumpToQuestion(int n) {
-    bw::questionmanager.init();
-    bw::resetGameComponents();
-    bw::startMainTimer();
-    bw::showHUD();
     d.wait(100);  // let any running switch finish
-    bw::questionmanager.startAt(n);
+    ASSERT_TRUE(bw::startRun(bw::wantsMirrorMode, n));
     d.wait(100);
     ASSERT_EQ(d.scene(), bw::QuestionManager::sceneName(n));
 }

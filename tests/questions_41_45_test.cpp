@@ -48,8 +48,8 @@ void releaseArm(bw::Driver& d, const std::string& label) {
     d.tap(arm[0].x, arm[0].y);
 }
 
-// Question 45 moves on to 46, or past it while question 46 is not in the build yet.
-bool movedOnFrom45(const bw::Driver& d) { return question() > 45 && d.scene() != "Question45"; }
+// Question 45 has moved on to 46.
+bool movedOnFrom45(const bw::Driver& d) { return question() == 46 && d.scene() == "Question46"; }
 
 int indexInScene(const eng::DisplayObject* o) { return bw::switcher.currentScene()->indexOf(o); }
 

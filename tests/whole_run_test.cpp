@@ -204,11 +204,8 @@ protected:
         int lives = 10;
         for (int n = 1; n <= bw::QuestionManager::kRunLength; ++n) {
             const std::string scene = bw::QuestionManager::sceneName(n);
-            if (!bw::switcher.has(scene)) {
-                skipped.push_back(n);
-                continue;  // not in this build: the run passes over it
-            }
             stage = "question " + std::to_string(n);
+            if (!bw::switcher.has(scene)) throw Stuck{"not in this build"};
             if (!player.waitUntil([&] { return !bw::switcher.inProgress(); }, 1000)) throw Stuck{"the switch never ends"};
             player.blank();
             player.note("Question " + std::to_string(n));
@@ -255,7 +252,6 @@ protected:
 
     Player player{d};
     std::string stage = "the first screens";
-    std::vector<int> skipped;
     int played = 0;
     int endTime = 0;
 };
@@ -271,12 +267,7 @@ TEST_P(WholeRun, EveryQuestionFromTheSoundsScreenToTheEnd) {
         ADD_FAILURE() << modeName(mirror) << " run, at " << stage << ": " << s.what;
     }
     saveRecording(mirror);
-    EXPECT_EQ(played + static_cast<int>(skipped.size()), bw::QuestionManager::kRunLength);
-    if (!skipped.empty()) {
-        std::string list;
-        for (int n : skipped) list += " " + std::to_string(n);
-        std::printf("[ whole run ] questions not in this build, passed over:%s\n", list.c_str());
-    }
+    EXPECT_EQ(played, bw::QuestionManager::kRunLength);
     std::printf("[ whole run ] %s run: %d questions in %d seconds of game time\n", modeName(mirror).c_str(), played,
                 endTime);
 }
@@ -286,11 +277,6 @@ INSTANTIATE_TEST_SUITE_P(NormalAndMirror, WholeRun, ::testing::Bool(),
 
 // The committed recordings, replayed by the game binary with the seed their header names.
 TEST(WholeRunScripts, TheGameBinaryPlaysEachRecordedRunToTheEnd) {
-    // The recordings play all fifty questions; a build that still lacks some cannot replay them.
-    std::string missing;
-    for (int n = 1; n <= bw::QuestionManager::kRunLength; ++n)
-        if (!bw::sceneRegistry().count(bw::QuestionManager::sceneName(n))) missing += " " + std::to_string(n);
-    if (!missing.empty()) GTEST_SKIP() << "questions not in this build:" << missing;
     for (const char* mode : {"normal", "mirror"}) {
         SCOPED_TRACE(mode);
         std::string path = std::string(BW_SCRIPTS_DIR) + "/whole_run_" + mode + ".txt";
