@@ -1,6 +1,7 @@
 #include "engine/display/DisplayObject.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/display/Group.h"
 #include "engine/display/Shapes.h"
@@ -11,6 +12,18 @@
 namespace eng {
 
 DisplayObject::~DisplayObject() = default;
+
+void DisplayObject::setSize(double w, double h) {
+    if (!hasOwnSize()) {
+        if (!sizeRefused_)
+            std::fprintf(stderr, "a %s has no size of its own to set ('%s' stays %g x %g)\n",
+                         kind_ == Kind::Group ? "group" : "text", name.c_str(), width(), height());
+        sizeRefused_ = true;
+        return;
+    }
+    w_ = w;
+    h_ = h;
+}
 
 void DisplayObject::removeSelf() {
     if (removed_) return;

@@ -66,10 +66,11 @@ public:
 
     virtual double width() const { return w_; }
     virtual double height() const { return h_; }
-    virtual void setSize(double w, double h) {
-        w_ = w;
-        h_ = h;
-    }
+    // Only a picture or a shape has a size of its own to set. A group measures what it holds and a
+    // text what it says: Group and Text have no setters, and a request that reaches one anyway (a
+    // width or height tween) changes nothing and says so, once for the object.
+    bool hasOwnSize() const { return kind_ != Kind::Group && kind_ != Kind::Text; }
+    void setSize(double w, double h);
     void setWidth(double w) { setSize(w, height()); }
     void setHeight(double h) { setSize(width(), h); }
     void setPosition(double px, double py) {
@@ -118,6 +119,7 @@ protected:
     Group* parent_ = nullptr;
     bool removed_ = false;
     double w_ = 0, h_ = 0;
+    bool sizeRefused_ = false;  // the refusal of a size was logged
     TouchHandler touch_;
     std::vector<std::function<void()>> removeHooks_;
 };

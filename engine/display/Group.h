@@ -34,7 +34,10 @@ public:
 
     double width() const override { return contentBounds().width() * 1.0; }
     double height() const override { return contentBounds().height() * 1.0; }
-    void setSize(double, double) override {}
+    // No size of its own (see DisplayObject::hasOwnSize).
+    void setSize(double, double) = delete;
+    void setWidth(double) = delete;
+    void setHeight(double) = delete;
 
     Affine localTransform() const override;
     Bounds contentBounds() const override;

@@ -38,7 +38,10 @@ public:
 
     double width() const override;
     double height() const override;
-    void setSize(double, double) override {}
+    // No size of its own (see DisplayObject::hasOwnSize).
+    void setSize(double, double) = delete;
+    void setWidth(double) = delete;
+    void setHeight(double) = delete;
 
     // Kept by the text cache: the raster of the current text and size, the scale it was made at, and
     // its size in content units.
