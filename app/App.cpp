@@ -56,6 +56,11 @@ void startApp(const AppOptions& opts) {
     g_background = eng::newRect(e.stage.get(), WIDTH / 2, HEIGHT / 2, screen.visibleW() + 10, screen.visibleH() + 10);
     g_background->name = "background";
     g_background->gradient = eng::Gradient{eng::Color::rgb255(250, 220, 149), eng::Color::rgb255(234, 201, 136)};
+    // A window that changes shape changes the screen: the background still covers all of it.
+    e.onScreenChange = [] {
+        const auto& s = eng::engine().screen();
+        if (g_background) g_background->setSize(s.visibleW() + 10, s.visibleH() + 10);
+    };
     // 6. Push notifications.
     e.pushLog.open(e.documentsDir() + "/notifications.log");
     e.push.init(build::pushAppId(), build::pushSenderId());
@@ -140,6 +145,7 @@ void stopApp() {
     norvanepromos.destroy();
     g_sceneRoot.reset();
     g_background.reset();
+    eng::engine().onScreenChange = nullptr;
     settings.close();
     soundmanager.reset();
     g_running = false;

@@ -41,6 +41,18 @@ void makeDirs(const std::string& path) {
     ::mkdir(path.c_str(), 0755);
 }
 
+// The game's own icon, built beside the pictures; without it the window keeps the system's.
+void setWindowIcon(SDL_Window* window) {
+    std::string path = assetPath("icon.png");
+    SDL_Surface* icon = IMG_Load(path.c_str());
+    if (!icon) {
+        std::fprintf(stderr, "no window icon: %s\n", IMG_GetError());
+        return;
+    }
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
 // Window pixels -> device screen pixels (the window letterboxes the device screen).
 void windowToDevice(SDL_Renderer* r, const Screen& s, int wx, int wy, double& dx, double& dy) {
     int ow = s.pixelW, oh = s.pixelH;
@@ -93,6 +105,7 @@ bool Engine::init(const EngineConfig& cfg) {
             SDL_Quit();
             return false;
         }
+        setWindowIcon(window_);
         sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         auto sdlAudio = std::make_unique<SdlAudio>();
@@ -361,6 +374,7 @@ void Engine::handleSdlEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) system.emit(SystemEvent::Suspend);
             if (e.window.event == SDL_WINDOWEVENT_RESTORED) system.emit(SystemEvent::Resume);
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) takeWindowShape();
             break;
         case SDL_APP_WILLENTERBACKGROUND: system.emit(SystemEvent::Suspend); break;
         case SDL_APP_DIDENTERFOREGROUND: system.emit(SystemEvent::Resume); break;
@@ -368,11 +382,27 @@ void Engine::handleSdlEvent(const SDL_Event& e) {
     }
 }
 
+void Engine::takeWindowShape() {
+    int ow = 0, oh = 0;
+    if (!sdlRenderer_ || SDL_GetRendererOutputSize(sdlRenderer_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return;
+    if (ow == screen_.pixelW && oh == screen_.pixelH) return;
+    // The window is now the device screen: the content letterboxes into it as on a phone of its
+    // shape, and the scene's backdrop (and the background beyond it) fill the margins; no black bars.
+    screen_ = Screen::make(ow, oh);
+    texts.setScale(screen_.k);
+    if (renderer_) renderer_->setScreen(screen_);
+    if (onScreenChange) onScreenChange();
+}
+
+void Engine::pollEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handleSdlEvent(e);
+}
+
 void Engine::runWindow() {
     while (!quit_) {
         Uint64 start = SDL_GetTicks64();
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) handleSdlEvent(e);
+        pollEvents();
         if (quit_) break;
         frame();
         Uint64 spent = SDL_GetTicks64() - start;

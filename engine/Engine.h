@@ -62,6 +62,12 @@ public:
     void frame();
     // The window's main loop, until the player closes it.
     void runWindow();
+    // Handles the window's pending events (touches, keys, resizing), as each turn of the loop does.
+    void pollEvents();
+    SDL_Window* window() const { return window_; }
+    // Called after the device screen took a new shape: a resized or full-screen window is the screen of
+    // a phone of that shape, its margins beyond the content area drawn as that phone draws them.
+    std::function<void()> onScreenChange;
     void requestQuit() { quit_ = true; }
     bool quitRequested() const { return quit_; }
 
@@ -100,6 +106,7 @@ public:
 
 private:
     void handleSdlEvent(const SDL_Event& e);
+    void takeWindowShape();
     AccelEvent poseReading() const;
 
     EngineConfig cfg_;
