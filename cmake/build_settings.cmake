@@ -26,6 +26,21 @@ set(BW_BUILD_SETTINGS
   "BW_FALLBACK_VIDEO_APP_ID_ANDROID|hex24|5c4b3a29180f6e5d4c3b2a19"
   "BW_PROMO_SERVER|address|https://norvanegames.example/promos"
   "BW_MORE_GAMES_PAGE|address|https://norvanegames.example/MoreGames.html"
+  # The store pages of the other editions (services/Editions.cpp).
+  "BW_EDITION_CLASSIC_STORE|address|itms-apps://itunes.apple.com/app/id480320101"
+  "BW_EDITION_CLASSIC_STORE_ANDROID|address|market://details?id=com.norvanegames.brainwarp"
+  "BW_EDITION_HALLOWEEN_STORE|address|itms-apps://itunes.apple.com/app/id480320102"
+  "BW_EDITION_HALLOWEEN_STORE_ANDROID|address|market://details?id=com.norvanegames.brainwarp.halloween"
+  "BW_EDITION_CHRISTMAS_STORE|address|itms-apps://itunes.apple.com/app/id480320103"
+  "BW_EDITION_CHRISTMAS_STORE_ANDROID|address|market://details?id=com.norvanegames.brainwarp.christmas"
+  "BW_EDITION_SPACE_STORE|address|itms-apps://itunes.apple.com/app/id480320104"
+  "BW_EDITION_SPACE_STORE_ANDROID|address|market://details?id=com.norvanegames.brainwarp.space"
+  "BW_EDITION_OCEAN_STORE|address|itms-apps://itunes.apple.com/app/id480320105"
+  "BW_EDITION_OCEAN_STORE_ANDROID|address|market://details?id=com.norvanegames.brainwarp.ocean"
+  "BW_EDITION_JUNGLE_STORE|address|itms-apps://itunes.apple.com/app/id480320106"
+  "BW_EDITION_JUNGLE_STORE_ANDROID|address|market://details?id=com.norvanegames.brainwarp.jungle"
+  "BW_EDITION_ROBOTS_STORE|address|itms-apps://itunes.apple.com/app/id480320107"
+  "BW_EDITION_ROBOTS_STORE_ANDROID|address|market://details?id=com.norvanegames.brainwarp.robots"
 )
 
 function(bw_check_setting name form value)

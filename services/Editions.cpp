@@ -4,49 +4,9 @@
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 
-// The store pages of the editions are settings of the build, like those of app/BuildSettings.
-#ifndef BW_EDITION_CLASSIC_STORE
-#define BW_EDITION_CLASSIC_STORE "itms-apps://itunes.apple.com/app/id480320101"
-#endif
-#ifndef BW_EDITION_CLASSIC_STORE_ANDROID
-#define BW_EDITION_CLASSIC_STORE_ANDROID "market://details?id=com.norvanegames.brainwarp"
-#endif
-#ifndef BW_EDITION_HALLOWEEN_STORE
-#define BW_EDITION_HALLOWEEN_STORE "itms-apps://itunes.apple.com/app/id480320102"
-#endif
-#ifndef BW_EDITION_HALLOWEEN_STORE_ANDROID
-#define BW_EDITION_HALLOWEEN_STORE_ANDROID "market://details?id=com.norvanegames.brainwarp.halloween"
-#endif
-#ifndef BW_EDITION_CHRISTMAS_STORE
-#define BW_EDITION_CHRISTMAS_STORE "itms-apps://itunes.apple.com/app/id480320103"
-#endif
-#ifndef BW_EDITION_CHRISTMAS_STORE_ANDROID
-#define BW_EDITION_CHRISTMAS_STORE_ANDROID "market://details?id=com.norvanegames.brainwarp.christmas"
-#endif
-#ifndef BW_EDITION_SPACE_STORE
-#define BW_EDITION_SPACE_STORE "itms-apps://itunes.apple.com/app/id480320104"
-#endif
-#ifndef BW_EDITION_SPACE_STORE_ANDROID
-#define BW_EDITION_SPACE_STORE_ANDROID "market://details?id=com.norvanegames.brainwarp.space"
-#endif
-#ifndef BW_EDITION_OCEAN_STORE
-#define BW_EDITION_OCEAN_STORE "itms-apps://itunes.apple.com/app/id480320105"
-#endif
-#ifndef BW_EDITION_OCEAN_STORE_ANDROID
-#define BW_EDITION_OCEAN_STORE_ANDROID "market://details?id=com.norvanegames.brainwarp.ocean"
-#endif
-#ifndef BW_EDITION_JUNGLE_STORE
-#define BW_EDITION_JUNGLE_STORE "itms-apps://itunes.apple.com/app/id480320106"
-#endif
-#ifndef BW_EDITION_JUNGLE_STORE_ANDROID
-#define BW_EDITION_JUNGLE_STORE_ANDROID "market://details?id=com.norvanegames.brainwarp.jungle"
-#endif
-#ifndef BW_EDITION_ROBOTS_STORE
-#define BW_EDITION_ROBOTS_STORE "itms-apps://itunes.apple.com/app/id480320107"
-#endif
-#ifndef BW_EDITION_ROBOTS_STORE_ANDROID
-#define BW_EDITION_ROBOTS_STORE_ANDROID "market://details?id=com.norvanegames.brainwarp.robots"
-#endif
+// The store pages of the editions are settings of the build (cmake -DBW_EDITION_..._STORE=...), like
+// those of app/BuildSettings: the values are written by cmake/build_settings.cmake.
+#include "BuildSettingsValues.h"
 
 namespace bw {
 

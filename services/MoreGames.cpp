@@ -1,9 +1,13 @@
 #include "services/MoreGames.h"
 
+#include <algorithm>
+
 #include "app/BuildSettings.h"
 #include "app/Globals.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
+#include "engine/display/TextFit.h"
+#include "services/Editions.h"
 
 namespace bw {
 
@@ -30,6 +34,36 @@ void MoreGames::close() {
     soundmanager.playSound();
 }
 
+void MoreGames::showDesktopPage(eng::Group& g, const std::string& page) {
+    // A desktop has no web view inside the game: the page opens in the player's browser (if the
+    // opener lets its address through), the overlay says so and shows our own editions meanwhile.
+    bool opened = eng::engine().opener.open(page);
+    const auto& s = eng::engine().screen();
+    auto paper = eng::newImage(&g, BG_NAME, std::max<double>(BG_WIDTH, s.visibleW()), std::max<double>(BG_HEIGHT, s.visibleH()),
+                               WIDTH / 2, HEIGHT / 2);
+    paper->onTouch([](const eng::TouchEvent&) { return true; });  // nothing below takes a touch
+    g.insert(0, paper);
+    auto card = eng::newImage(&g, "ReportCard.png", 436, 237, WIDTH / 2, HEIGHT / 2 + 25);
+    std::string said = opened ? "The Norvane Games page is open in your browser." : "This page cannot be opened here:";
+    auto line = eng::newText(&g, said, TEXT, 18, WIDTH / 2, minVisibleY + 50, 440);
+    line->color = questionColour();
+    eng::fitText(*line, {440, 24}, 18, 10);
+    if (!opened) {
+        auto address = eng::newText(&g, page, TEXT, 12, WIDTH / 2, minVisibleY + 70, 440);
+        address->color = eng::Color::grey(0.3f);
+        eng::fitText(*address, {440, 16}, 12, 6);
+    }
+    const auto& list = editions();
+    double top = card->y - card->height() / 2;
+    for (size_t i = 0; i < list.size(); ++i) {
+        double col = static_cast<double>(i % 4);
+        auto tile = makeEditionTile(list[i], 56, true, "MoreGames_Tap");
+        tile->x = WIDTH / 2 + (col - 1.5) * 100;
+        tile->y = top + (i < 4 ? 72 : 160);
+        g.insert(tile);
+    }
+}
+
 eng::GroupPtr MoreGames::create() {
     removeOverlay();
     const auto& s = eng::engine().screen();
@@ -49,6 +83,10 @@ eng::GroupPtr MoreGames::create() {
     });
 
     const std::string page = build::moreGamesPage();
+    if (platformName == "desktop") {
+        showDesktopPage(*g, page);
+        return g;
+    }
     view_ = eng::WebView::create(g.get(), visW, visH - 30, WIDTH / 2, HEIGHT / 2 + 15, TEXT);
     view_->onUrlRequest = [page](eng::WebView& view, const std::string& url) {
         if (url == page) return;

@@ -217,6 +217,11 @@ TEST_F(SideScreens, TheBannerOnTheGameOverScreenActsLikeTheTiles) {
 }
 
 TEST_F(SideScreens, ALinkInsideTheMoreGamesPageOpensOutsideAndThePageStays) {
+    // A phone shows the page in its native web view.
+    bw::AppOptions opts;
+    opts.platform = "ios";
+    startGame(opts);
+    d.wait(100);
     bw::shouldPlaySounds = true;
     bw::gametracker.updateTime(400);
     go("gamecomplete");
@@ -243,6 +248,33 @@ TEST_F(SideScreens, ALinkInsideTheMoreGamesPageOpensOutsideAndThePageStays) {
     EXPECT_FALSE(d.imageAt("CloseButtonMoreGames.png"));
     EXPECT_EQ(bw::soundmanager.playedCounts().at(""), clicks + 1);
     EXPECT_EQ(d.scene(), "gamecomplete");
+}
+
+TEST_F(SideScreens, OnTheDesktopMoreGamesOpensThePageInTheBrowserAndSaysSo) {
+    bw::shouldPlaySounds = true;
+    bw::gametracker.updateTime(400);
+    go("gamecomplete");
+    tapText("More Games");
+    ASSERT_TRUE(bw::moregames.isOpen());
+    EXPECT_EQ(bw::moregames.webView(), nullptr);  // no stand-in page inside the game
+    // Handed to the opener, which checks the address (headless it only records it).
+    ASSERT_EQ(engine->opener.opened().size(), 1u);
+    EXPECT_EQ(engine->opener.opened()[0], bw::build::moreGamesPage());
+    EXPECT_FALSE(d.findText("The Norvane Games page is open in your browser.").empty());
+    saveShot("moregames_desktop");
+    // Our own editions are there meanwhile, and they open their store pages.
+    auto tile = d.findText("Halloween");
+    ASSERT_FALSE(tile.empty());
+    d.tap(tile[0].x, tile[0].y - 30);
+    ASSERT_EQ(engine->opener.opened().size(), 2u);
+    EXPECT_EQ(engine->opener.opened()[1], bw::storeAddress(bw::editions()[1]));
+    // Nothing of the screen beneath takes a touch while the overlay is open.
+    tapText("Menu");
+    d.wait(400);
+    EXPECT_EQ(d.scene(), "gamecomplete");
+    ASSERT_TRUE(d.tapOn("CloseButtonMoreGames.png"));
+    EXPECT_FALSE(bw::moregames.isOpen());
+    EXPECT_TRUE(d.findText("The Norvane Games page is open in your browser.").empty());
 }
 
 TEST_F(SideScreens, TheLeaderboardsListBothBoardsFewestSecondsFirst) {
