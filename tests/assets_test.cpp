@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 
@@ -12,6 +13,8 @@ namespace {
 // Files the game writes or downloads at run time rather than ships (image.png is the promotion's
 // picture on the maker's server).
 const std::set<std::string> kRuntimeFiles = {"needhelp.jpg", "gamecomplete.jpg", "NorvanePromoImage.png", "image.png"};
+// Pictures built at one size from a source outside assets/art: the window's icon.
+const std::map<std::string, std::string> kOneSizeFiles = {{"icon.png", "assets/icon/brainwarp3.svg"}};
 
 std::set<std::string> namesInCode(const std::regex& pattern) {
     std::set<std::string> names;
@@ -37,6 +40,11 @@ TEST(Assets, EveryPictureTheCodeNamesIsBuiltAtEveryScale) {
     std::vector<std::string> missing;
     for (const auto& n : names) {
         if (kRuntimeFiles.count(n)) continue;
+        if (auto one = kOneSizeFiles.find(n); one != kOneSizeFiles.end()) {
+            if (!fs::exists(fs::path(BW_ASSET_DIR) / n)) missing.push_back(n);
+            if (!fs::exists(fs::path(BW_SOURCE_DIR) / one->second)) missing.push_back(one->second);
+            continue;
+        }
         auto dot = n.rfind('.');
         for (std::string suffix : {"", "@2x", "@4x"}) {
             std::string file = n.substr(0, dot) + suffix + n.substr(dot);

@@ -69,7 +69,7 @@ TEST_F(WindowTest, AWindowOfAnotherShapeShowsTheBackdropInItsMarginsNotBlackBars
     struct Case {
         int w, h;
         int mx, my;  // a point in the margin, in window pixels
-    } cases[] = {{1136, 640, 20, 320}, {1024, 768, 512, 20}, {1600, 640, 30, 600}};
+    } cases[] = {{1136, 640, 20, 610}, {1024, 768, 512, 20}, {1600, 640, 30, 610}};  // clear of the sliding arms
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         SDL_SetWindowSize(engine.window(), c.w, c.h);
