@@ -81,8 +81,14 @@ void playNow(Steps steps) {
 namespace gesture {
 
 Steps wait(double ms) {
-    auto left = std::make_shared<int>(framesFor(ms));
-    return [left] { return *left <= 0 ? Tick::Done : (--*left > 0 ? Tick::Again : Tick::Last); };
+    // Whole frames of game time: headless exactly framesFor(ms) frames; in a window the same time by
+    // the clock, whatever the display's rate.
+    const int n = framesFor(ms);
+    const double frame = 1000.0 / 60, end = eng::now() + n * frame;
+    return [n, frame, end] {
+        if (n <= 0) return Tick::Done;
+        return eng::now() + frame >= end - 1e-6 ? Tick::Last : Tick::Again;
+    };
 }
 
 Steps down(double x, double y) { return once([x, y, id = g_touchId] { send(eng::TouchEvent::Began, x, y, id); }); }

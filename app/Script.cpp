@@ -184,7 +184,7 @@ struct ScriptRun::State {
     ScriptResult result;
     double waitLeft = 0;
     int shakes = 0;
-    long waitEndFrame = -1;
+    double waitEnd = -1;  // when the running `wait` ends, on the game clock
 };
 
 namespace {
@@ -308,7 +308,7 @@ Steps start(ScriptRun::State& st, const std::string& raw) {
     if (c == "wait") {
         need(w, 2, "wait MS");
         double ms = timeMs(w[1]);
-        st.waitEndFrame = frameNow() + framesFor(ms);
+        st.waitEnd = eng::now() + framesFor(ms) * 1000.0 / 60;
         return gesture::wait(ms);
     }
     if (c == "tap" || c == "down" || c == "move" || c == "up") {
@@ -562,7 +562,7 @@ bool ScriptRun::step() {
                 st.done = true;
                 return false;
             }
-            st.waitEndFrame = -1;
+            st.waitEnd = -1;
             Steps steps = start(st, st.lines[st.pc]);
             if (st.done) return false;
             // A block that moved on has set pc to the line before the one that comes next.
@@ -584,8 +584,8 @@ bool ScriptRun::finished() const { return s_->done; }
 const ScriptResult& ScriptRun::result() const { return s_->result; }
 int ScriptRun::shakes() const { return s_->shakes; }
 double ScriptRun::waitLeftMs() const {
-    if (!s_->running || s_->waitEndFrame < 0) return 0;
-    return std::max(0L, s_->waitEndFrame - frameNow()) * 1000.0 / 60;
+    if (!s_->running || s_->waitEnd < 0) return 0;
+    return std::max(0.0, s_->waitEnd - eng::now());
 }
 
 ScriptResult runScriptText(const std::string& text, const std::string& name, const std::string& shotsDir) {
