@@ -165,7 +165,7 @@ struct Block {
     size_t open = 0;       // the line index of `repeat` or `loop`
     int left = 0;          // passes left of a repeat
     bool loop = false;
-    long deadline = 0;     // the frame at which a loop gives up
+    double deadline = 0;   // when a loop gives up, on the game clock
     std::string scene;     // the scene a loop works on; the loop ends when it is left
     long passStart = 0;    // the frame at which this pass began
 };
@@ -190,6 +190,8 @@ struct ScriptRun::State {
 namespace {
 
 long frameNow() { return eng::engine().frames(); }
+// When `ms` of game time, as whole frames, will have passed (headless exactly that many frames on).
+double deadlineAfter(double ms) { return eng::now() + framesFor(ms) * 1000.0 / 60 - 1e-6; }
 
 // A position: a coordinate, or a visible edge (left, right, top, bottom) with an optional +N or -N.
 double position(const std::string& s, const char* what) {
@@ -372,11 +374,11 @@ Steps start(ScriptRun::State& st, const std::string& raw) {
         int n = 1;
         Selector s = thing(q, i, &n);
         if (i != q.size()) throw Failure{2, "usage: waitfor THING [N] [filters] MS; '" + q[i] + "' is none"};
-        long deadline = frameNow() + framesFor(ms);
+        double deadline = deadlineAfter(ms);
         std::string what = s.describe() + (n != 1 ? " number " + std::to_string(n) : "");
         return [s, n, deadline, what, ms]() -> Tick {
             if (findOne(s, n)) return Tick::Done;
-            if (frameNow() >= deadline)
+            if (eng::now() >= deadline)
                 throw Failure{1, "expected " + what + " within " + std::to_string(static_cast<long>(ms)) + " ms, found none"};
             return Tick::Again;
         };
@@ -402,15 +404,15 @@ Steps start(ScriptRun::State& st, const std::string& raw) {
         auto text = n > 0 ? solutionScript(n) : std::nullopt;
         if (!text) throw Failure{1, "expected a question with a solution on screen, found " + (scene.empty() ? "none" : scene)};
         auto inner = std::make_shared<ScriptRun>(*text, solutionName(n), st.shotsDir);
-        auto deadline = std::make_shared<long>(-1);
+        auto deadline = std::make_shared<double>(-1);
         return [inner, deadline, scene, ms]() -> Tick {
             if (*deadline < 0) {
                 if (inner->step()) return Tick::Again;
                 if (inner->result().status != 0) throw Failure{inner->result().status, inner->result().message};
-                *deadline = frameNow() + framesFor(ms);
+                *deadline = deadlineAfter(ms);
             }
             if (!switcher.inProgress() && switcher.currentName() != scene) return Tick::Done;
-            if (frameNow() >= *deadline) throw Failure{1, "expected " + scene + " to move on, found it still on screen"};
+            if (eng::now() >= *deadline) throw Failure{1, "expected " + scene + " to move on, found it still on screen"};
             return Tick::Again;
         };
     }
@@ -431,7 +433,7 @@ Steps start(ScriptRun::State& st, const std::string& raw) {
             need(w, 2, "loop MS");
             double ms = timeMs(w[1]);
             b.loop = true;
-            b.deadline = frameNow() + framesFor(ms);
+            b.deadline = deadlineAfter(ms);
             b.scene = switcher.currentName();
         }
         if (!b.loop && b.left <= 0) {
@@ -445,7 +447,7 @@ Steps start(ScriptRun::State& st, const std::string& raw) {
         need(w, 1, "end");
         if (st.blocks.empty()) throw Failure{2, "'end' without a repeat or loop"};
         Block& b = st.blocks.back();
-        bool again = b.loop ? !(sceneLeft(b.scene) || frameNow() >= b.deadline) : --b.left > 0;
+        bool again = b.loop ? !(sceneLeft(b.scene) || eng::now() >= b.deadline) : --b.left > 0;
         if (!again) {
             st.blocks.pop_back();
             return {};
