@@ -89,7 +89,10 @@ bool fits(const std::string& text, const std::string& font, double size, double 
     double w, h;
     measured(text, font, size, wrap, align, w, h);
     if (box.h > 0 && h > box.h + 1e-6) return false;
-    if (box.w > 0 && w > box.w + 1e-6 && inkWidth(text, font, size, wrap, w) > box.w + 1e-6) return false;
+    // Lines break at the wrap, so a box at least as wide as the wrap holds them (a word wider than the
+    // wrap is the words' check below).
+    bool wrapFits = wrap > 0 && box.w >= wrap;
+    if (box.w > 0 && !wrapFits && w > box.w + 1e-6 && inkWidth(text, font, size, wrap, w) > box.w + 1e-6) return false;
     return wordsWhole(text, font, size, wrap);
 }
 }  // namespace
