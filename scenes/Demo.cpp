@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "app/Gestures.h"
 #include "app/Globals.h"
@@ -80,13 +81,14 @@ std::string joined(const auto& words, const std::string& sep) {
     return s;
 }
 
-// The picture and word of the device's motion now ("" when it is held normally).
-std::pair<std::string, std::string> motionNow(const Show& s) {
+// The picture and word of the device's motion now (empty when it is held normally). Literals: the
+// frame loop makes no strings.
+std::pair<std::string_view, std::string_view> motionNow(const Show& s) {
     auto pose = eng::engine().pose();
     if (pose == eng::Pose::UpsideDown) return {"MotionUpsideDown.png", "Upside down"};
     if (pose == eng::Pose::FaceDown) return {"MotionFaceDown.png", "Screen to the floor"};
     if (eng::now() < s.shakeShownUntil) return {"MotionShake.png", "Shake!"};
-    return {"", ""};
+    return {};
 }
 
 void pressRipple(Show& s, double x, double y) {
@@ -121,12 +123,12 @@ void showWhatItDoes(Show& s) {
     s.motion->isVisible = s.motionWord->isVisible = !picture.empty();
     if (!picture.empty()) {
         if (s.motion->file() != picture) {
-            auto fresh = eng::newImage(s.layer.get(), picture, 84, 84, s.motion->x, s.motion->y);
+            auto fresh = eng::newImage(s.layer.get(), std::string(picture), 84, 84, s.motion->x, s.motion->y);
             s.motion->removeSelf();
             s.motion = fresh;
             s.layer->toFront(s.motionWord.get());
         }
-        s.motionWord->setText(word);
+        if (s.motionWord->text() != word) s.motionWord->setText(std::string(word));
         s.motion->rotation = picture == "MotionShake.png" ? 12 * std::sin(eng::now() / 40.0) : 0;
     }
 
