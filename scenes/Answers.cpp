@@ -155,7 +155,10 @@ eng::GroupPtr answersscreen() {
     };
     // After a lost mirror run the player saw every picture flipped: the sheet's left and right are
     // those of a normal run.
-    if (wantsMirrorMode && goingToAnswersFrom == "gameover") line(kMirrorNote + std::string("\n"), "mirrornote");
+    if (wantsMirrorMode && goingToAnswersFrom == "gameover") {
+        auto note = line(kMirrorNote, "mirrornote");
+        top += note->height();  // an empty line after it, as between the entries
+    }
     // Each block stands under the one before, by its measured height, on every platform (no block is
     // moved up: with this font that laid the blocks over each other).
     auto blocks = sheetBlocks();

@@ -154,6 +154,33 @@ protected:
                 EXPECT_FALSE(overlap(box, frame, 1)) << name << ": \"" << text << "\" " << str(box)
                                                      << " lies on the card's frame " << str(frame);
         }
+        if (name == "Question33") {
+            // Each month's name is written on its calendar page.
+            int pages = 0;
+            walk(*scene, [&](const eng::DisplayObject& o) {
+                if (o.kind() != eng::DisplayObject::Kind::Group) return;
+                const auto& tile = static_cast<const eng::Group&>(o);
+                const eng::Image* page = nullptr;
+                for (const auto& c : tile.children())
+                    if (c->kind() == eng::DisplayObject::Kind::Image &&
+                        static_cast<const eng::Image&>(*c).file() == "Calendar.png")
+                        page = static_cast<const eng::Image*>(c.get());
+                if (!page) return;
+                ++pages;
+                auto pageBox = boxIn(*page, &tile, ownBox(*page));
+                // The dark header band runs from 5 to 63 of the page's 68.
+                double band = pageBox.width() * 5 / 68;
+                pageBox.x0 += band;
+                pageBox.x1 -= band;
+                for (const auto& c : tile.children())
+                    if (c->kind() == eng::DisplayObject::Kind::Text) {
+                        auto box = textBox(static_cast<const eng::Text&>(*c), &tile);
+                        EXPECT_TRUE(inside(box, pageBox, 0)) << static_cast<const eng::Text&>(*c).text() << " "
+                                                             << str(box) << " off its page " << str(pageBox);
+                    }
+            });
+            EXPECT_EQ(pages, 12);
+        }
         if (name == "answersscreen") {
             ASSERT_GE(texts.size(), 5u);
             for (size_t i = 0; i < texts.size(); ++i)

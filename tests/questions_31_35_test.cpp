@@ -359,6 +359,21 @@ TEST_F(GameTest, Question34TheFieldInvitesTypingAndEmptiesWhenTapped) {
     EXPECT_EQ(question(), 34);
 }
 
+TEST_F(GameTest, Question34TheTypedAnswerShowsWholeInTheField) {
+    // Capitals are the widest the answer can be typed; it still shows from its first letter.
+    for (auto [w, h] : {std::pair{480, 320}, std::pair{1136, 640}, std::pair{1024, 768}}) {
+        startGame({}, w, h);
+        jumpToQuestion(34);
+        tapField(d);
+        keys("type THE SECRET WORD");
+        EXPECT_EQ(d.findText("THE SECRET WORD").size(), 1u) << w << "x" << h;
+        auto pic = d.imageAt("TextFieldBackground.png");
+        auto text = d.findText("THE SECRET WORD");
+        ASSERT_TRUE(pic && !text.empty());
+        EXPECT_LE(text[0].w, pic->w - 20);
+    }
+}
+
 TEST_F(GameTest, Question34TheThreeWordsOfThePromptInAnyCaseAdvance) {
     struct Case {
         const char* typed;

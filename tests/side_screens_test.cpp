@@ -407,8 +407,9 @@ TEST_F(SideScreens, AfterALostMirrorRunTheSheetSaysFirstThatLeftAndRightSwap) {
         EXPECT_EQ(lines.back()->text().rfind("Q41: ", 0), 0u);
         // The note is one line, and the first block begins under it.
         if (mirror) {
-            EXPECT_LT(lines[0]->height(), 2 * 18 * 1.5);
-            EXPECT_GE(lines[1]->y, lines[0]->y + lines[0]->height());
+            shot("answers_after_mirror_run");
+            EXPECT_LT(lines[0]->height(), 18 * 1.5);
+            EXPECT_GE(lines[1]->y, lines[0]->y + 2 * lines[0]->height() - 0.5);  // and an empty line
         }
         ASSERT_TRUE(d.tapOn("ContinueArrow.png"));
         d.wait(400);
