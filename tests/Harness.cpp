@@ -6,6 +6,7 @@
 #include "app/Globals.h"
 #include "app/Hud.h"
 #include "app/SceneSwitcher.h"
+#include "app/Stage.h"
 #include "audio/SoundManager.h"
 #include "engine/platform/Errors.h"
 #include "run/GameTracker.h"
@@ -103,6 +104,19 @@ void GameTest::jumpToQuestion(int n) {
     ASSERT_TRUE(bw::startRun(bw::wantsMirrorMode, n));
     d.wait(100);
     ASSERT_EQ(d.scene(), bw::QuestionManager::sceneName(n));
+}
+
+void GameTest::showScene(const std::string& name) {
+    if (name.rfind("Question", 0) == 0) {
+        jumpToQuestion(std::stoi(name.substr(8)));
+        return;
+    }
+    bw::stopMainTimer();
+    bw::hideHUD();
+    if (bw::stageMirrored()) bw::undoMirror();
+    d.wait(100);
+    ASSERT_TRUE(bw::switcher.gotoScene(name)) << name;
+    d.wait(100);
 }
 
 }  // namespace bwtest

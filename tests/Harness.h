@@ -36,6 +36,9 @@ protected:
     void startRun(bool mirror = false);
     // A fresh run (mode from wantsMirrorMode) that starts at question n.
     void jumpToQuestion(int n);
+    // Shows the scene NAME as the game reaches it: a question in a fresh run, any other screen outside
+    // a run (no clock, no HUD, the stage unmirrored).
+    void showScene(const std::string& name);
 
     bw::Driver d;
     eng::Engine* engine = nullptr;

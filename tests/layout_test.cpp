@@ -12,11 +12,9 @@
 #include "app/Globals.h"
 #include "app/Hud.h"
 #include "app/SceneSwitcher.h"
-#include "app/Stage.h"
 #include "engine/display/Image.h"
 #include "engine/display/TextFit.h"
 #include "run/GameTracker.h"
-#include "run/QuestionManager.h"
 #include "toolkit/Helper.h"
 
 using namespace bwtest;
@@ -96,16 +94,7 @@ protected:
         }
     }
     void visit(const std::string& scene) {
-        if (scene.rfind("Question", 0) == 0) {
-            jumpToQuestion(std::stoi(scene.substr(8)));
-        } else {
-            bw::stopMainTimer();
-            bw::hideHUD();
-            if (bw::stageMirrored()) bw::undoMirror();
-            d.wait(100);
-            ASSERT_TRUE(bw::switcher.gotoScene(scene)) << scene;
-            d.wait(100);
-        }
+        showScene(scene);
         d.wait(700);  // arms and buttons have slid in; question 37 has not moved on yet
     }
     const eng::DisplayObject* sceneGroup() const {

@@ -4,11 +4,8 @@
 
 #include "Harness.h"
 #include "app/Globals.h"
-#include "app/Hud.h"
 #include "app/SceneSwitcher.h"
-#include "app/Stage.h"
 #include "engine/platform/Errors.h"
-#include "run/QuestionManager.h"
 
 using namespace bwtest;
 
@@ -26,17 +23,7 @@ protected:
         startGame({}, GetParam().w, GetParam().h);
     }
     void visit(const std::string& scene) {
-        if (scene.rfind("Question", 0) == 0) {
-            jumpToQuestion(std::stoi(scene.substr(8)));
-        } else {
-            // Outside a run, as the game leaves it: no clock, no HUD, the stage unmirrored.
-            bw::stopMainTimer();
-            bw::hideHUD();
-            if (bw::stageMirrored()) bw::undoMirror();
-            d.wait(100);
-            ASSERT_TRUE(bw::switcher.gotoScene(scene)) << scene;
-            d.wait(100);
-        }
+        showScene(scene);
         EXPECT_EQ(d.scene(), scene);
         d.wait(1500);  // some questions move on by themselves in that time
     }
