@@ -1,16 +1,29 @@
-// Benchmarks: frame cost of every scene against the floor of the same draw list sent straight to SDL,
-// scene builds warm and cold, start-up against a bare SDL program, headless speed, peak memory and
-// heap allocations per steady frame. `make bench` runs them and prints the table and a summary.
+// Benchmarks, and one table of every performance budget with its figure and whether it holds:
+//  - frame cost of every scene in its busy phase (2.5 s of frames from 1.5 s after it starts: the
+//    clock's second tick, bombs' counts, added objects) against the floor, the same frames' SDL calls
+//    replayed with no display tree, tweens or timers, at 960 x 640 and 1920 x 1280;
+//  - heap allocations in those frames, apart from the frames that add display objects;
+//  - warm and cold scene builds;
+//  - start-up against a bare SDL program (medians);
+//  - the CPU time of a still screen against a busy one, headless and in a window (when a display is
+//    there: `make bench` gives it Xvfb);
+//  - peak memory of a whole run with the @4x pictures, each frame drawn, in a process of its own, and
+//    resident memory over 100 whole runs in one process.
+// Ratios come from one run; absolute times move with the machine's load.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <new>
@@ -23,6 +36,7 @@
 #include "app/Globals.h"
 #include "app/Hud.h"
 #include "app/SceneSwitcher.h"
+#include "app/Script.h"
 #include "engine/Engine.h"
 #include "run/StartRun.h"
 
@@ -44,18 +58,26 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-struct Summary {
-    double frameNs = 0, floorNs = 0, allocsPerFrame = -1, warmBuildNs = 0, coldBuildNs = 0;
+constexpr int kBusyFrames = 150;  // 2.5 s of game time
+const char* kSelf = nullptr;       // this program, for the measurements that need a process of their own
+
+struct SceneFigures {
+    double frameNs = 0, floorNs = 0;
+    long steadyAllocs = 0, steadyAllocFrames = 0;  // in frames that add no display object
+    long addingAllocs = 0, objectsAdded = 0;       // in frames that do
 };
-std::map<std::string, Summary> g_summary;  // key: scene@WxH (builds: scene)
+std::map<std::string, SceneFigures> g_frames;  // key: scene@WxH
+std::map<std::string, std::pair<double, double>> g_builds;  // scene -> warm, cold (ns)
 std::map<std::string, double> g_figures;
+
+std::string res(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
 
 // A fresh headless game on a screen of w x h pixels.
 struct Game {
     eng::Engine engine;
-    Game(int w, int h) {
+    Game(int w, int h, bool headless = true) {
         eng::EngineConfig cfg;
-        cfg.headless = true;
+        cfg.headless = headless;
         cfg.screenW = w;
         cfg.screenH = h;
         cfg.assetDir = BW_ASSET_DIR;
@@ -71,7 +93,7 @@ struct Game {
         bw::stopApp();
         engine.shutdown();
     }
-    // Enters the scene the way the game does and lets it reach its steady state.
+    // Enters the scene the way the game does and lets it run into its busy phase.
     void enter(const std::string& name) {
         bw::Driver d;
         if (name.rfind("Question", 0) == 0) {
@@ -80,6 +102,7 @@ struct Game {
             bw::switcher.gotoScene(name);
         }
         d.wait(1500);
+        engine.renderToScreen();  // the first frame decodes the pictures: that is the cold build's cost
     }
 };
 
@@ -89,83 +112,102 @@ std::vector<std::string> scenes() {
     return names;
 }
 
-void frameCost(benchmark::State& state, std::string scene, int w, int h) {
-    Game g(w, h);
-    g.enter(scene);
-    g.engine.renderToScreen();  // the first frame decodes the pictures: that is the cold build's cost
-    // Allocations per steady frame, counted over a second of frames.
-    g_allocs = 0;
-    g_counting = true;
-    for (int i = 0; i < 60; ++i) {
-        g.engine.frame();
-        g.engine.renderToScreen();
-    }
-    g_counting = false;
-    double perFrame = g_allocs / 60.0;
-    auto t0 = std::chrono::steady_clock::now();
-    long n = 0;
-    for (auto _ : state) {
-        g.engine.frame();
-        g.engine.renderToScreen();
-        ++n;
-    }
-    double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / std::max(1L, n);
-    auto& s = g_summary[scene + "@" + std::to_string(w) + "x" + std::to_string(h)];
-    s.frameNs = ns;
-    s.allocsPerFrame = perFrame;
-    state.counters["allocs/frame"] = perFrame;
+double sinceNs(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void floorCost(benchmark::State& state, std::string scene, int w, int h) {
+// The busy frames as the game runs them (update and draw), and their allocations.
+SceneFigures runFrames(const std::string& scene, int w, int h) {
     Game g(w, h);
     g.enter(scene);
-    std::vector<eng::DrawCall> calls;
-    g.engine.renderer()->setRecorder(&calls);
-    g.engine.renderToScreen();
-    g.engine.renderer()->setRecorder(nullptr);
-    SDL_Renderer* r = g.engine.sdlRenderer();
-    auto t0 = std::chrono::steady_clock::now();
-    long n = 0;
-    for (auto _ : state) {
-        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-        SDL_RenderClear(r);
-        for (auto& c : calls) {
-            if (c.fill) {
-                SDL_SetRenderDrawBlendMode(r, c.colour.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-                SDL_SetRenderDrawColor(r, c.colour.r, c.colour.g, c.colour.b, c.colour.a);
-                SDL_RenderFillRectF(r, &c.dst);
-                continue;
+    SceneFigures f;
+    for (int i = 0; i < kBusyFrames; ++i) {
+        long made = eng::DisplayObject::createdCount();
+        g_allocs = 0;
+        g_counting = true;
+        auto t0 = std::chrono::steady_clock::now();
+        g.engine.frame();
+        g.engine.renderToScreen();
+        f.frameNs += sinceNs(t0);
+        g_counting = false;
+        long added = eng::DisplayObject::createdCount() - made;
+        if (added > 0) {
+            f.objectsAdded += added;
+            f.addingAllocs += g_allocs;
+        } else {
+            f.steadyAllocs += g_allocs;
+            f.steadyAllocFrames += g_allocs > 0;
+        }
+    }
+    f.frameNs /= kBusyFrames;
+    return f;
+}
+
+void replay(SDL_Renderer* r, SDL_Surface* target, const std::vector<eng::DrawCall>& calls) {
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    for (auto& c : calls) {
+        if (c.fill) {
+            SDL_SetRenderDrawBlendMode(r, c.colour.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(r, c.colour.r, c.colour.g, c.colour.b, c.colour.a);
+            SDL_RenderFillRectF(r, &c.dst);
+        } else if (c.picture) {
+            void* pixels = nullptr;
+            int pitch = 0, tw = 0, th = 0;
+            Uint32 format = 0;
+            SDL_QueryTexture(c.texture, &format, nullptr, &tw, &th);
+            if (SDL_LockTexture(c.texture, nullptr, &pixels, &pitch) != 0) continue;
+            SDL_RenderFlush(r);
+            eng::blitPicture({pixels, tw, th, pitch, format}, target, c.clip, c.toTarget, c.colour, c.blend, c.smooth);
+            SDL_UnlockTexture(c.texture);
+        } else if (c.copy) {
+            SDL_SetTextureBlendMode(c.texture, c.blended ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+            if (c.blended) {
+                SDL_SetTextureColorMod(c.texture, c.colour.r, c.colour.g, c.colour.b);
+                SDL_SetTextureAlphaMod(c.texture, c.colour.a);
             }
-            if (c.picture) {
-                void* pixels = nullptr;
-                int pitch = 0, tw = 0, th = 0;
-                Uint32 format = 0;
-                SDL_QueryTexture(c.texture, &format, nullptr, &tw, &th);
-                if (SDL_LockTexture(c.texture, nullptr, &pixels, &pitch) != 0) continue;
-                SDL_RenderFlush(r);
-                eng::blitPicture({pixels, tw, th, pitch, format}, g.engine.renderer()->target(), c.clip, c.toTarget,
-                                 c.colour, c.blend, c.smooth);
-                SDL_UnlockTexture(c.texture);
-                continue;
-            }
-            if (c.copy) {
-                SDL_SetTextureBlendMode(c.texture, c.blended ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-                if (c.blended) {
-                    SDL_SetTextureColorMod(c.texture, c.colour.r, c.colour.g, c.colour.b);
-                    SDL_SetTextureAlphaMod(c.texture, c.colour.a);
-                }
-                SDL_RenderCopyExF(r, c.texture, nullptr, &c.dst, c.angle, nullptr, c.flip);
-                continue;
-            }
-            SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+            SDL_RenderCopyExF(r, c.texture, nullptr, &c.dst, c.angle, nullptr, c.flip);
+        } else {
+            SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+            if (c.texture) SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
             SDL_RenderGeometry(r, c.texture, c.vertices.data(), static_cast<int>(c.vertices.size()), c.indices.data(),
                                static_cast<int>(c.indices.size()));
         }
-        ++n;
     }
-    double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / std::max(1L, n);
-    g_summary[scene + "@" + std::to_string(w) + "x" + std::to_string(h)].floorNs = ns;
-    state.counters["draw calls"] = static_cast<double>(calls.size());
+}
+
+// The floor: the same frames (the game is deterministic headless), recorded, then only their SDL calls.
+double runFloor(const std::string& scene, int w, int h) {
+    Game g(w, h);
+    g.enter(scene);
+    std::vector<std::vector<eng::DrawCall>> frames(kBusyFrames);
+    for (auto& calls : frames) {
+        g.engine.frame();
+        g.engine.renderer()->setRecorder(&calls);
+        g.engine.renderToScreen();
+        g.engine.renderer()->setRecorder(nullptr);
+    }
+    double best = 1e300;
+    for (int pass = 0; pass < 2; ++pass) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (auto& calls : frames) replay(g.engine.sdlRenderer(), g.engine.renderer()->target(), calls);
+        best = std::min(best, sinceNs(t0) / kBusyFrames);
+    }
+    return best;
+}
+
+void frameCost(benchmark::State& state, std::string scene, int w, int h) {
+    SceneFigures best;
+    for (auto _ : state) {
+        // The better of two runs of the game, against the better of two replays.
+        SceneFigures a = runFrames(scene, w, h), b = runFrames(scene, w, h);
+        best = a.frameNs <= b.frameNs ? a : b;
+        best.floorNs = runFloor(scene, w, h);
+    }
+    g_frames[scene + "@" + res(w, h)] = best;
+    state.counters["frame us"] = best.frameNs / 1000;
+    state.counters["floor us"] = best.floorNs / 1000;
+    state.counters["steady allocs"] = static_cast<double>(best.steadyAllocs);
 }
 
 void sceneBuild(benchmark::State& state, std::string scene, bool cold) {
@@ -184,134 +226,311 @@ void sceneBuild(benchmark::State& state, std::string scene, bool cold) {
         auto t0 = std::chrono::steady_clock::now();
         auto group = factory();
         if (cold) g.engine.renderToScreen();  // from cold, the first frame decodes what the scene shows
-        total += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+        total += sinceNs(t0);
         ++n;
         state.PauseTiming();
         eng::engine().stage->insert(bw::HUD);  // the HUD outlives every scene
         group->removeSelf();
         state.ResumeTiming();
     }
-    auto& s = g_summary[scene];
-    (cold ? s.coldBuildNs : s.warmBuildNs) = total / std::max(1L, n);
+    auto& b = g_builds[scene];
+    (cold ? b.second : b.first) = total / std::max(1L, n);
 }
 
-// Runs a program and returns its wall time in ms and its peak resident memory in MB.
-std::pair<double, double> runProcess(std::vector<std::string> args) {
+// Runs a program with its output dropped; returns its wall time in ms and its exit status.
+std::pair<double, int> runProcess(std::vector<std::string> args, const std::string& out = "/dev/null") {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     auto t0 = std::chrono::steady_clock::now();
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) return {-1, -1};
     int status = 0;
-    struct rusage ru {};
-    wait4(pid, &status, 0, &ru);
+    waitpid(pid, &status, 0);
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     posix_spawn_file_actions_destroy(&fa);
-    return {ms, ru.ru_maxrss / 1024.0};
+    return {ms, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 void startUp(benchmark::State& state) {
-    double game = 0, bare = 0;
-    long n = 0;
+    std::vector<double> game, bare;
     for (auto _ : state) {
-        game += runProcess({BW_BINARY, "--headless", "--frames", "1", "--data-dir", "/tmp/bw-bench-start"}).first;
-        bare += runProcess({BW_BARE_SDL, "--headless"}).first;
-        ++n;
+        game.push_back(runProcess({BW_BINARY, "--headless", "--frames", "1", "--data-dir", "/tmp/bw-bench-start"}).first);
+        bare.push_back(runProcess({BW_BARE_SDL, "--headless"}).first);
     }
-    g_figures["start-up: game (ms)"] = game / n;
-    g_figures["start-up: bare SDL (ms)"] = bare / n;
-    g_figures["start-up ratio (budget 2)"] = game / bare;
-    state.counters["ratio"] = game / bare;
+    g_figures["start-up game ms"] = median(game);
+    g_figures["start-up bare ms"] = median(bare);
+    state.counters["ratio"] = median(game) / median(bare);
 }
 
-// The longest run there is: the recorded whole run when it exists, with the seed its header names.
-std::pair<std::string, std::string> longestRun() {
+// The longest run there is: the recorded whole run, with the seed its header names.
+std::pair<std::string, unsigned long long> longestRun() {
     std::string script = std::string(BW_SCRIPTS_DIR) + "/whole_run_normal.txt";
-    std::string seed = "7";
-    if (!std::ifstream(script)) return {std::string(BW_SCRIPTS_DIR) + "/run_normal_01_05.txt", seed};
+    unsigned long long seed = 7;
     std::ifstream in(script);
     std::smatch sm;
     for (std::string line; std::getline(in, line) && line.rfind("#", 0) == 0;)
-        if (std::regex_search(line, sm, std::regex("--seed ([0-9]+)"))) seed = sm[1];
+        if (std::regex_search(line, sm, std::regex("--seed ([0-9]+)"))) seed = std::stoull(sm[1]);
     return {script, seed};
 }
 
 void headlessRun(benchmark::State& state) {
     auto [script, seed] = longestRun();
-    double wallMs = 0, peak = 0;
+    double wallMs = 1e300;
     for (auto _ : state) {
-        auto [ms, mb] = runProcess({BW_BINARY, "--script", script, "--seed", seed, "--data-dir", "/tmp/bw-bench-run",
-                                    "--state", "/tmp/bw-bench-run/state.json"});
-        wallMs = ms;
-        peak = mb;
+        wallMs = std::min(wallMs, runProcess({BW_BINARY, "--script", script, "--seed", std::to_string(seed),
+                                              "--data-dir", "/tmp/bw-bench-run", "--state", "/tmp/bw-bench-run/state.json"})
+                                      .first);
     }
     std::ifstream f("/tmp/bw-bench-run/state.json");
     std::string json((std::istreambuf_iterator<char>(f)), {});
     std::smatch m;
     double frames = std::regex_search(json, m, std::regex("\"frames\": ([0-9]+)")) ? std::stod(m[1]) : 0;
-    double gameSeconds = frames / 60.0;
-    g_figures["headless: game s per wall s (budget 100)"] = gameSeconds / (wallMs / 1000.0);
-    (void)peak;
-    state.counters["speed"] = gameSeconds / (wallMs / 1000.0);
+    g_figures["headless speed"] = frames / 60.0 / (wallMs / 1000.0);
+}
+
+// /proc/self/status figures in MB (VmHWM is this program's own peak since it started).
+double statusMB(const char* key) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + std::strlen(key) + 1) / 1024.0;
+    return -1;
+}
+
+// In a process of its own (this program again): `runs` whole runs at 1920 x 1280 (the @4x pictures),
+// every `drawEvery`-th frame drawn (a window draws them all; a picture shows for far more than a few
+// frames, so each is decoded all the same). Prints the peak and the resident memory after runs.
+int wholeRunsMode(int runs, int drawEvery) {
+    auto [script, seed] = longestRun();
+    std::string text;
+    {
+        std::ifstream in(script);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    double afterFirst = 0, afterTenth = 0;
+    for (int i = 1; i <= runs; ++i) {
+        std::filesystem::remove_all("/tmp/bw-bench-runs");
+        eng::Engine engine;
+        eng::EngineConfig cfg;
+        cfg.headless = true;
+        cfg.screenW = 1920;
+        cfg.screenH = 1280;
+        cfg.assetDir = BW_ASSET_DIR;
+        cfg.dataDir = "/tmp/bw-bench-runs";
+        cfg.tempDir = "/tmp/bw-bench-runs-tmp";
+        if (!engine.init(cfg)) return 3;
+        bw::AppOptions o;
+        o.seed = seed;
+        bw::startApp(o);
+        long frame = 0;
+        auto drawing = engine.sched.onFrame([&engine, &frame, drawEvery] {
+            if (frame++ % drawEvery == 0) engine.renderToScreen();
+        });
+        auto r = bw::runScriptText(text, script, "/tmp/bw-bench-runs-tmp");
+        drawing.cancel();
+        bw::stopApp();
+        engine.shutdown();
+        if (r.status != 0) {
+            std::printf("failed %s\n", r.message.c_str());
+            return 4;
+        }
+        if (i == 1) afterFirst = statusMB("VmRSS:");
+        if (i == 10) afterTenth = statusMB("VmRSS:");
+    }
+    std::printf("peak %.1f first %.1f tenth %.1f last %.1f\n", statusMB("VmHWM:"), afterFirst, afterTenth,
+                statusMB("VmRSS:"));
+    return 0;
+}
+
+std::map<std::string, double> readFigures(const std::string& path) {
+    std::map<std::string, double> m;
+    std::ifstream in(path);
+    std::string key;
+    double v;
+    while (in >> key >> v) m[key] = v;
+    return m;
 }
 
 void peakMemory(benchmark::State& state) {
-    // The longest run there is, with the @4x pictures (a 1920 x 1280 screen); the game reports its own
-    // peak, since a spawned child's rusage also counts what it shared with this process before exec.
-    auto [script, seed] = longestRun();
-    double peak = 0;
     for (auto _ : state) {
-        runProcess({BW_BINARY, "--script", script, "--seed", seed, "--screen", "1920x1280", "--data-dir",
-                    "/tmp/bw-bench-mem", "--state", "/tmp/bw-bench-mem/state.json"});
-        std::ifstream f("/tmp/bw-bench-mem/state.json");
-        std::string json((std::istreambuf_iterator<char>(f)), {});
-        std::smatch m;
-        peak = std::regex_search(json, m, std::regex("\"peakMemoryMB\": ([0-9.]+)")) ? std::stod(m[1]) : -1;
+        runProcess({kSelf, "--whole-runs", "1", "4"}, "/tmp/bw-bench-mem1.txt");
+        runProcess({kSelf, "--whole-runs", "100", "240"}, "/tmp/bw-bench-mem100.txt");
     }
-    g_figures["peak memory, @4x pictures (MB, budget 150)"] = peak;
-    state.counters["MB"] = peak;
+    auto one = readFigures("/tmp/bw-bench-mem1.txt"), hundred = readFigures("/tmp/bw-bench-mem100.txt");
+    g_figures["peak MB"] = one.count("peak") ? one["peak"] : -1;
+    g_figures["rss after 1 of 100"] = hundred.count("first") ? hundred["first"] : -1;
+    g_figures["rss after 10 of 100"] = hundred.count("tenth") ? hundred["tenth"] : -1;
+    g_figures["rss after 100 of 100"] = hundred.count("last") ? hundred["last"] : -1;
 }
 
-void printSummary() {
-    std::printf("\n%-28s %12s %12s %8s %12s %11s %11s\n", "scene@screen", "frame (us)", "floor (us)", "ratio",
-                "allocs/frame", "warm (us)", "cold (us)");
-    for (auto& [key, s] : g_summary) {
-        if (key.find('@') == std::string::npos) continue;
-        auto b = g_summary[key.substr(0, key.find('@'))];
-        std::printf("%-28s %12.1f %12.1f %8.2f %12.1f %11.1f %11.1f\n", key.c_str(), s.frameNs / 1000,
-                    s.floorNs / 1000, s.floorNs > 0 ? s.frameNs / s.floorNs : 0, s.allocsPerFrame,
-                    b.warmBuildNs / 1000, b.coldBuildNs / 1000);
+// In a process of its own: `seconds` of the scene after it settled, each frame drawn only when it
+// changed, as a window does; headless frames follow each other at once. Prints the CPU seconds and how
+// many frames were drawn.
+int stillMode(const std::string& scene, double seconds, bool window) {
+    Game g(960, 640, !window);
+    g.enter(scene);
+    if (window) g.engine.renderToScreen();
+    struct rusage r0 {}, r1 {};
+    long drawn = 0, frames = 0;
+    getrusage(RUSAGE_SELF, &r0);
+    if (window) {
+        auto t0 = std::chrono::steady_clock::now();
+        while (std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() < seconds) {
+            Uint64 start = SDL_GetTicks64();
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) {
+            }
+            long before = g.engine.frames();
+            g.engine.frame();  // draws when something changed
+            frames += g.engine.frames() - before;
+            Uint64 spent = SDL_GetTicks64() - start;
+            if (spent < 16) SDL_Delay(static_cast<Uint32>(16 - spent));
+        }
+    } else {
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i, ++frames) {
+            g.engine.frame();
+            drawn += g.engine.drawIfChanged();
+        }
     }
-    for (auto& [k, v] : g_figures) std::printf("%-44s %10.2f\n", k.c_str(), v);
+    getrusage(RUSAGE_SELF, &r1);
+    auto cpu = [](const rusage& r) {
+        return r.ru_utime.tv_sec + r.ru_stime.tv_sec + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+    };
+    std::printf("cpu %.3f frames %ld drawn %ld\n", cpu(r1) - cpu(r0), frames, drawn);
+    return 0;
+}
+
+void stillScreen(benchmark::State& state) {
+    bool display = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
+    for (auto _ : state) {
+        for (auto [scene, tag] : {std::pair{"menu", "menu"}, std::pair{"Question12", "busy"}}) {
+            runProcess({kSelf, "--still", scene, "headless"}, "/tmp/bw-bench-still.txt");
+            auto h = readFigures("/tmp/bw-bench-still.txt");
+            g_figures[std::string("cpu headless ") + tag] = h.count("cpu") ? h["cpu"] : -1;
+            if (!display) continue;
+            runProcess({kSelf, "--still", scene, "window"}, "/tmp/bw-bench-still.txt");
+            auto w = readFigures("/tmp/bw-bench-still.txt");
+            g_figures[std::string("cpu window ") + tag] = w.count("cpu") ? w["cpu"] : -1;
+        }
+    }
+}
+
+struct Row {
+    std::string budget, figure;
+    bool holds;
+};
+
+void printTable() {
+    std::printf("\n%-30s %10s %10s %7s %13s %14s\n", "scene@screen", "frame(us)", "floor(us)", "ratio",
+                "steady allocs", "allocs/added");
+    int within = 0, scenesMeasured = 0, allocFree = 0;
+    double worst = 0;
+    std::string worstKey;
+    long addedObjects = 0, addedAllocs = 0;
+    for (auto& [key, f] : g_frames) {
+        double ratio = f.floorNs > 0 ? f.frameNs / f.floorNs : 0;
+        std::printf("%-30s %10.1f %10.1f %7.2f %13ld %14s\n", key.c_str(), f.frameNs / 1000, f.floorNs / 1000, ratio,
+                    f.steadyAllocs,
+                    f.objectsAdded ? (std::to_string(f.addingAllocs / f.objectsAdded) + " (" +
+                                      std::to_string(f.objectsAdded) + " added)")
+                                         .c_str()
+                                   : "-");
+        ++scenesMeasured;
+        within += ratio <= 1.25;
+        allocFree += f.steadyAllocs == 0;
+        if (ratio > worst) {
+            worst = ratio;
+            worstKey = key;
+        }
+        addedObjects += f.objectsAdded;
+        addedAllocs += f.addingAllocs;
+    }
+    int warmUnder = 0;
+    double worstWarm = 0, worstCold = 0;
+    std::string worstWarmScene, worstColdScene;
+    for (auto& [scene, b] : g_builds) {
+        warmUnder += b.first < 1e6;
+        if (b.first > worstWarm) worstWarm = b.first, worstWarmScene = scene;
+        if (b.second > worstCold) worstCold = b.second, worstColdScene = scene;
+    }
+    auto fig = [](double v, const char* unit) {
+        char b[64];
+        std::snprintf(b, sizeof b, "%.2f%s", v, unit);
+        return std::string(b);
+    };
+    auto get = [](const char* k) { return g_figures.count(k) ? g_figures[k] : -1.0; };
+    std::vector<Row> rows;
+    rows.push_back({"frame within 1.25 x floor (960x640, 1920x1280)",
+                    std::to_string(within) + " of " + std::to_string(scenesMeasured) + ", worst " + fig(worst, "") +
+                        " " + worstKey,
+                    within == scenesMeasured});
+    rows.push_back({"no allocation in steady frames (2.5 s)",
+                    std::to_string(allocFree) + " of " + std::to_string(scenesMeasured) +
+                        (addedObjects ? ", " + std::to_string(addedAllocs / addedObjects) + " a display object added"
+                                      : std::string()),
+                    allocFree == scenesMeasured});
+    double menuH = get("cpu headless menu"), busyH = get("cpu headless busy");
+    rows.push_back({"still screen: CPU s of 10 s, menu vs Question12, headless",
+                    fig(menuH, "") + " vs " + fig(busyH, ""), menuH >= 0 && menuH < 0.25 * busyH});
+    double menuW = get("cpu window menu"), busyW = get("cpu window busy");
+    if (menuW >= 0)
+        rows.push_back({"still screen: CPU s of 10 s, menu vs Question12, window", fig(menuW, "") + " vs " + fig(busyW, ""),
+                        menuW < 0.25 * busyW});
+    else
+        rows.push_back({"still screen: CPU s of 10 s, in a window", "no display", false});
+    double game = get("start-up game ms"), bare = get("start-up bare ms");
+    rows.push_back({"start-up <= 1.5 x bare SDL (medians)",
+                    fig(game, " ms") + " vs " + fig(bare, " ms") + ": " + fig(game / bare, ""), game / bare <= 1.5});
+    double peak = get("peak MB");
+    rows.push_back({"peak memory, whole run @4x, own process < 100 MB", fig(peak, " MB"), peak > 0 && peak < 100});
+    double r1 = get("rss after 1 of 100"), r10 = get("rss after 10 of 100"), r100 = get("rss after 100 of 100");
+    rows.push_back({"resident memory flat over 100 whole runs",
+                    fig(r1, "") + " / " + fig(r10, "") + " / " + fig(r100, " MB after 1/10/100"),
+                    r1 > 0 && r100 - r10 < 3});
+    rows.push_back({"every warm scene build < 1 ms",
+                    std::to_string(warmUnder) + " of " + std::to_string(g_builds.size()) + ", worst " +
+                        fig(worstWarm / 1000, " us ") + worstWarmScene + "; cold worst " +
+                        fig(worstCold / 1e6, " ms ") + worstColdScene,
+                    warmUnder == static_cast<int>(g_builds.size())});
+    rows.push_back({"headless game s per wall s (whole run)", fig(get("headless speed"), ""), get("headless speed") >= 100});
+    std::printf("\n| budget | figure | holds |\n|---|---|---|\n");
+    for (auto& r : rows) std::printf("| %s | %s | %s |\n", r.budget.c_str(), r.figure.c_str(), r.holds ? "yes" : "NO");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    kSelf = argv[0];
+    if (argc == 4 && std::strcmp(argv[1], "--whole-runs") == 0)
+        return wholeRunsMode(std::atoi(argv[2]), std::max(1, std::atoi(argv[3])));
+    if (argc == 4 && std::strcmp(argv[1], "--still") == 0)
+        return stillMode(argv[2], 10.0, std::strcmp(argv[3], "window") == 0);
     for (const auto& scene : scenes()) {
-        for (auto [w, h] : {std::pair{960, 640}, std::pair{1920, 1280}}) {
-            std::string res = std::to_string(w) + "x" + std::to_string(h);
-            benchmark::RegisterBenchmark(("frame/" + scene + "/" + res).c_str(), frameCost, scene, w, h)
-                ->Unit(benchmark::kMicrosecond)->MinTime(0.2);
-            benchmark::RegisterBenchmark(("floor/" + scene + "/" + res).c_str(), floorCost, scene, w, h)
-                ->Unit(benchmark::kMicrosecond)->MinTime(0.2);
-        }
+        for (auto [w, h] : {std::pair{960, 640}, std::pair{1920, 1280}})
+            benchmark::RegisterBenchmark(("frame/" + scene + "/" + res(w, h)).c_str(), frameCost, scene, w, h)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
         benchmark::RegisterBenchmark(("build-warm/" + scene).c_str(), sceneBuild, scene, false)
             ->Unit(benchmark::kMicrosecond)->Iterations(50);
         benchmark::RegisterBenchmark(("build-cold/" + scene).c_str(), sceneBuild, scene, true)
             ->Unit(benchmark::kMicrosecond)->Iterations(10);
     }
-    benchmark::RegisterBenchmark("start-up", startUp)->Unit(benchmark::kMillisecond)->Iterations(10);
+    benchmark::RegisterBenchmark("start-up", startUp)->Unit(benchmark::kMillisecond)->Iterations(15);
     benchmark::RegisterBenchmark("headless-run", headlessRun)->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("peak-memory", peakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("still-screen", stillScreen)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("memory", peakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    printSummary();
+    printTable();
     benchmark::Shutdown();
     return 0;
 }

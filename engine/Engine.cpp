@@ -3,6 +3,9 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 #include <sys/stat.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -81,6 +84,11 @@ Engine::~Engine() { shutdown(); }
 
 bool Engine::init(const EngineConfig& cfg) {
     cfg_ = cfg;
+#ifdef __GLIBC__
+    // Pictures' pixels come and go in blocks of megabytes: keep them in blocks of their own that go back
+    // to the system when freed (glibc would otherwise raise this bound as they are freed and keep them).
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     Uint32 flags = SDL_INIT_EVENTS | SDL_INIT_TIMER;
     if (!cfg.headless) flags |= SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_SENSOR;
     if (SDL_Init(flags) != 0) {
@@ -257,9 +265,20 @@ void Engine::frame() {
     }
     sched.step(t);
     if (!cfg_.headless) {
-        renderToScreen();
+        drawIfChanged();
         if (alerts.open()) alerts.presentNative(window_);
     }
+}
+
+bool Engine::drawIfChanged() {
+    if (!renderer_ || !stage) return false;
+    int ow = screen_.pixelW, oh = screen_.pixelH;
+    if (window_) SDL_GetRendererOutputSize(sdlRenderer_, &ow, &oh);
+    Uint64 now = renderer_->fingerprint(*stage, ow, oh);
+    if (now == presented_ && now != 0) return false;
+    renderToScreen();
+    presented_ = now;
+    return true;
 }
 
 void Engine::renderToScreen() {
@@ -285,6 +304,7 @@ bool Engine::capture(const std::string& path) {
         SDL_GetRendererOutputSize(sdlRenderer_, &ow, &oh);
         renderer_->setTarget(SDL_GetWindowSurface(window_));
         renderer_->render(*stage, ow, oh);
+        presented_ = 0;
         double s = std::min(ow / static_cast<double>(screen_.pixelW), oh / static_cast<double>(screen_.pixelH));
         SDL_Rect box{static_cast<int>(std::lround((ow - screen_.pixelW * s) / 2)),
                      static_cast<int>(std::lround((oh - screen_.pixelH * s) / 2)),
@@ -372,6 +392,7 @@ void Engine::handleSdlEvent(const SDL_Event& e) {
             break;
         }
         case SDL_WINDOWEVENT:
+            presented_ = 0;  // shown, resized or uncovered: draw anew
             if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) system.emit(SystemEvent::Suspend);
             if (e.window.event == SDL_WINDOWEVENT_RESTORED) system.emit(SystemEvent::Resume);
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) takeWindowShape();

@@ -74,6 +74,9 @@ public:
     // Renders the stage into the device screen and saves it (".jpg" as JPEG, otherwise PNG).
     bool capture(const std::string& path);
     void renderToScreen();
+    // Draws and presents the stage only when something that decides the picture changed since it was
+    // last presented: a still screen costs a walk over the tree. Returns whether it drew.
+    bool drawIfChanged();
     Renderer* renderer() const { return renderer_.get(); }
     SDL_Renderer* sdlRenderer() const { return sdlRenderer_; }
 
@@ -120,6 +123,7 @@ private:
     SDL_Renderer* sdlRenderer_ = nullptr;
     SDL_Surface* target_ = nullptr;  // headless framebuffer
     std::unique_ptr<Renderer> renderer_;
+    Uint64 presented_ = 0;  // the fingerprint of what is on the screen; 0 = draw anew
     Pose pose_ = Pose::None;
     double customG_[3] = {0, 0, 0};
     bool keyUpsideDown_ = false, keyFaceDown_ = false;

@@ -1,12 +1,15 @@
 // What the renderer draws, read back from the screen: turned, scaled and translucent pictures land where
 // their transform puts them, sampled smoothly, also when they are far larger than the screen and reach
-// past its edges (where SDL's software triangles once read outside the picture).
+// past its edges (where SDL's software triangles once read outside the picture). A still screen is not
+// drawn again, and the picture cache keeps to its bound.
 #include <SDL_image.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "Harness.h"
+#include "app/Globals.h"
 #include "engine/Api.h"
 
 using namespace bwtest;
@@ -38,7 +41,7 @@ struct Case {
     const char* what;
 };
 
-class TurnedPictures : public GameTest {
+class Drawing : public GameTest {
 protected:
     void SetUp() override {
         autoStart = false;
@@ -48,7 +51,7 @@ protected:
 
 }  // namespace
 
-TEST_F(TurnedPictures, LandWhereTheirTransformPutsThemSampledSmoothly) {
+TEST_F(Drawing, LandWhereTheirTransformPutsThemSampledSmoothly) {
     const Case cases[] = {
         {2048, 1536, 30, 7, 0.7, eng::BlendMode::Normal, "huge, translucent, far past the edges"},
         {1920, 1280, -52, 5, 0.55, eng::BlendMode::Normal, "large, translucent, past the edges"},
@@ -118,4 +121,69 @@ TEST_F(TurnedPictures, LandWhereTheirTransformPutsThemSampledSmoothly) {
         SDL_FreeSurface(shot);
         layer->removeSelf();
     }
+}
+
+// A still screen is not drawn again; any change that shows is.
+TEST_F(Drawing, AStillScreenIsNotDrawnAgainAndEveryVisibleChangeIs) {
+    startGame();
+    d.wait(1500);  // the sounds screen settles
+    auto layer = eng::newGroup(eng::stageGroup());
+    auto box = eng::newRect(layer.get(), 100, 100, 40, 40);
+    auto word = eng::newText(layer.get(), "still", bw::TEXT, 20, 300, 100);
+    auto pic = eng::newImage(layer.get(), "Egg.png", 50, 60, 200, 200);
+    ASSERT_TRUE(engine->drawIfChanged());
+    d.wait(500);  // nothing runs on this screen any more
+    EXPECT_FALSE(engine->drawIfChanged());
+    EXPECT_FALSE(engine->drawIfChanged());
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"moved", [&] { box->x += 0.5; }},
+        {"turned", [&] { pic->rotation = 3; }},
+        {"faded", [&] { pic->alpha = 0.9; }},
+        {"tinted", [&] { box->tint = {1, 0.5f, 0.5f, 1}; }},
+        {"recoloured", [&] { box->setFill({0, 0, 1, 1}); }},
+        {"new text", [&] { word->setText("moving"); }},
+        {"new picture", [&] { pic->setFile("Soap_bar.png"); }},
+        {"hidden", [&] { pic->isVisible = false; }},
+        {"added", [&] { eng::newRect(layer.get(), 10, 10, 5, 5); }},
+        {"removed", [&] { box->removeSelf(); }},
+    };
+    for (auto& [what, change] : changes) {
+        change();
+        EXPECT_TRUE(engine->drawIfChanged()) << what;
+        EXPECT_FALSE(engine->drawIfChanged()) << what << ", a second time";
+    }
+}
+
+// Pictures let go past the cache's bound are the ones drawn longest ago, never one of this frame, and
+// come back when drawn again.
+TEST_F(Drawing, ThePictureCacheStaysWithinItsBoundAndKeepsWhatIsOnScreen) {
+    startGame({}, 960, 640);
+    auto& cache = engine->images;
+    const char* files[] = {"Egg.png", "Soap_bar.png", "BoxingGloves.png", "Siren_base.png"};
+    size_t size[4] = {0, 0, 0, 0};
+    cache.clear();
+    for (int i = 0; i < 4; ++i) size[i] = cache.get(files[i])->bytes;
+    ASSERT_GT(size[0] * size[1] * size[2] * size[3], 0u);
+    cache.clear();
+    cache.setByteLimit(size[0] + size[1] + size[2] - 1);  // room for two or three of them
+    for (int i = 0; i < 3; ++i) {
+        cache.nextFrame();
+        cache.get(files[i]);
+    }
+    // The third did not fit: the first, drawn longest ago, went.
+    EXPECT_EQ(cache.decodedCount(), 2u);
+    EXPECT_LT(cache.bytes(), size[0] + size[1] + size[2]);
+    // One frame that shows the second and the fourth: the third goes, the second stays although it is old.
+    cache.setByteLimit(size[1] + size[3]);
+    cache.nextFrame();
+    auto* second = cache.get(files[1]);
+    cache.get(files[3]);
+    EXPECT_EQ(cache.get(files[1]), second);
+    EXPECT_EQ(cache.bytes(), size[1] + size[3]);
+    // The first comes back, decoded again.
+    cache.nextFrame();
+    auto* first = cache.get(files[0]);
+    ASSERT_TRUE(first && !first->missing);
+    EXPECT_EQ(first->bytes, size[0]);
+    EXPECT_NE(cache.texture(*first), nullptr);
 }

@@ -42,7 +42,7 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
 public:
     enum class Kind { Group, Image, Text, Rect, Circle, Custom };
 
-    explicit DisplayObject(Kind k) : kind_(k) {}
+    explicit DisplayObject(Kind k) : kind_(k) { ++created_; }
     virtual ~DisplayObject();
     DisplayObject(const DisplayObject&) = delete;
     DisplayObject& operator=(const DisplayObject&) = delete;
@@ -61,6 +61,8 @@ public:
     unsigned userFlags = 0;  // bits the game keeps on an object (for example "a pop is running")
 
     Kind kind() const { return kind_; }
+    // How many display objects were ever made (benchmarks tell frames that add objects from the others).
+    static long createdCount() { return created_; }
     Group* parent() const { return parent_; }
     bool removed() const { return removed_; }
 
@@ -122,6 +124,7 @@ protected:
     bool sizeRefused_ = false;  // the refusal of a size was logged
     TouchHandler touch_;
     std::vector<std::function<void()>> removeHooks_;
+    inline static long created_ = 0;
 };
 
 }  // namespace eng

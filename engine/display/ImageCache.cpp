@@ -75,18 +75,42 @@ std::string ImageCache::pathOf(const std::string& file) const {
     return fileExists(path) ? path : assetPath(file);
 }
 
+void ImageCache::release(ImageEntry& e) {
+    if (e.surface) SDL_FreeSurface(e.surface);
+    if (e.texture) SDL_DestroyTexture(e.texture);
+    for (auto& [b, t] : e.pixelated) SDL_DestroyTexture(t);
+    e.surface = nullptr;
+    e.texture = nullptr;
+    e.pixelated.clear();
+}
+
 void ImageCache::clear() {
-    for (auto& [k, e] : entries_) {
-        if (e->surface) SDL_FreeSurface(e->surface);
-        if (e->texture) SDL_DestroyTexture(e->texture);
-        for (auto& [b, t] : e->pixelated) SDL_DestroyTexture(t);
-    }
+    for (auto& [k, e] : entries_) release(*e);
     entries_.clear();
+    bytes_ = 0;
+}
+
+// Lets go of the pictures drawn longest ago until the cache is within its bound.
+void ImageCache::trim() {
+    while (bytes_ > byteLimit_) {
+        auto oldest = entries_.end();
+        for (auto it = entries_.begin(); it != entries_.end(); ++it)
+            if (it->second->bytes > 0 && it->second->drawn < frame_ &&
+                (oldest == entries_.end() || it->second->drawn < oldest->second->drawn))
+                oldest = it;
+        if (oldest == entries_.end()) return;  // all of it is in this frame
+        bytes_ -= std::min(bytes_, oldest->second->bytes);
+        release(*oldest->second);
+        entries_.erase(oldest);
+    }
 }
 
 ImageEntry* ImageCache::get(const std::string& file) {
     auto it = entries_.find(file);
-    if (it != entries_.end()) return it->second.get();
+    if (it != entries_.end()) {
+        it->second->drawn = frame_;
+        return it->second.get();
+    }
     auto e = std::make_unique<ImageEntry>();
     const std::string path = pathOf(file);
     bool refused = false;
@@ -113,8 +137,11 @@ ImageEntry* ImageCache::get(const std::string& file) {
         e->missing = true;
         if (!refused) std::fprintf(stderr, "missing image %s (drawn as an outlined box)\n", file.c_str());
     } else {
-        SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
-        SDL_FreeSurface(s);
+        SDL_Surface* conv = s;  // most PNG files decode to this format already: no second copy
+        if (s->format->format != SDL_PIXELFORMAT_ABGR8888) {
+            conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
+            SDL_FreeSurface(s);
+        }
         e->surface = conv;
         e->pw = conv ? conv->w : 0;
         e->ph = conv ? conv->h : 0;
@@ -135,8 +162,12 @@ ImageEntry* ImageCache::get(const std::string& file) {
             e->opaque = opaque;
         }
     }
+    e->drawn = frame_;
+    e->bytes = static_cast<size_t>(e->pw) * static_cast<size_t>(e->ph) * 4;
+    bytes_ += e->bytes;
     auto* raw = e.get();
     entries_.emplace(file, std::move(e));
+    trim();
     return raw;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
-// Decodes each picture file once per run (the variant that the scale factor asks for) and keeps its
-// texture. A missing file is logged once and remembered as missing.
+// Decodes each picture file once (the variant that the scale factor asks for) and keeps its texture
+// while it is drawn. Past a bound in bytes, the pictures drawn longest ago (never one of the frame being
+// drawn) are let go and decoded again if they come back: all the @4x pictures together would take
+// 180 MB. A missing file is logged once and remembered as missing.
 // A name that is an absolute path is a picture from outside the game (a download): it is read from
 // exactly that path, never from an "@2x"/"@4x" file beside it, only as PNG or JPEG, and refused
 // (drawn as missing, with a log line) when its header gives more than kMaxOutsideSide pixels on a
@@ -20,6 +22,8 @@ struct ImageEntry {
     bool missing = false;
     bool opaque = false;  // every pixel fully opaque: can be copied without blending
     std::unordered_map<int, SDL_Texture*> pixelated;  // block size -> texture
+    size_t bytes = 0;   // what its pixels take
+    Uint64 drawn = 0;   // the frame it was last asked for in
 };
 
 class ImageCache {
@@ -34,12 +38,20 @@ public:
     SDL_Texture* pixelatedTexture(const std::string& file, ImageEntry& e, int block);
     void clear();
     size_t decodedCount() const { return entries_.size(); }
+    // A new frame begins: what get() hands out from now on is in use until the next one.
+    void nextFrame() { ++frame_; }
+    void setByteLimit(size_t bytes) { byteLimit_ = bytes; }
+    size_t bytes() const { return bytes_; }
 
 private:
     std::string pathOf(const std::string& file) const;
+    void trim();
+    static void release(ImageEntry& e);
     std::unordered_map<std::string, std::unique_ptr<ImageEntry>> entries_;
     double k_ = 1;
     SDL_Renderer* renderer_ = nullptr;
+    Uint64 frame_ = 1;
+    size_t bytes_ = 0, byteLimit_ = 24u << 20;
 };
 
 }  // namespace eng

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
 
 #include "engine/display/Image.h"
 #include "engine/display/Shapes.h"
@@ -27,6 +30,7 @@ Renderer::Renderer(SDL_Renderer* r, ImageCache& images, TextCache& texts) : r_(r
 
 void Renderer::render(const DisplayObject& root, int outW, int outH) {
     drawCalls_ = 0;
+    images_.nextFrame();
     double s = std::min(outW / static_cast<double>(screen_.pixelW), outH / static_cast<double>(screen_.pixelH));
     double ox = (outW - screen_.pixelW * s) / 2, oy = (outH - screen_.pixelH * s) / 2;
     toPixels_ = Affine::translate(ox, oy) * Affine::scale(s, s) * Affine::translate(screen_.offsetX, screen_.offsetY) *
@@ -40,6 +44,96 @@ void Renderer::render(const DisplayObject& root, int outW, int outH) {
     SDL_RenderSetClipRect(r_, &clip_);
     draw(root, toPixels_ * Affine{}, 1.0);
     SDL_RenderSetClipRect(r_, nullptr);
+}
+
+namespace {
+struct Fingerprint {
+    Uint64 h = 1469598103934665603ull;
+    void add(Uint64 v) {
+        h ^= v;
+        h *= 1099511628211ull;
+        h ^= h >> 29;
+    }
+    void add(double v) {
+        Uint64 bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        add(bits);
+    }
+    void add(const Color& c) {
+        add(static_cast<double>(c.r) + 2.0 * c.g);
+        add(static_cast<double>(c.b) + 2.0 * c.a);
+    }
+    void add(const std::string& s) {
+        add(static_cast<Uint64>(std::hash<std::string>{}(s)));
+    }
+};
+
+// The same objects the renderer draws, each with every field that decides how it looks.
+void fingerprintOf(const DisplayObject& o, Fingerprint& f) {
+    if (!o.isVisible || o.removed() || o.alpha <= 0) return;
+    f.add(reinterpret_cast<Uint64>(&o));
+    f.add(static_cast<Uint64>(o.kind()) << 8 | static_cast<Uint64>(o.blendMode));
+    for (double v : {o.x, o.y, o.xScale, o.yScale, o.rotation, o.alpha, o.anchorX, o.anchorY}) f.add(v);
+    f.add(o.tint);
+    switch (o.kind()) {
+        case DisplayObject::Kind::Group: {
+            const auto& g = static_cast<const Group&>(o);
+            f.add(static_cast<Uint64>(g.anchorChildren) << 1 | static_cast<Uint64>(g.clip.has_value()));
+            if (g.clip)
+                for (double v : {g.clip->x0, g.clip->y0, g.clip->x1, g.clip->y1}) f.add(v);
+            f.add(static_cast<Uint64>(g.numChildren()));
+            for (size_t i = 0; i < g.numChildren(); ++i) fingerprintOf(*g.child(i), f);
+            break;
+        }
+        case DisplayObject::Kind::Image: {
+            const auto& img = static_cast<const Image&>(o);
+            f.add(img.file());
+            f.add(static_cast<Uint64>(img.pixelate));
+            f.add(img.width());
+            f.add(img.height());
+            break;
+        }
+        case DisplayObject::Kind::Text: {
+            const auto& t = static_cast<const Text&>(o);
+            f.add(t.text());
+            f.add(t.font());
+            f.add(t.size());
+            f.add(t.wrapWidth());
+            f.add(static_cast<Uint64>(t.align()));
+            f.add(t.color);
+            break;
+        }
+        case DisplayObject::Kind::Rect: {
+            const auto& r = static_cast<const Rect&>(o);
+            f.add(r.width());
+            f.add(r.height());
+            f.add(r.fill);
+            if (r.gradient) {
+                f.add(r.gradient->top);
+                f.add(r.gradient->bottom);
+            }
+            f.add(r.strokeWidth);
+            f.add(r.stroke);
+            break;
+        }
+        case DisplayObject::Kind::Circle: {
+            const auto& c = static_cast<const Circle&>(o);
+            f.add(c.radius());
+            f.add(c.fill);
+            f.add(c.strokeWidth);
+            f.add(c.stroke);
+            break;
+        }
+        default: break;
+    }
+}
+}  // namespace
+
+Uint64 Renderer::fingerprint(const DisplayObject& root, int outW, int outH) const {
+    Fingerprint f;
+    f.add(static_cast<Uint64>(outW) << 32 | static_cast<Uint64>(outH));
+    fingerprintOf(root, f);
+    return f.h;
 }
 
 void Renderer::draw(const DisplayObject& o, const Affine& parent, double parentAlpha) {

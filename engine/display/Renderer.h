@@ -47,6 +47,9 @@ public:
     // Draws the tree into the device screen, which itself is letterboxed into the output of
     // `outW` x `outH` pixels (a window may differ from the device screen's shape).
     void render(const DisplayObject& root, int outW, int outH);
+    // A fingerprint of everything that decides what `root` draws into `outW` x `outH`: while it stays the
+    // same, drawing again would give the same picture.
+    Uint64 fingerprint(const DisplayObject& root, int outW, int outH) const;
     SDL_Renderer* sdl() const { return r_; }
     int drawCalls() const { return drawCalls_; }
     // While set, every call to SDL is also appended here.

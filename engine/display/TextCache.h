@@ -36,7 +36,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     // Rasters kept for reuse, by count and by bytes (a growing text makes a new raster each change).
     size_t limit_ = 600;
-    size_t byteLimit_ = 24u << 20;
+    size_t byteLimit_ = 8u << 20;  // displayed texts keep their own rasters: this is for reuse
     size_t bytes_ = 0;
     bool warnedDraw_ = false;
     std::list<std::string> lru_;
