@@ -1,7 +1,5 @@
 #include "app/Driver.h"
 
-#include <sys/resource.h>
-
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -15,6 +13,7 @@
 #include "engine/Api.h"
 #include "engine/display/Image.h"
 #include "engine/display/Text.h"
+#include "engine/platform/Memory.h"
 #include "run/Demonstration.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
@@ -240,9 +239,7 @@ std::string Driver::stateJson() const {
     const auto& opened = e.opener.opened();
     for (size_t i = 0; i < opened.size(); ++i) o << (i ? ", " : "") << jsonEscape(opened[i]);
     o << "],\n  \"frames\": " << e.frames() << ",\n";
-    struct rusage ru {};
-    getrusage(RUSAGE_SELF, &ru);
-    o << "  \"peakMemoryMB\": " << num(ru.ru_maxrss / 1024.0) << ",\n";
+    o << "  \"peakMemoryMB\": " << num(eng::peakMemoryMB()) << ",\n";
     o << "  \"objects\": [";
     first = true;
     for (auto& s : seen()) {

@@ -38,6 +38,7 @@
 #include "app/SceneSwitcher.h"
 #include "app/Script.h"
 #include "engine/Engine.h"
+#include "engine/display/Renderer.h"
 #include "run/StartRun.h"
 
 extern char** environ;

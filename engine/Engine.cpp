@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 
+#include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 
 #include "engine/display/Assets.h"
+#include "engine/display/Renderer.h"
 #include "engine/display/Text.h"
 #include "engine/display/TextMeasure.h"
 #include "engine/platform/Errors.h"

@@ -1,8 +1,7 @@
 #pragma once
 // The engine instance: one stage, one clock, one scheduler, input and the platform services. The game
 // runs on one thread; other threads only post() work onto the event queue, which each frame drains.
-#include <SDL.h>
-
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -13,7 +12,6 @@
 #include "engine/display/Fonts.h"
 #include "engine/display/Group.h"
 #include "engine/display/ImageCache.h"
-#include "engine/display/Renderer.h"
 #include "engine/display/Screen.h"
 #include "engine/display/TextCache.h"
 #include "engine/input/Accelerometer.h"
@@ -23,9 +21,12 @@
 #include "engine/platform/Analytics.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/Opener.h"
+#include "engine/platform/SdlForward.h"
 #include "engine/platform/SystemEvents.h"
 
 namespace eng {
+
+class Renderer;
 
 struct EngineConfig {
     bool headless = true;
@@ -116,14 +117,14 @@ private:
     bool initialised_ = false;
     bool quit_ = false;
     long frames_ = 0;
-    Uint64 startTicks_ = 0;
+    std::uint64_t startTicks_ = 0;
     Screen screen_;
     std::string dataDir_, tempDir_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
     SDL_Surface* target_ = nullptr;  // headless framebuffer
     std::unique_ptr<Renderer> renderer_;
-    Uint64 presented_ = 0;  // the fingerprint of what is on the screen; 0 = draw anew
+    std::uint64_t presented_ = 0;  // the fingerprint of what is on the screen; 0 = draw anew
     Pose pose_ = Pose::None;
     double customG_[3] = {0, 0, 0};
     bool keyUpsideDown_ = false, keyFaceDown_ = false;

@@ -1,5 +1,7 @@
 #include "engine/display/Fonts.h"
 
+#include <SDL_ttf.h>
+
 #include <cstdio>
 #include <set>
 

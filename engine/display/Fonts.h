@@ -2,11 +2,12 @@
 // Named fonts: a family name (or a font file name) maps to a file in the asset folder; each file is
 // opened once per pixel size. When neither the file nor the fallback file opens, the font built into the
 // program stands in (logged once), so that texts never go blank.
-#include <SDL_ttf.h>
 
 #include <map>
 #include <string>
 #include <utility>
+
+#include "engine/platform/SdlForward.h"
 
 namespace eng {
 

@@ -1,5 +1,6 @@
 #include "engine/display/ImageCache.h"
 
+#include <SDL.h>
 #include <SDL_image.h>
 
 #include <cstdio>

@@ -7,11 +7,12 @@
 // exactly that path, never from an "@2x"/"@4x" file beside it, only as PNG or JPEG, and refused
 // (drawn as missing, with a log line) when its header gives more than kMaxOutsideSide pixels on a
 // side, before anything is decoded.
-#include <SDL.h>
 
 #include <memory>
 #include <string>
 #include <unordered_map>
+
+#include "engine/platform/SdlForward.h"
 
 namespace eng {
 
@@ -23,7 +24,7 @@ struct ImageEntry {
     bool opaque = false;  // every pixel fully opaque: can be copied without blending
     std::unordered_map<int, SDL_Texture*> pixelated;  // block size -> texture
     size_t bytes = 0;   // what its pixels take
-    Uint64 drawn = 0;   // the frame it was last asked for in
+    std::uint64_t drawn = 0;   // the frame it was last asked for in
 };
 
 class ImageCache {
@@ -50,7 +51,7 @@ private:
     std::unordered_map<std::string, std::unique_ptr<ImageEntry>> entries_;
     double k_ = 1;
     SDL_Renderer* renderer_ = nullptr;
-    Uint64 frame_ = 1;
+    std::uint64_t frame_ = 1;
     size_t bytes_ = 0, byteLimit_ = 24u << 20;
 };
 

@@ -1,5 +1,8 @@
 #include "engine/display/TextCache.h"
 
+#include <SDL.h>
+#include <SDL_ttf.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

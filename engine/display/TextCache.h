@@ -1,7 +1,6 @@
 #pragma once
 // Rasterised texts, keyed by font, pixel size, wrap width, alignment and string. Texts are rasterised at
 // the screen's scale so they stay sharp; the least recently used entries are dropped past a limit.
-#include <SDL.h>
 
 #include <list>
 #include <memory>
@@ -10,6 +9,7 @@
 
 #include "engine/display/Fonts.h"
 #include "engine/display/Text.h"
+#include "engine/platform/SdlForward.h"
 
 namespace eng {
 
