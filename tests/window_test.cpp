@@ -19,6 +19,11 @@ protected:
     void SetUp() override {
         ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // SDL's own software renderer, drawing straight into the window's surface: a GL renderer, or a
+        // GL texture behind the window surface, would load (and unload) the system's GL libraries,
+        // which leak on the way and have no screen here anyway.
+        ::setenv("SDL_RENDER_DRIVER", "software", 1);
+        ::setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
         eng::EngineConfig cfg;
         cfg.headless = false;
         cfg.screenW = 480;
@@ -38,6 +43,8 @@ protected:
         engine.shutdown();
         ::unsetenv("SDL_VIDEODRIVER");
         ::unsetenv("SDL_AUDIODRIVER");
+        ::unsetenv("SDL_RENDER_DRIVER");
+        ::unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
     }
     // The colour at (x, y) of the screen as the game saves it.
     SDL_Color pixel(SDL_Surface* s, int x, int y) {
