@@ -2,11 +2,6 @@
 
 #include <cassert>
 
-#include "app/BuildSettings.h"
-#include "app/Globals.h"
-#include "app/Hud.h"
-#include "app/SceneSwitcher.h"
-#include "app/Stage.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/display/Shapes.h"
@@ -17,6 +12,11 @@
 #include "services/AdManager.h"
 #include "services/GameNetworkManager.h"
 #include "services/NorvanePromos.h"
+#include "shell/BuildSettings.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
+#include "shell/SceneSwitcher.h"
+#include "shell/Stage.h"
 #include "store/Settings.h"
 #include "toolkit/RainbowScreen.h"
 #include "toolkit/Shake.h"

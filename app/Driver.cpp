@@ -5,10 +5,6 @@
 #include <sstream>
 
 #include "app/Gestures.h"
-#include "app/Globals.h"
-#include "app/Hud.h"
-#include "app/SceneSwitcher.h"
-#include "app/Stage.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/display/Image.h"
@@ -18,6 +14,10 @@
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "scenes/ContinueScreen.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
+#include "shell/SceneSwitcher.h"
+#include "shell/Stage.h"
 #include "store/Settings.h"
 
 namespace bw {

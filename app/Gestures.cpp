@@ -6,9 +6,9 @@
 #include <map>
 #include <vector>
 
-#include "app/Globals.h"
 #include "app/Selector.h"
 #include "engine/Api.h"
+#include "shell/Globals.h"
 
 namespace bw {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "app/Globals.h"
-#include "app/Hud.h"
 #include "engine/Api.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
 
 namespace bw {
 

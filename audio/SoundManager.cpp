@@ -1,7 +1,7 @@
 #include "audio/SoundManager.h"
 
-#include "app/Globals.h"
 #include "engine/Engine.h"
+#include "shell/Globals.h"
 
 namespace bw {
 

@@ -33,13 +33,13 @@
 
 #include "app/App.h"
 #include "app/Driver.h"
-#include "app/Globals.h"
-#include "app/Hud.h"
-#include "app/SceneSwitcher.h"
 #include "app/Script.h"
 #include "engine/Engine.h"
 #include "engine/display/Renderer.h"
 #include "run/StartRun.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
+#include "shell/SceneSwitcher.h"
 
 extern char** environ;
 

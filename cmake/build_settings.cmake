@@ -2,7 +2,7 @@
 # variable that can be set when configuring, for example
 #   cmake -S . -B build -DBW_STORE_PAGE=https://example.org/brainwarp3
 # Each value is checked against its form here (a clear message, no build with a malformed key), and
-# written as a string literal into build/generated/BuildSettingsValues.h, which app/BuildSettings.cpp
+# written as a string literal into build/generated/BuildSettingsValues.h, which shell/BuildSettings.cpp
 # reads; so a value reaches the code whatever characters it holds.
 #
 # Each entry: NAME|FORM|DEFAULT. Forms: key20 (20 upper-case letters and digits), uuid, digits12,

@@ -1,6 +1,6 @@
 #include "run/GameTracker.h"
 
-#include "app/Globals.h"
+#include "shell/Globals.h"
 #include "store/Settings.h"
 
 namespace bw {

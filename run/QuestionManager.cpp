@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "app/Hud.h"
-#include "app/SceneSwitcher.h"
 #include "run/Demonstration.h"
+#include "shell/Hud.h"
+#include "shell/SceneSwitcher.h"
 
 namespace bw {
 

@@ -1,8 +1,8 @@
 #include "run/StartRun.h"
 
-#include "app/Globals.h"
-#include "app/Hud.h"
 #include "run/QuestionManager.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
 
 namespace bw {
 

@@ -5,9 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Globals.h"
-#include "app/Hud.h"
-#include "app/SceneSwitcher.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/widgets/ImageButton.h"
@@ -15,6 +12,9 @@
 #include "scenes/Demo.h"
 #include "scenes/WatchControls.h"
 #include "scenes/questions/Links.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
+#include "shell/SceneSwitcher.h"
 
 namespace bw {
 namespace {

@@ -1,10 +1,10 @@
 // The cheats screen: the way to the answer sheet, and back to the menu.
-#include "app/Globals.h"
-#include "app/Hud.h"
-#include "app/SceneSwitcher.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/widgets/ImageButton.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
+#include "shell/SceneSwitcher.h"
 #include "toolkit/Buttons.h"
 
 namespace bw {

@@ -1,11 +1,11 @@
 #include "scenes/ContinueScreen.h"
 
-#include "app/Globals.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/widgets/ImageButton.h"
 #include "run/GameTracker.h"
 #include "services/AdManager.h"
+#include "shell/Globals.h"
 
 namespace bw {
 

@@ -6,18 +6,18 @@
 #include <string_view>
 
 #include "app/Gestures.h"
-#include "app/Globals.h"
-#include "app/Hud.h"
-#include "app/SceneSwitcher.h"
 #include "app/Script.h"
 #include "app/Solutions.h"
-#include "app/Stage.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "run/Demonstration.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "scenes/questions/Links.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
+#include "shell/SceneSwitcher.h"
+#include "shell/Stage.h"
 
 namespace bw::demo {
 

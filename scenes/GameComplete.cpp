@@ -4,11 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "app/BuildSettings.h"
-#include "app/Globals.h"
-#include "app/Hud.h"
-#include "app/SceneSwitcher.h"
-#include "app/Stage.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/widgets/ImageButton.h"
@@ -18,6 +13,11 @@
 #include "scenes/Splits.h"
 #include "services/GameNetworkManager.h"
 #include "services/MoreGames.h"
+#include "shell/BuildSettings.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
+#include "shell/SceneSwitcher.h"
+#include "shell/Stage.h"
 #include "toolkit/Buttons.h"
 
 namespace bw {

@@ -1,10 +1,5 @@
 // Where a lost run ends: "YOU FAIL!", the F medal, and the ways on: try again from the first
 // question, the menu, or the answer sheet (which comes back here).
-#include "app/BuildSettings.h"
-#include "app/Globals.h"
-#include "app/Hud.h"
-#include "app/SceneSwitcher.h"
-#include "app/Stage.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/widgets/ImageButton.h"
@@ -12,6 +7,11 @@
 #include "run/StartRun.h"
 #include "services/GameNetworkManager.h"
 #include "services/OtherThemesBanner.h"
+#include "shell/BuildSettings.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
+#include "shell/SceneSwitcher.h"
+#include "shell/Stage.h"
 #include "store/Settings.h"
 #include "toolkit/Buttons.h"
 

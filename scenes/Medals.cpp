@@ -3,17 +3,17 @@
 #include <string>
 #include <vector>
 
-#include "app/Globals.h"
-#include "app/Hud.h"
-#include "app/SceneSwitcher.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/widgets/ImageButton.h"
 #include "scenes/MedalManager.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
+#include "shell/SceneSwitcher.h"
 #include "store/Settings.h"
-#include "toolkit/Helper.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/CardTitle.h"
+#include "toolkit/Helper.h"
 
 namespace bw {
 namespace {

@@ -1,16 +1,16 @@
 // The main menu: the logo over a creature, the best time, "Play!", "Cheats", and credits,
 // leaderboards and rating.
-#include "app/BuildSettings.h"
-#include "app/Globals.h"
-#include "app/Hud.h"
-#include "app/SceneSwitcher.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/widgets/ImageButton.h"
 #include "run/GameTracker.h"
 #include "services/GameNetworkManager.h"
-#include "toolkit/Helper.h"
+#include "shell/BuildSettings.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
+#include "shell/SceneSwitcher.h"
 #include "toolkit/Buttons.h"
+#include "toolkit/Helper.h"
 
 namespace bw {
 namespace {

@@ -1,12 +1,12 @@
 // The other editions of the series as tiles that open their store pages; "Back" returns to the screen
 // that opened it.
-#include "app/Globals.h"
-#include "app/Hud.h"
-#include "app/SceneSwitcher.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/widgets/ImageButton.h"
 #include "services/Editions.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
+#include "shell/SceneSwitcher.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/CardTitle.h"
 

@@ -1,9 +1,9 @@
 // The first scene of every launch: sounds on or off?
-#include "app/Globals.h"
-#include "app/Hud.h"
-#include "app/SceneSwitcher.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
+#include "shell/SceneSwitcher.h"
 #include "toolkit/Helper.h"
 
 namespace bw {

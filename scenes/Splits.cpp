@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/Globals.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/widgets/ImageButton.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "run/Splits.h"
+#include "shell/Globals.h"
 
 namespace bw {
 

@@ -1,8 +1,8 @@
 #include "services/AdManager.h"
 
-#include "app/BuildSettings.h"
-#include "app/Globals.h"
 #include "engine/Engine.h"
+#include "shell/BuildSettings.h"
+#include "shell/Globals.h"
 
 namespace bw {
 

@@ -1,11 +1,11 @@
 #include "services/Editions.h"
 
-#include "app/Globals.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
+#include "shell/Globals.h"
 
 // The store pages of the editions are settings of the build (cmake -DBW_EDITION_..._STORE=...), like
-// those of app/BuildSettings: the values are written by cmake/build_settings.cmake.
+// those of shell/BuildSettings: the values are written by cmake/build_settings.cmake.
 #include "BuildSettingsValues.h"
 
 namespace bw {

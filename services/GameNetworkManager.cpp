@@ -1,11 +1,11 @@
 #include "services/GameNetworkManager.h"
 
-#include "app/BuildSettings.h"
-#include "app/Globals.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/Engine.h"
 #include "engine/widgets/ImageButton.h"
+#include "shell/BuildSettings.h"
+#include "shell/Globals.h"
 
 namespace bw {
 

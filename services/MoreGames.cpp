@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "app/BuildSettings.h"
-#include "app/Globals.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/display/TextFit.h"
 #include "services/Editions.h"
+#include "shell/BuildSettings.h"
+#include "shell/Globals.h"
 
 namespace bw {
 

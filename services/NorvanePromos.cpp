@@ -7,11 +7,11 @@
 #include <variant>
 #include <vector>
 
-#include "app/BuildSettings.h"
-#include "app/Globals.h"
 #include "engine/Api.h"
 #include "engine/anim/Easing.h"
 #include "engine/platform/Opener.h"
+#include "shell/BuildSettings.h"
+#include "shell/Globals.h"
 #include "store/Settings.h"
 
 namespace bw {

@@ -1,8 +1,8 @@
 #include "services/OtherThemesBanner.h"
 
-#include "app/Globals.h"
 #include "engine/Api.h"
 #include "services/Editions.h"
+#include "shell/Globals.h"
 
 namespace bw {
 

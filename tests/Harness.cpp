@@ -3,15 +3,15 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/Globals.h"
-#include "app/Hud.h"
-#include "app/SceneSwitcher.h"
-#include "app/Stage.h"
 #include "audio/SoundManager.h"
 #include "engine/platform/Errors.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "run/StartRun.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
+#include "shell/SceneSwitcher.h"
+#include "shell/Stage.h"
 
 namespace bwtest {
 

@@ -2,10 +2,10 @@
 // the device and the question's timers do not wait. A right answer given in that moment counts: the
 // run moves on as soon as the switch has ended, once, and the question is never left dead.
 #include "Harness.h"
-#include "app/Hud.h"
-#include "app/SceneSwitcher.h"
 #include "engine/Api.h"
 #include "run/QuestionManager.h"
+#include "shell/Hud.h"
+#include "shell/SceneSwitcher.h"
 
 using namespace bwtest;
 

@@ -7,12 +7,12 @@
 #include <stdexcept>
 
 #include "Harness.h"
-#include "app/Globals.h"
-#include "app/Hud.h"
-#include "app/SceneSwitcher.h"
-#include "app/Stage.h"
 #include "engine/Api.h"
 #include "engine/platform/Errors.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
+#include "shell/SceneSwitcher.h"
+#include "shell/Stage.h"
 #include "store/Settings.h"
 
 using namespace bwtest;

@@ -8,12 +8,7 @@
 
 #include "Harness.h"
 
-#include "app/BuildSettings.h"
-#include "app/Globals.h"
-#include "app/Hud.h"
-#include "app/SceneSwitcher.h"
 #include "app/Selector.h"
-#include "app/Stage.h"
 #include "engine/Api.h"
 #include "engine/widgets/ScrollView.h"
 #include "run/Demonstration.h"
@@ -21,6 +16,11 @@
 #include "run/QuestionManager.h"
 #include "scenes/Demo.h"
 #include "services/GameNetworkManager.h"
+#include "shell/BuildSettings.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
+#include "shell/SceneSwitcher.h"
+#include "shell/Stage.h"
 #include "store/Settings.h"
 
 using namespace bwtest;

@@ -5,8 +5,8 @@
 #include <iterator>
 
 #include "Harness.h"
-#include "app/Globals.h"
 #include "engine/display/Assets.h"
+#include "shell/Globals.h"
 
 using namespace bwtest;
 

@@ -3,15 +3,15 @@
 
 #include <filesystem>
 
-#include "store/Settings.h"
-#include "app/Globals.h"
-#include "app/Hud.h"
-#include "app/SceneSwitcher.h"
 #include "engine/Api.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "scenes/ContinueScreen.h"
 #include "services/AdManager.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
+#include "shell/SceneSwitcher.h"
+#include "store/Settings.h"
 
 using namespace bwtest;
 

@@ -9,12 +9,12 @@
 #include <sstream>
 
 #include "Harness.h"
-#include "app/Globals.h"
-#include "app/Hud.h"
-#include "app/SceneSwitcher.h"
 #include "engine/display/Image.h"
 #include "engine/display/TextFit.h"
 #include "run/GameTracker.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
+#include "shell/SceneSwitcher.h"
 #include "toolkit/Helper.h"
 
 using namespace bwtest;

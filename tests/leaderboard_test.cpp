@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Harness.h"
-#include "app/BuildSettings.h"
 #include "engine/platform/GameNetwork.h"
 #include "services/GameNetworkManager.h"
+#include "shell/BuildSettings.h"
 
 using namespace bwtest;
 using Rows = std::vector<std::pair<std::string, long>>;

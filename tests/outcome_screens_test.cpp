@@ -9,11 +9,6 @@
 #include <vector>
 
 #include "Harness.h"
-#include "app/BuildSettings.h"
-#include "app/Globals.h"
-#include "app/Hud.h"
-#include "app/SceneSwitcher.h"
-#include "app/Stage.h"
 #include "audio/SoundManager.h"
 #include "engine/display/Image.h"
 #include "run/GameTracker.h"
@@ -21,6 +16,11 @@
 #include "scenes/ContinueScreen.h"
 #include "scenes/MedalManager.h"
 #include "services/GameNetworkManager.h"
+#include "shell/BuildSettings.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
+#include "shell/SceneSwitcher.h"
+#include "shell/Stage.h"
 #include "store/Settings.h"
 
 using namespace bwtest;

@@ -23,13 +23,13 @@
 #include <thread>
 
 #include "Harness.h"
-#include "app/BuildSettings.h"
-#include "app/Globals.h"
 #include "app/TempDir.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/platform/Http.h"
 #include "services/NorvanePromos.h"
+#include "shell/BuildSettings.h"
+#include "shell/Globals.h"
 #include "store/Settings.h"
 
 using namespace bwtest;

@@ -1,10 +1,10 @@
 // Questions 1 to 5, played as a player plays them.
 #include "Harness.h"
 
-#include "app/Globals.h"
 #include "engine/display/Image.h"
-#include "app/Hud.h"
 #include "run/QuestionManager.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
 
 using namespace bwtest;
 

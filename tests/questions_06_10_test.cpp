@@ -5,12 +5,12 @@
 
 #include "Harness.h"
 
-#include "app/Globals.h"
-#include "app/Hud.h"
 #include "audio/SoundManager.h"
 #include "engine/display/Image.h"
 #include "run/QuestionManager.h"
 #include "scenes/questions/Links.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
 #include "toolkit/Helper.h"
 
 using namespace bwtest;

@@ -5,13 +5,13 @@
 
 #include "Harness.h"
 
-#include "app/Globals.h"
-#include "app/Hud.h"
 #include "audio/SoundManager.h"
 #include "engine/display/Text.h"
 #include "engine/platform/Audio.h"
 #include "run/QuestionManager.h"
 #include "scenes/questions/Links.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
 
 using namespace bwtest;
 

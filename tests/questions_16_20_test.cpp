@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Globals.h"
-#include "app/Hud.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "run/QuestionManager.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
 
 using namespace bwtest;
 

@@ -8,13 +8,13 @@
 
 #include "Harness.h"
 
-#include "app/Globals.h"
-#include "app/Hud.h"
 #include "audio/SoundManager.h"
 #include "engine/display/Image.h"
 #include "engine/display/Text.h"
 #include "run/QuestionManager.h"
 #include "scenes/questions/Links.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
 
 using namespace bwtest;
 

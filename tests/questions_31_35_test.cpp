@@ -7,12 +7,12 @@
 
 #include "Harness.h"
 
-#include "app/Globals.h"
-#include "app/Hud.h"
 #include "app/Script.h"
 #include "engine/display/DisplayObject.h"
 #include "run/QuestionManager.h"
 #include "scenes/questions/Links.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
 #include "toolkit/RainbowScreen.h"
 
 using namespace bwtest;

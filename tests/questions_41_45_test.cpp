@@ -10,13 +10,13 @@
 
 #include "Harness.h"
 
-#include "app/Globals.h"
-#include "app/Hud.h"
-#include "app/SceneSwitcher.h"
 #include "audio/SoundManager.h"
 #include "engine/display/Group.h"
 #include "engine/display/Image.h"
 #include "run/QuestionManager.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
+#include "shell/SceneSwitcher.h"
 
 using namespace bwtest;
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "Harness.h"
-#include "app/Globals.h"
 #include "engine/Api.h"
+#include "shell/Globals.h"
 
 using namespace bwtest;
 

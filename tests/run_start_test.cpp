@@ -4,11 +4,11 @@
 
 #include <optional>
 
-#include "app/Globals.h"
-#include "app/Hud.h"
-#include "app/SceneSwitcher.h"
-#include "app/Stage.h"
 #include "run/QuestionManager.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
+#include "shell/SceneSwitcher.h"
+#include "shell/Stage.h"
 
 using namespace bwtest;
 

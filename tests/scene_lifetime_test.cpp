@@ -15,10 +15,10 @@
 
 #include "Harness.h"
 
-#include "app/Hud.h"
-#include "app/SceneSwitcher.h"
 #include "app/Script.h"
 #include "engine/Api.h"
+#include "shell/Hud.h"
+#include "shell/SceneSwitcher.h"
 
 using namespace bwtest;
 

@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "Harness.h"
-#include "app/Globals.h"
-#include "app/SceneSwitcher.h"
 #include "engine/platform/Errors.h"
+#include "shell/Globals.h"
+#include "shell/SceneSwitcher.h"
 
 using namespace bwtest;
 

@@ -1,9 +1,9 @@
 // The script commands that read the screen: what they find, and the clear message a mistake gets.
 #include "Harness.h"
 
-#include "app/Globals.h"
 #include "app/Script.h"
 #include "engine/Api.h"
+#include "shell/Globals.h"
 
 using namespace bwtest;
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "Harness.h"
-#include "app/Hud.h"
 #include "engine/Api.h"
 #include "engine/input/ShakeDetector.h"
+#include "shell/Hud.h"
 
 using namespace bwtest;
 

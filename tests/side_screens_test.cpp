@@ -10,10 +10,6 @@
 #include <vector>
 
 #include "Harness.h"
-#include "app/BuildSettings.h"
-#include "app/Globals.h"
-#include "app/Hud.h"
-#include "app/SceneSwitcher.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/display/Text.h"
@@ -25,6 +21,10 @@
 #include "services/Editions.h"
 #include "services/GameNetworkManager.h"
 #include "services/MoreGames.h"
+#include "shell/BuildSettings.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
+#include "shell/SceneSwitcher.h"
 
 using namespace bwtest;
 

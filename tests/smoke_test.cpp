@@ -1,6 +1,6 @@
 #include "Harness.h"
 
-#include "app/SceneSwitcher.h"
+#include "shell/SceneSwitcher.h"
 
 using namespace bwtest;
 

@@ -5,13 +5,13 @@
 
 #include "Harness.h"
 
-#include "app/Globals.h"
-#include "app/Hud.h"
-#include "app/SceneSwitcher.h"
 #include "app/Script.h"
 #include "app/Solutions.h"
-#include "app/Stage.h"
 #include "run/QuestionManager.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
+#include "shell/SceneSwitcher.h"
+#include "shell/Stage.h"
 
 using namespace bwtest;
 

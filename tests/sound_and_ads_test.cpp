@@ -1,9 +1,9 @@
 // The sounds screen, the sound manager and the ad manager's two networks.
 #include "Harness.h"
-#include "app/Globals.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "services/AdManager.h"
+#include "shell/Globals.h"
 
 using namespace bwtest;
 

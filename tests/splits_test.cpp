@@ -6,9 +6,6 @@
 
 #include "Harness.h"
 
-#include "app/Globals.h"
-#include "app/Hud.h"
-#include "app/SceneSwitcher.h"
 #include "app/Script.h"
 #include "app/Selector.h"
 #include "app/Solutions.h"
@@ -16,6 +13,9 @@
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "run/Splits.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
+#include "shell/SceneSwitcher.h"
 #include "store/Settings.h"
 
 using namespace bwtest;

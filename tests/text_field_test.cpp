@@ -5,10 +5,10 @@
 
 #include "Harness.h"
 
-#include "app/Globals.h"
 #include "engine/Api.h"
 #include "engine/display/TextMeasure.h"
 #include "engine/widgets/TextField.h"
+#include "shell/Globals.h"
 
 using namespace bwtest;
 

@@ -27,18 +27,18 @@
 
 #include "Harness.h"
 
-#include "app/Globals.h"
-#include "app/Hud.h"
-#include "app/SceneSwitcher.h"
+#include "app/Gestures.h"
 #include "app/Script.h"
 #include "app/Solutions.h"
-#include "app/Gestures.h"
-#include "app/Stage.h"
 #include "engine/Api.h"
 #include "engine/display/Image.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "scenes/MedalManager.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
+#include "shell/SceneSwitcher.h"
+#include "shell/Stage.h"
 #include "store/Settings.h"
 
 using namespace bwtest;

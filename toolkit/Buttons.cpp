@@ -1,6 +1,6 @@
 #include "toolkit/Buttons.h"
 
-#include "app/Globals.h"
+#include "shell/Globals.h"
 
 namespace bw {
 

@@ -1,7 +1,7 @@
 #include "toolkit/CardTitle.h"
 
-#include "app/Globals.h"
 #include "engine/display/TextFit.h"
+#include "shell/Globals.h"
 
 namespace bw {
 

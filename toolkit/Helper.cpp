@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "app/Globals.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/display/TextFit.h"
+#include "shell/Globals.h"
 #include "toolkit/Shake.h"
 
 namespace bw {

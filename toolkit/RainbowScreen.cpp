@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "app/Globals.h"
 #include "engine/Api.h"
+#include "shell/Globals.h"
 
 namespace bw {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/Globals.h"
 #include "engine/Api.h"
+#include "shell/Globals.h"
 
 namespace bw {
 

@@ -22,7 +22,7 @@
 
 #include "engine/Api.h"
 #include "engine/widgets/ImageButton.h"
-#include "app/SceneSwitcher.h"
+#include "shell/SceneSwitcher.h"
 #include "toolkit/Helper.h"
 
 namespace bw {

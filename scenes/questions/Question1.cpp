@@ -1,6 +1,6 @@
 // Which came first, the chicken or the egg? The picture on the left, whichever it is.
-#include "app/Globals.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
 
 namespace bw {
 namespace {

@@ -1,8 +1,8 @@
 // Take a picture of the potato: the potato and the camera frame glide to and fro at different speeds;
 // a touch anywhere is a shot, and only a shot with the potato well inside the frame takes the picture.
-#include "app/Globals.h"
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
 
 namespace bw {
 namespace {

@@ -2,10 +2,10 @@
 // so that the flakes fall out of the words and into the bowl.
 #include <algorithm>
 
-#include "app/Globals.h"
-#include "app/Stage.h"
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
+#include "shell/Stage.h"
 
 namespace bw {
 namespace {

@@ -1,9 +1,9 @@
 // Pound the alarm: tap the wailing siren. Its cycling words warn against the trolls, which is what
 // question 22 wants remembered.
-#include "app/Globals.h"
 #include "audio/SoundManager.h"
 #include "scenes/questions/Links.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
 
 namespace bw {
 namespace {

@@ -1,8 +1,8 @@
 // What follows the N? The question mark that follows the N in the prompt: an invisible touch area
 // lies over it. All four answer arms are wrong; touches elsewhere do nothing.
-#include "app/Globals.h"
 #include "engine/display/TextFit.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
 
 namespace bw {
 namespace {

@@ -1,8 +1,8 @@
 // Which way is the bus going? Left: its door is on the side we cannot see, so it drives away to the
 // left. The button pointing left is right; the other button, the bus and the background cost a life.
-#include "app/Globals.h"
 #include "engine/widgets/ImageButton.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
 
 namespace bw {
 namespace {

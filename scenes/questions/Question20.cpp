@@ -3,11 +3,11 @@
 // beside the box costs a life.
 #include <vector>
 
-#include "app/Globals.h"
-#include "app/Hud.h"
 #include "audio/SoundManager.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
 
 namespace bw {
 namespace {

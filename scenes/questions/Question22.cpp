@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "app/Globals.h"
 #include "scenes/questions/Links.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
 #include "toolkit/Shake.h"
 
 namespace bw {

@@ -4,8 +4,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/Globals.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
 
 namespace bw {
 namespace {

@@ -3,10 +3,10 @@
 #include <map>
 #include <memory>
 
-#include "app/Globals.h"
 #include "audio/SoundManager.h"
 #include "scenes/questions/Links.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
 
 namespace bw {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Globals.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
 
 namespace bw {
 namespace {

@@ -1,7 +1,7 @@
 // A long sum whose result is 1. Every answer arm is wrong: the answer is the 1 already written in the
 // sum, the fourth term of its first line. Touches beside the arms and the term do nothing.
-#include "app/Globals.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
 
 namespace bw {
 namespace {

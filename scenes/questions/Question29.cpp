@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
-#include "app/Globals.h"
-#include "app/Hud.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
 
 namespace bw {
 namespace {

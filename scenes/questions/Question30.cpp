@@ -1,8 +1,8 @@
 // Look inside: the first touch opens the book, the second, on the open book, is the answer. Touches
 // beside the book cost a life, also where the wider open book will be before it is shown.
-#include "app/Globals.h"
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
 
 namespace bw {
 namespace {

@@ -1,8 +1,8 @@
 // The correct time: nothing on the scribbled, spinning clock is right. The right time is the run
 // clock of the HUD in the top-left corner, whose face has no handler of its own: an invisible square
 // lies under it, above the catch area that covers the rest of the screen.
-#include "app/Globals.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
 
 namespace bw {
 namespace {

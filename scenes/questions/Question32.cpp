@@ -1,9 +1,9 @@
 // The caged ghost: rub the cage bars away, then rub the ghost itself away to set it free. The ghost
 // bobs and paces inside the cage, and across almost the whole screen once the cage is gone.
-#include "app/Globals.h"
-#include "app/Hud.h"
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
 
 namespace bw {
 namespace {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 
-#include "app/Globals.h"
 #include "audio/SoundManager.h"
 #include "engine/display/TextFit.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
 
 namespace bw {
 namespace {

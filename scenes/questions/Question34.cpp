@@ -3,12 +3,12 @@
 // the scene removes it on every way out. A hidden party phrase starts the rainbow overlay for good.
 #include <cctype>
 
-#include "app/Globals.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/display/TextFit.h"
 #include "engine/widgets/TextField.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
 #include "toolkit/RainbowScreen.h"
 
 namespace bw {

@@ -1,9 +1,9 @@
 // What did the robot say? Its four words in the order question 7 showed them: the top-right arm.
 #include <array>
 
-#include "app/Globals.h"
 #include "scenes/questions/Links.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
 
 namespace bw {
 namespace {

@@ -2,10 +2,10 @@
 // out (without a blast) the game moves on. Touching the text or the bomb costs a life; the centre of
 // the "black hole" on the riddle's last line hides the crown, after which nothing in the scene costs
 // anything any more.
-#include "app/Globals.h"
-#include "app/Hud.h"
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
 
 namespace bw {
 namespace {

@@ -1,10 +1,10 @@
 // Lift off: tap the helicopter 25 times before the five-second bomb goes off. Each tap swaps the
 // rotor frame and fills the bar; at the 25th the bomb stops, the rotor spins by itself and the
 // helicopter flies off past the top-right corner. Touches elsewhere do nothing.
-#include "app/Globals.h"
-#include "app/Hud.h"
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
 #include "toolkit/ProgressBar.h"
 
 namespace bw {

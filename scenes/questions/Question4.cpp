@@ -1,8 +1,8 @@
 // Press the code shown in the prompt on the controller before it fades: U U D D L R L R B A.
-#include "app/Globals.h"
-#include "app/Hud.h"
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
 
 namespace bw {
 namespace {

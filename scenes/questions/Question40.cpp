@@ -3,10 +3,10 @@
 // step; the background takes no touches.
 #include <array>
 
-#include "app/Globals.h"
 #include "audio/SoundManager.h"
 #include "scenes/questions/Links.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
 
 namespace bw {
 namespace {

@@ -1,10 +1,10 @@
 // Bats like the dark: turn the screen to face the floor, and the bat comes out; then tap it.
 #include <memory>
 
-#include "app/Globals.h"
 #include "audio/SoundManager.h"
 #include "engine/display/Screen.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
 
 namespace bw {
 namespace {

@@ -1,9 +1,9 @@
 // Hmmm...: press the button once for each "m" of the prompt, then leave it alone for four seconds.
 #include <string>
 
-#include "app/Globals.h"
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
 #include "toolkit/Helper.h"
 
 namespace bw {

@@ -2,10 +2,10 @@
 // targets that do not spin. Hitting a spinning one costs a life; letting any target go costs nothing.
 #include <string>
 
-#include "app/Globals.h"
 #include "audio/SoundManager.h"
 #include "engine/anim/Easing.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
 
 namespace bw {
 namespace {

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <string>
 
-#include "app/Globals.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
 
 namespace bw {
 namespace {

@@ -1,9 +1,9 @@
 // Take the lift to floor 8. The lift never stops by itself: up and down only set the direction, and
 // the stop button must be pressed while 8 is showing. Stop at any other floor costs a life and the
 // ride goes on; the background (the lift picture around the buttons included) costs a life too.
-#include "app/Globals.h"
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
 
 namespace bw {
 namespace {

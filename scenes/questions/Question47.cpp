@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <array>
 
-#include "app/Globals.h"
-#include "app/Hud.h"
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
 
 namespace bw {
 namespace {

@@ -3,9 +3,9 @@
 // away and takes no more touches. The background ignores touches.
 #include <array>
 
-#include "app/Globals.h"
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
 
 namespace bw {
 namespace {

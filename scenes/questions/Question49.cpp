@@ -4,9 +4,9 @@
 // slides back over it. The certificates and the prompt cost a life; the red light too.
 #include <array>
 
-#include "app/Globals.h"
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
 
 namespace bw {
 namespace {

@@ -1,7 +1,7 @@
 // Go on carefully: tap the yellow lamp of the traffic light while it is lit.
-#include "app/Globals.h"
-#include "app/Hud.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
 
 namespace bw {
 namespace {

@@ -4,10 +4,10 @@
 #include <array>
 #include <string>
 
-#include "app/Globals.h"
 #include "audio/SoundManager.h"
 #include "scenes/questions/Links.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
 
 namespace bw {
 namespace {

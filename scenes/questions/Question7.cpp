@@ -1,8 +1,8 @@
 // What does the robot say? It talks four words into its bubble; once it has finished, tapping the
 // robot moves on. Nothing here costs a life: every touch before then, or beside the robot, is ignored.
-#include "app/Globals.h"
 #include "scenes/questions/Links.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
 
 namespace bw {
 namespace {

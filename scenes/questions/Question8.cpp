@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Globals.h"
-#include "app/Hud.h"
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
 
 namespace bw {
 namespace {

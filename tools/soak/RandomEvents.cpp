@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/Driver.h"
-#include "app/Globals.h"
 #include "engine/Api.h"
+#include "shell/Globals.h"
 
 namespace soak {
 

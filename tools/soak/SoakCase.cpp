@@ -17,10 +17,10 @@
 #include "Rng.h"
 #include "app/App.h"
 #include "app/Driver.h"
-#include "app/Globals.h"
 #include "app/Script.h"
 #include "engine/Engine.h"
 #include "engine/platform/Errors.h"
+#include "shell/Globals.h"
 
 namespace soak {
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "SoakCase.h"
-#include "app/SceneSwitcher.h"
+#include "shell/SceneSwitcher.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "app/Stage.h"
+#include "shell/Stage.h"
 
-#include "app/Globals.h"
-#include "app/Hud.h"
 #include "engine/Api.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
 #include "toolkit/Shake.h"
 
 namespace bw {

@@ -1,12 +1,9 @@
-#include "app/Hud.h"
+#include "shell/Hud.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "app/BuildSettings.h"
-#include "app/Globals.h"
-#include "app/SceneSwitcher.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/display/TextFit.h"
@@ -15,6 +12,9 @@
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "scenes/ContinueScreen.h"
+#include "shell/BuildSettings.h"
+#include "shell/Globals.h"
+#include "shell/SceneSwitcher.h"
 #include "store/Settings.h"
 #include "toolkit/Helper.h"
 

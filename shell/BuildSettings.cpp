@@ -1,4 +1,4 @@
-#include "app/BuildSettings.h"
+#include "shell/BuildSettings.h"
 
 // The values, written by the build from its settings (cmake/build_settings.cmake).
 #include "BuildSettingsValues.h"

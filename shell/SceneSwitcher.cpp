@@ -1,10 +1,10 @@
-#include "app/SceneSwitcher.h"
+#include "shell/SceneSwitcher.h"
 
 #include <cstdio>
 
-#include "app/Globals.h"
 #include "engine/Api.h"
 #include "engine/platform/Errors.h"
+#include "shell/Globals.h"
 
 namespace bw {
 

@@ -1,4 +1,4 @@
-#include "app/Globals.h"
+#include "shell/Globals.h"
 
 #include <chrono>
 #include <random>
