@@ -32,7 +32,10 @@ public:
 
     bool live() const { return !ended_; }
     bool paused() const { return paused_; }
-    void setPaused(bool p) { paused_ = p && !ended_; }
+    void setPaused(bool p) {
+        paused_ = p && !ended_;
+        pausedChanged();
+    }
     // Ends the entry for good and drops its callables (when the running call, if any, returns).
     void end() {
         if (ended_) return;
@@ -59,6 +62,8 @@ public:
 protected:
     // Drops every callable the entry holds; it is never called again.
     virtual void release() = 0;
+    // An entry that runs through other entries (a chain of timers) passes a pause on to them.
+    virtual void pausedChanged() {}
 
 private:
     bool ended_ = false, paused_ = false;

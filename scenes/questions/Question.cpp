@@ -1,5 +1,8 @@
 #include "scenes/questions/Question.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "audio/SoundManager.h"
 #include "run/QuestionManager.h"
 #include "shell/Globals.h"
@@ -8,6 +11,149 @@
 #include "shell/Stage.h"
 
 namespace bw {
+
+namespace {
+
+// The touch in the coordinates of `obj`'s parent (touches come in the stage's own coordinates).
+eng::Point inParent(const eng::DisplayObject& obj, const eng::TouchEvent& e) {
+    eng::Affine m;
+    for (const eng::DisplayObject* p = obj.parent(); p && p != eng::stageGroup(); p = p->parent())
+        m = p->localTransform() * m;
+    return m.inverse().apply(e.x, e.y);
+}
+
+// A held or dragged touch. The object's touch handler holds it; the frame only observes it.
+struct Grip : eng::Entry {
+    std::weak_ptr<eng::DisplayObject> obj;
+    bool moves = false;    // a drag, not only a hold
+    bool passing = false;  // moves of touches that began elsewhere count (Hold::passing)
+    Drag spec;             // a hold uses its callables only
+    int touch = -1;        // the touch held now
+    double offX = 0, offY = 0;
+
+    bool handle(const eng::TouchEvent& e) {
+        if (!live()) return false;  // what lies below gets the touch
+        if (paused()) {
+            if (e.ended() && e.id == touch) letGo();
+            return false;
+        }
+        eng::Entry::Hold running(*this);
+        if (e.began()) {
+            touch = e.id;
+            eng::setFocus(e.target, e.id);
+            if (spec.onBegin) spec.onBegin(e);
+            if (moves && live()) {
+                eng::Point p = inParent(*e.target, e);
+                offX = p.x - e.target->x;
+                offY = p.y - e.target->y;
+            }
+        } else if (e.id != touch) {
+            // Not the touch it holds: taken, and ignored, but for the moves of a passing one.
+            if (passing && e.moved() && spec.onMove) spec.onMove(e);
+        } else if (e.moved()) {
+            if (moves) follow(*e.target, e);
+            if (spec.onMove) spec.onMove(e);
+        } else {
+            letGo();
+            if (spec.onRelease) spec.onRelease(e);
+        }
+        return true;
+    }
+
+    void follow(eng::DisplayObject& o, const eng::TouchEvent& e) {
+        eng::Point p = inParent(o, e);
+        double x = p.x - offX, y = p.y - offY;
+        if (spec.within) {
+            const eng::Bounds& b = *spec.within;
+            double hw = o.width() / 2, hh = o.height() / 2;
+            x = std::clamp(x, b.x0 + hw, b.x1 - hw);
+            y = std::clamp(y, b.y0 + hh, b.y1 - hh);
+        }
+        if (spec.along != Axis::Y) o.x = x;
+        if (spec.along != Axis::X) o.y = y;
+    }
+
+    void letGo() {
+        int id = std::exchange(touch, -1);
+        if (id < 0) return;
+        if (auto o = obj.lock(); o && !o->removed()) eng::setFocus(nullptr, id);
+    }
+
+protected:
+    void release() override {
+        letGo();
+        spec = {};
+    }
+};
+
+// A step that schedules itself again through one timer after another.
+struct Repeat : eng::Entry {
+    std::function<double()> step;
+    eng::TimerHandle next;
+
+    static void schedule(const std::shared_ptr<Repeat>& r, double ms) {
+        r->next = eng::after(ms, [r] {
+            double again = -1;
+            {
+                eng::Entry::Hold running(*r);
+                again = r->step();
+            }
+            if (!r->live()) return;
+            if (again < 0)
+                r->end();
+            else
+                schedule(r, again);
+        });
+        if (r->paused()) r->next.pause();
+    }
+
+protected:
+    void release() override {
+        next.cancel();
+        step = nullptr;
+    }
+    void pausedChanged() override { paused() ? next.pause() : next.resume(); }
+};
+
+// Tweens of one object, each started as the one before ends.
+struct Chain : eng::Entry {
+    eng::ObjectPtr obj;
+    std::function<eng::Tween()> next;
+    eng::TweenHandle current;
+
+    static void start(const std::shared_ptr<Chain>& c) {
+        eng::Tween t;
+        {
+            eng::Entry::Hold running(*c);
+            t = c->next();
+        }
+        if (!c->live()) return;
+        auto done = std::move(t.onComplete);
+        t.onComplete = [c, done = std::move(done)] {
+            if (done) done();
+            if (c->live()) start(c);
+        };
+        c->current = eng::tweenTo(c->obj, std::move(t));
+        if (c->paused()) c->current.pause();
+    }
+
+protected:
+    void release() override {
+        current.cancel();
+        next = nullptr;
+        obj.reset();
+    }
+    void pausedChanged() override { paused() ? current.pause() : current.resume(); }
+};
+
+}  // namespace
+
+eng::Bounds visibleArea(double foot) {
+    eng::Bounds b;
+    b.add(minVisibleX, minVisibleY);
+    b.add(maxVisibleX, maxVisibleY - foot);
+    return b;
+}
 
 Q Question::create(int number, const Prompt& p, Stray stray) {
     Q q(new Question());
@@ -74,28 +220,69 @@ std::vector<SliderPtr> Question::answerArms(const std::vector<std::string>& labe
     return arms;
 }
 
-eng::TimerHandle Question::timer(double ms, int iterations, std::function<void()> fn) {
-    auto h = eng::timer(ms, iterations, std::move(fn));
-    timers_.push_back(h);
+eng::Handle Question::keep(eng::Handle h) {
+    std::erase_if(running_, [](const eng::Handle& r) { return !r.active(); });
+    running_.push_back(h);
     return h;
+}
+
+eng::TimerHandle Question::timer(double ms, int iterations, std::function<void()> fn) {
+    return keep(eng::timer(ms, iterations, std::move(fn)));
 }
 
 eng::TweenHandle Question::tween(const eng::ObjectPtr& obj, eng::Tween t) {
-    auto h = eng::tweenTo(obj, std::move(t));
-    tweens_.push_back(h);
-    return h;
+    return keep(eng::tweenTo(obj, std::move(t)));
 }
 
-eng::FrameHandle Question::onFrame(std::function<void()> fn) {
-    auto h = eng::onFrame(std::move(fn));
-    frames_.push_back(h);
-    return h;
-}
+eng::FrameHandle Question::onFrame(std::function<void()> fn) { return keep(eng::onFrame(std::move(fn))); }
 
 eng::AccelHandle Question::onAccelerometer(std::function<void(const eng::AccelEvent&)> fn) {
-    auto h = eng::onAccelerometer(std::move(fn));
-    accels_.push_back(h);
-    return h;
+    return keep(eng::onAccelerometer(std::move(fn)));
+}
+
+eng::Handle Question::hold(const eng::ObjectPtr& obj, Hold h) {
+    Drag d{.onBegin = std::move(h.onBegin), .onMove = std::move(h.onMove), .onRelease = std::move(h.onRelease)};
+    return grip(obj, std::move(d), false, h.passing);
+}
+
+eng::Handle Question::drag(const eng::ObjectPtr& obj, Drag d) { return grip(obj, std::move(d), true, false); }
+
+eng::Handle Question::grip(const eng::ObjectPtr& obj, Drag d, bool moves, bool passing) {
+    auto g = std::make_shared<Grip>();
+    g->obj = obj;
+    g->moves = moves;
+    g->passing = passing;
+    g->spec = std::move(d);
+    obj->onTouch([g](const eng::TouchEvent& e) { return g->handle(e); });
+    return keep(eng::Handle(g));
+}
+
+eng::Handle Question::repeat(double firstMs, std::function<double()> step) {
+    auto r = std::make_shared<Repeat>();
+    r->step = std::move(step);
+    Repeat::schedule(r, firstMs);
+    return keep(eng::Handle(r));
+}
+
+eng::Handle Question::sequence(std::vector<Step> steps, bool loop) {
+    if (steps.empty()) return {};
+    double first = steps.front().wait;
+    return repeat(first, [steps = std::move(steps), loop, i = size_t{0}]() mutable {
+        steps[i].run();
+        if (++i == steps.size()) {
+            if (!loop) return -1.0;
+            i = 0;
+        }
+        return steps[i].wait;
+    });
+}
+
+eng::Handle Question::chain(const eng::ObjectPtr& obj, std::function<eng::Tween()> next) {
+    auto c = std::make_shared<Chain>();
+    c->obj = obj;
+    c->next = std::move(next);
+    Chain::start(c);
+    return keep(eng::Handle(c));
 }
 
 BombPtr Question::bomb(int seconds, std::function<void()> atZero, bool explode, double x, double y) {
@@ -113,20 +300,16 @@ void Question::playAlarm() {
 }
 
 void Question::stopAll() {
-    for (auto& t : timers_) t.cancel();
-    for (auto& t : tweens_) t.cancel();
-    for (auto& f : frames_) f.cancel();
-    for (auto& a : accels_) a.cancel();
+    // What a stop starts is kept for the next one.
+    auto running = std::move(running_);
+    running_.clear();
+    for (auto& h : running) h.cancel();
     for (auto& b : bombs_) b->stopBomb();
     if (alarm_) soundmanager.stopAlarmLoop();
     alarm_ = false;
     auto stoppers = std::move(stoppers_);
     stoppers_.clear();
     for (auto& s : stoppers) s();
-    timers_.clear();
-    tweens_.clear();
-    frames_.clear();
-    accels_.clear();
 }
 
 void Question::right(const std::string& sound) {

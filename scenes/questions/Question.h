@@ -5,18 +5,20 @@
 //   - stray touches punished through the background or a catch area, or ignored;
 //   - right(): stops everything the question started, plays the click, moves on;
 //   - wrong(): the last-life rule (everything stops first when one life is left), then one life;
-//   - timers, tweens, frame and device listeners, bombs and the alarm started through the frame are
-//     stopped by right(), by the last-life rule and when the scene is destroyed.
+//   - timers, tweens, frame and device listeners, held and dragged touches, repeated and chained
+//     steps, bombs and the alarm started through the frame are stopped by right(), by the last-life
+//     rule and when the scene is destroyed. A question never cancels them itself for those.
 //
 // The capture rule: a closure holds what it uses by value - the question `q`, the scene's objects, a
 // shared state - and never a weak_ptr to them. It is safe because everything lets go when the scene
 // goes: what the frame stops drops its closures (an ended handle keeps nothing), removing the scene
 // drops every touch handler, button action and remove hook in it, an object outside the scene (a text
 // field on the stage) is removed by an onStop, and a closure kept in a shared state is emptied by the
-// onStop that ends it. Only a function that holds itself (one that schedules itself again) holds that
-// one link weakly.
+// onStop that ends it. A step that comes again is a repeat(), sequence() or chain() of the frame, never
+// a function that holds itself.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,36 @@ struct Prompt {
     std::string text;
     double width = 390;
     double sizeOffset = 0;  // added to questionTextSize
+};
+
+// What a held touch runs. The touch begins on the object, which keeps every later phase of it wherever
+// the finger goes (the capture) until the finger lifts. One touch at a time: a touch that begins on the
+// object later takes it over, and the earlier one is ignored. With `passing`, the moves of a touch that
+// began elsewhere and passes over the object run onMove too (a rub).
+using TouchStep = std::function<void(const eng::TouchEvent&)>;
+struct Hold {
+    TouchStep onBegin, onMove, onRelease;
+    bool passing = false;
+};
+
+enum class Axis { Both, X, Y };
+// A held touch that moves its object: the object keeps the offset from the finger that it had when
+// onBegin had run, along `along`, in its parent's coordinates (so in mirror mode too). With `within`,
+// its box (its width and height about its position) stays inside those bounds. onMove runs after the
+// object moved.
+struct Drag {
+    Axis along = Axis::Both;
+    std::optional<eng::Bounds> within;
+    TouchStep onBegin, onMove, onRelease;
+};
+
+// The visible screen in content units, less a band of `foot` units at its bottom edge.
+eng::Bounds visibleArea(double foot = 0);
+
+// One step of a sequence: `run` comes `wait` ms after the step before it (or the start).
+struct Step {
+    double wait;
+    std::function<void()> run;
 };
 
 class Question;
@@ -65,6 +97,18 @@ public:
     eng::TweenHandle tween(const eng::ObjectPtr& obj, eng::Tween t);
     eng::FrameHandle onFrame(std::function<void()> fn);
     eng::AccelHandle onAccelerometer(std::function<void(const eng::AccelEvent&)> fn);
+    // Touches held and dragged. The handle's cancel() lets go of the finger and takes no more touches
+    // (they reach what lies below); stopping does the same.
+    eng::Handle hold(const eng::ObjectPtr& obj, Hold h);
+    eng::Handle drag(const eng::ObjectPtr& obj, Drag d);
+    // Steps that come again: `step` runs after `firstMs`, then again as many ms after each run as it
+    // returns; a negative number ends it.
+    eng::Handle repeat(double firstMs, std::function<double()> step);
+    // The steps in order, each after its wait; with `loop`, from the first again after the last.
+    eng::Handle sequence(std::vector<Step> steps, bool loop = false);
+    // Tweens of `obj` one after another, without end: `next` gives each one as the one before ends
+    // (that one's onComplete runs first), from where the object is then.
+    eng::Handle chain(const eng::ObjectPtr& obj, std::function<eng::Tween()> next);
     // A countdown bomb at (x, y) (the usual place by default); its expiry runs `atZero`.
     BombPtr bomb(int seconds, std::function<void()> atZero, bool explode = true, double x = -1e9, double y = -1e9);
     void playAlarm();
@@ -87,10 +131,11 @@ private:
     eng::GroupPtr group_;
     std::shared_ptr<eng::Image> background_;
     std::shared_ptr<eng::Text> prompt_;
-    std::vector<eng::TimerHandle> timers_;
-    std::vector<eng::TweenHandle> tweens_;
-    std::vector<eng::FrameHandle> frames_;
-    std::vector<eng::AccelHandle> accels_;
+    // Notes a handle to stop with the rest (and forgets those that ended meanwhile).
+    eng::Handle keep(eng::Handle h);
+    eng::Handle grip(const eng::ObjectPtr& obj, Drag d, bool moves, bool passing);
+
+    std::vector<eng::Handle> running_;
     std::vector<BombPtr> bombs_;
     std::vector<std::function<void()>> stoppers_;
     bool alarm_ = false;

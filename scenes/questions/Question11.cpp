@@ -1,7 +1,5 @@
 // Give the fish some fish food: slide the bowl under the food in the prompt, then shake the device
 // so that the flakes fall out of the words and into the bowl.
-#include <algorithm>
-
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
 #include "shell/Globals.h"
@@ -17,33 +15,14 @@ eng::GroupPtr question11() {
     auto flakes = eng::newGroup();
     q->g()->insert(1, flakes);
     auto bowl = eng::newImage(q->g(), "FishBowl.png", 139, 125, cx - 80, cy + 25);
-    const double halfWidth = 139 / 2.0;
+    // The bowl slides sideways only, and never further than half its width from a visible edge.
+    auto slide = q->drag(bowl, {.along = Axis::X, .within = visibleArea()});
 
     struct State {
-        bool dragging = false;
-        int touchId = 0;
-        double offset = 0;  // finger x less bowl x, kept from the start of the drag
         bool fed = false;
         eng::AccelHandle shakeListener;
     };
     auto st = std::make_shared<State>();
-
-    // The bowl slides sideways only, and never further than half its width from a visible edge.
-    bowl->onTouch([st, bowl, halfWidth](const eng::TouchEvent& e) {
-        if (e.began()) {
-            st->dragging = true;
-            st->touchId = e.id;
-            st->offset = e.x - bowl->x;
-            eng::setFocus(bowl.get(), e.id);
-        } else if (e.moved()) {
-            if (st->dragging && e.id == st->touchId)
-                bowl->x = std::clamp(e.x - st->offset, minVisibleX + halfWidth, maxVisibleX - halfWidth);
-        } else if (st->dragging && e.id == st->touchId) {
-            st->dragging = false;
-            eng::setFocus(nullptr, e.id);
-        }
-        return true;
-    });
 
     auto dropFlake = [q, flakes, bowl, cx] {
         if (flakes->removed()) return;
@@ -61,14 +40,12 @@ eng::GroupPtr question11() {
     };
 
     // A shake feeds the fish only with the bowl under the food; anywhere else it does nothing.
-    st->shakeListener = q->onAccelerometer([q, st, bowl, dropFlake](const eng::AccelEvent& e) {
+    st->shakeListener = q->onAccelerometer([q, st, bowl, slide, dropFlake](const eng::AccelEvent& e) mutable {
         if (!e.isShake || st->fed) return;
         if (bowl->x < 296 || bowl->x > 400) return;
         st->fed = true;
         st->shakeListener.cancel();
-        bowl->clearTouch();
-        if (st->dragging) eng::setFocus(nullptr, st->touchId);
-        st->dragging = false;
+        slide.cancel();  // the bowl lets go of the finger and stays
         q->background()->clearTouch();
         soundmanager.playSound();
         q->timer(50, 20, dropFlake);

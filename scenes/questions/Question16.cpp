@@ -62,85 +62,47 @@ eng::GroupPtr question16() {
         int stock = kRubStock;
         bool rubbed = false;
         double lastX = 0, lastY = 0;  // the last bubble point
-        int rubTouch = -1, soapTouch = -1;  // touches captured by the zeros and by the soap
-        double offX = 0, offY = 0;          // finger less soap centre
+        eng::Handle rub;
     };
     auto st = std::make_shared<State>();
-    auto releaseCaptures = [st] {
-        if (st->rubTouch >= 0) eng::setFocus(nullptr, st->rubTouch);
-        if (st->soapTouch >= 0) eng::setFocus(nullptr, st->soapTouch);
-        st->rubTouch = st->soapTouch = -1;
-    };
 
-    q->bomb(12, [q, releaseCaptures] {
-        releaseCaptures();
-        q->loseAll();
-    });
+    q->bomb(12, [q] { q->loseAll(); });
     auto soap = eng::newImage(q->g(), "Soap_bar.png", 91, 102, cx - 150, cy - 80);
 
-    auto solved = [q, st, soap, releaseCaptures](bool click) {
-        soap->clearTouch();
-        releaseCaptures();
-        q->right(click ? "" : "-");  // right() stops the bomb with the rest
-    };
+    // The zeros hold the touch that rubs them, and every other move over them rubs them too.
+    st->rub = q->hold(zeros, {.onMove = [q, st, zeros](const eng::TouchEvent&) {
+                                  st->stock -= 1;
+                                  zeros->alpha = static_cast<double>(std::max(st->stock, 0)) / kRubStock;
+                                  if (st->stock > 1) return;
+                                  st->rubbed = true;
+                                  st->rub.cancel();
+                                  q->prompt()->setText(kLeft + " " + kRight);
+                                  soundmanager.playSound();
+                                  // The rub's click was the answer's; right() stops the bomb with the rest.
+                                  if (st->bubbles >= kBubblesWanted) q->right("-");
+                              },
+                              .passing = true});
 
-    zeros->onTouch([q, st, zeros, solved](const eng::TouchEvent& e) {
-        if (st->rubbed) return true;
-        if (e.began()) {
-            st->rubTouch = e.id;
-            eng::setFocus(zeros.get(), e.id);
-        } else if (e.moved()) {
-            st->stock -= 1;
-            zeros->alpha = static_cast<double>(std::max(st->stock, 0)) / kRubStock;
-            if (st->stock <= 1) {
-                st->rubbed = true;
-                zeros->clearTouch();
-                eng::setFocus(nullptr, e.id);
-                st->rubTouch = -1;
-                q->prompt()->setText(kLeft + " " + kRight);
-                soundmanager.playSound();
-                if (st->bubbles >= kBubblesWanted) solved(false);  // the rub's click was the answer's
-            }
-        } else {
-            eng::setFocus(nullptr, e.id);
-            st->rubTouch = -1;
-        }
-        return true;
-    });
-
-    soap->onTouch([q, st, s = soap, bubbles, counter, solved](const eng::TouchEvent& e) {
-        if (e.began()) {
-            st->soapTouch = e.id;
-            st->offX = e.x - s->x;
-            st->offY = e.y - s->y;
-            eng::setFocus(s.get(), e.id);
-            soundmanager.playSound("clicksecondary");
-        } else if (e.moved()) {
-            if (e.id != st->soapTouch) return true;
-            double hw = s->width() / 2, hh = s->height() / 2;
-            s->x = std::clamp(e.x - st->offX, minVisibleX + hw, maxVisibleX - hw);
-            s->y = std::clamp(e.y - st->offY, minVisibleY + hh, maxVisibleY - hh - 50);
-            if (helper.distanceBetweenPoints(s->x, s->y, st->lastX, st->lastY) <= 20) return true;
-            auto bubble = eng::newImage(bubbles.get(), "Soap_bubble.png", 77, 68, s->x, s->y);
-            bubble->rotation = mRand(1, 360);
-            helper.showPop(bubble);
-            q->tween(bubble, {.xScale = 0.5,
-                              .yScale = 0.5,
-                              .alpha = 0.0,
-                              .time = 1000,
-                              .delay = 700,
-                              .onComplete = [bubble] { bubble->removeSelf(); }});
-            st->lastX = s->x;
-            st->lastY = s->y;
-            ++st->bubbles;
-            counter->setText(std::to_string(st->bubbles));
-            if ((st->bubbles >= kBubblesWanted && st->rubbed) || st->bubbles >= kBubblesAsked) solved(true);
-        } else if (e.id == st->soapTouch) {
-            eng::setFocus(nullptr, e.id);
-            st->soapTouch = -1;
-        }
-        return true;
-    });
+    // The soap goes anywhere above the bottom band and leaves a bubble every 20 units.
+    q->drag(soap, {.within = visibleArea(50),
+                   .onBegin = [](const eng::TouchEvent&) { soundmanager.playSound("clicksecondary"); },
+                   .onMove = [q, st, s = soap, bubbles, counter](const eng::TouchEvent&) {
+                       if (helper.distanceBetweenPoints(s->x, s->y, st->lastX, st->lastY) <= 20) return;
+                       auto bubble = eng::newImage(bubbles.get(), "Soap_bubble.png", 77, 68, s->x, s->y);
+                       bubble->rotation = mRand(1, 360);
+                       helper.showPop(bubble);
+                       q->tween(bubble, {.xScale = 0.5,
+                                         .yScale = 0.5,
+                                         .alpha = 0.0,
+                                         .time = 1000,
+                                         .delay = 700,
+                                         .onComplete = [bubble] { bubble->removeSelf(); }});
+                       st->lastX = s->x;
+                       st->lastY = s->y;
+                       ++st->bubbles;
+                       counter->setText(std::to_string(st->bubbles));
+                       if ((st->bubbles >= kBubblesWanted && st->rubbed) || st->bubbles >= kBubblesAsked) q->right();
+                   }});
 
     return q->finish();
 }

@@ -1,7 +1,6 @@
 // Tap anywhere when the cards read 3-4-3. The three cards keep turning over together, so the row
 // alternates between four-three-four and three-four-three; a touch at the wrong moment costs a life.
 #include <array>
-#include <functional>
 #include <memory>
 
 #include "scenes/questions/Question.h"
@@ -37,29 +36,19 @@ eng::GroupPtr question23() {
     }
 
     // All three turn over together: first after 250 ms, then each time after 250 to 600 ms.
-    auto flip = std::make_shared<std::function<void()>>();
-    std::weak_ptr<std::function<void()>> again = flip;
-    *flip = [q, cards, again] {
+    q->repeat(250, [cards] {
         for (auto& c : *cards) c.show(!c.showsThree);
-        q->after(mRand(250, 600), [again] {
-            if (auto f = again.lock(); f && *f) (*f)();
-        });
-    };
-    q->after(250, [again] {
-        if (auto f = again.lock(); f && *f) (*f)();
+        return mRand(250, 600);
     });
-    q->onStop([flip] { *flip = nullptr; });  // the flip function lives as long as the scene
 
     // The cards have no handler, so a touch anywhere reaches the background. The frame's wrong()
-    // stops the flip timer first when one life is left.
-    q->background()->onTouch([q, cards](const eng::TouchEvent& e) {
-        if (!e.began()) return true;
+    // stops the flips first when one life is left.
+    q->onTap(q->background(), [q, cards] {
         const auto& c = *cards;
         if (c[0].showsThree && !c[1].showsThree && c[2].showsThree)
             q->right();
         else
             q->wrong();
-        return true;
     });
     return q->finish();
 }

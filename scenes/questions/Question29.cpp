@@ -24,33 +24,24 @@ eng::GroupPtr question29() {
         int framesLeft = 72;  // a turn is 360 degrees in steps of 5
         int turnsLeft = 5;
         double lastHit = eng::now();
-        int touchId = 0;
-        bool captured = false;
     };
     auto st = std::make_shared<State>();
-    auto release = [st] {
-        if (st->captured) eng::setFocus(nullptr, st->touchId);
-        st->captured = false;
-    };
-    // The last-life rule and the win stop the per-frame work through the frame; the capture goes too.
-    q->onStop(release);
 
-    // The finger: the background follows every phase of one touch, wherever it goes.
-    auto bg = q->background();
-    bg->onTouch([st, release, bg](const eng::TouchEvent& e) {
-        if (e.began()) {
-            eng::setFocus(bg.get(), e.id);
-            st->touchId = e.id;
-            st->captured = true;
-            st->fingerDown = true;
-        } else if (e.ended()) {
-            release();
-            st->fingerDown = false;
-        }
+    // The finger: the background holds one touch wherever it goes; the creature walks to where it was
+    // last. The win and the last-life rule let go of it.
+    auto follow = [st](const eng::TouchEvent& e) {
         st->targetX = std::floor(e.x);
         st->targetY = std::floor(e.y);
-        return true;
-    });
+    };
+    q->hold(q->background(), {.onBegin = [st, follow](const eng::TouchEvent& e) {
+                                  st->fingerDown = true;
+                                  follow(e);
+                              },
+                              .onMove = follow,
+                              .onRelease = [st, follow](const eng::TouchEvent& e) {
+                                  st->fingerDown = false;
+                                  follow(e);
+                              }});
 
     q->onFrame([q, st, creature] {
         // Spin while the finger is down.
@@ -62,7 +53,7 @@ eng::GroupPtr question29() {
                 q->prompt()->setText(spinMe(st->turnsLeft));
             }
             if (st->turnsLeft <= 0) {
-                q->right();  // releases the capture and stops this work
+                q->right();  // lets go of the finger and stops this work
                 return;
             }
         }
@@ -80,7 +71,7 @@ eng::GroupPtr question29() {
             helper.distanceBetweenPoints(creature->x, creature->y, st->targetX, st->targetY) < 45 &&
             eng::now() - st->lastHit >= 1000) {
             st->lastHit = eng::now();
-            q->wrong();  // with the last life the frame stops this work and releases the capture first
+            q->wrong();  // with the last life the frame stops this work and lets go of the finger first
         }
     });
     return q->finish();

@@ -1,9 +1,10 @@
 // The caged ghost: rub the cage bars away, then rub the ghost itself away to set it free. The ghost
 // bobs and paces inside the cage, and across almost the whole screen once the cage is gone.
+#include <utility>
+
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
 #include "shell/Globals.h"
-#include "shell/Hud.h"
 
 namespace bw {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 constexpr double kRubs = 150;  // move events that rub the bars away, and as many for the ghost
 
 eng::GroupPtr question32() {
-    auto q = Question::create(32, {"Free the caged ghost.", 390, 10}, Stray::Ignored);
+    auto q = Question::create(32, {"Free the caged ghost.", 390, 10}, Stray::Background);
     double cx = WIDTH / 2, cy = HEIGHT / 2 - 5;
     auto ghost = eng::newImage(q->g(), "Ghost.png", 84.7, 103.6, cx, cy);
     auto bars = eng::newImage(q->g(), "Cage_bars.png", 212, 178, cx, cy);
@@ -20,38 +21,23 @@ eng::GroupPtr question32() {
     struct State {
         double left = WIDTH / 2 - 40, right = WIDTH / 2 + 40;  // the ghost's pacing bounds
         double barsLeft = kRubs, ghostLeft = kRubs;
-        eng::TweenHandle bob, pace, turn;
-        std::function<void()> nextBob, nextPace;
-        void stopMoving() {
-            bob.cancel();
-            pace.cancel();
-            turn.cancel();
-        }
     };
     auto st = std::make_shared<State>();
-    // The legs reach each other through the state, which the stop below empties.
     // Bobbing: down when above the middle, up otherwise, each leg 1.5 s.
-    st->nextBob = [q, ghost, st] {
+    q->chain(ghost, [ghost] {
         double to = ghost->y < HEIGHT / 2 ? HEIGHT / 2 + 15 : HEIGHT / 2 - 20;
-        st->bob = q->tween(ghost, {.y = to, .time = 1500, .ease = eng::ease::inOutBack, .onComplete = [st] {
-                                       st->nextBob();
-                                   }});
-    };
-    // Pacing: from the right half it turns and walks to the left bound, otherwise to the right one.
-    st->nextPace = [q, ghost, st] {
+        return eng::Tween{.y = to, .time = 1500, .ease = eng::ease::inOutBack};
+    });
+    // Pacing: from the right half it turns and walks to the left bound, otherwise to the right one. The
+    // first leg, from the middle to the right, takes half the time and no turn.
+    q->chain(ghost, [q, ghost, st, first = true]() mutable {
         bool goLeft = ghost->x > WIDTH / 2;
-        st->turn = q->tween(ghost, {.xScale = goLeft ? -1.0 : 1.0, .time = 250});
-        st->pace = q->tween(ghost, {.x = goLeft ? st->left : st->right, .time = 2000, .onComplete = [st] {
-                                        st->nextPace();
-                                    }});
-    };
-    st->nextBob();
-    st->pace = q->tween(ghost, {.x = st->right, .time = 1000, .onComplete = [st] {
-                                    st->nextPace();
-                                }});
-    q->onStop([st] {
-        st->stopMoving();
-        st->nextBob = st->nextPace = nullptr;
+        double time = 1000;
+        if (!std::exchange(first, false)) {
+            q->tween(ghost, {.xScale = goLeft ? -1.0 : 1.0, .time = 250});
+            time = 2000;
+        }
+        return eng::Tween{.x = goLeft ? st->left : st->right, .time = time};
     });
 
     // The ghost takes touches only once the bars are gone; every move over it rubs it a little away.
@@ -61,8 +47,7 @@ eng::GroupPtr question32() {
         ghost->alpha = st->ghostLeft / kRubs;
         if (st->ghostLeft < 1) {
             ghost->clearTouch();
-            st->stopMoving();
-            q->right();
+            q->right();  // the ghost stops with the rest
         }
         return true;
     };
@@ -83,15 +68,6 @@ eng::GroupPtr question32() {
         return true;
     });
 
-    q->background()->onTouch([q, st](const eng::TouchEvent& e) {
-        if (!e.began()) return true;
-        if (getLives() == 1) {
-            st->stopMoving();
-            eng::setFocus(nullptr, e.id);
-        }
-        q->wrong();
-        return true;
-    });
     return q->finish();
 }
 

@@ -17,11 +17,7 @@ eng::GroupPtr question4() {
 
     auto step = std::make_shared<int>(1);
     // The code must be remembered: the prompt fades out over five seconds.
-    auto fade = q->tween(q->prompt(), {.alpha = 0.0, .time = 5000});
-    auto wrongPress = [q, fade]() mutable {
-        if (getLives() == 1) fade.cancel();
-        q->wrong();
-    };
+    q->tween(q->prompt(), {.alpha = 0.0, .time = 5000});
     struct Pad {
         Press press;
         double dx, dy, w, h;
@@ -30,9 +26,9 @@ eng::GroupPtr question4() {
     for (const auto& p : pads) {
         auto area = eng::newTouchArea(q->g(), kx + p.dx, ky + p.dy, p.w, p.h);
         Press press = p.press;
-        q->onTap(area, [q, step, press, controller, wrongPress]() mutable {
+        q->onTap(area, [q, step, press, controller] {
             if (press != code[*step - 1]) {
-                wrongPress();  // the step stays: the player goes on from the same point
+                q->wrong();  // the step stays: the player goes on from the same point
                 return;
             }
             ++*step;
@@ -46,12 +42,7 @@ eng::GroupPtr question4() {
             soundmanager.playSound();
         });
     }
-    // The controller outside the pads has no handler, so a touch there reaches the background; the
-    // background's own handler is replaced to cancel the fade with the last life.
-    q->background()->onTouch([wrongPress](const eng::TouchEvent& e) mutable {
-        if (e.began()) wrongPress();
-        return true;
-    });
+    // The controller outside the pads has no handler, so a touch there reaches the background.
     return q->finish();
 }
 

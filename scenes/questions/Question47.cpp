@@ -1,7 +1,6 @@
 // No words at all: a ten-second bomb hangs over the scene, and three plastic cups invite a look
 // underneath. Nothing lies under the cups. The answer is the small arrow button hidden under the
 // bomb: drag the bomb aside and press it before the bomb goes off. Other touches are ignored.
-#include <algorithm>
 #include <array>
 
 #include "audio/SoundManager.h"
@@ -65,25 +64,8 @@ eng::GroupPtr question47() {
 
     button->onRelease = [q](eng::ImageButton&) { q->right(); };  // right() stops the bomb
 
-    // The bomb can be dragged anywhere on the screen; it never costs a life.
-    struct Drag {
-        double offX = 0, offY = 0;
-    };
-    auto drag = std::make_shared<Drag>();
-    bomb->onTouch([drag, b = bomb](const eng::TouchEvent& e) {
-        if (e.began()) {
-            eng::setFocus(b.get(), e.id);
-            drag->offX = e.x - b->x;
-            drag->offY = e.y - b->y;
-        } else if (e.moved()) {
-            double hw = b->width() / 2, hh = b->height() / 2;
-            b->x = std::clamp(e.x - drag->offX, minVisibleX + hw, maxVisibleX - hw);
-            b->y = std::clamp(e.y - drag->offY, minVisibleY + hh, maxVisibleY - hh - 50);
-        } else {
-            eng::setFocus(nullptr, e.id);
-        }
-        return true;
-    });
+    // The bomb can be dragged anywhere above the bottom band; it never costs a life.
+    q->drag(bomb, {.within = visibleArea(50)});
     return q->finish();
 }
 

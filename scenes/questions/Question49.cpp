@@ -26,16 +26,8 @@ eng::GroupPtr question49() {
 
     // Certificates over the background, then the prompt above them. They stay put while the
     // background moves, and a touch on one is held by it until the finger lifts.
-    auto guard = [q](const std::shared_ptr<eng::DisplayObject>& obj) {
-        obj->onTouch([q, obj](const eng::TouchEvent& e) {
-            if (e.began()) {
-                eng::setFocus(obj.get(), e.id);
-                q->wrong();
-            } else if (e.ended()) {
-                eng::setFocus(nullptr, e.id);
-            }
-            return true;
-        });
+    auto guard = [q](const eng::ObjectPtr& obj) {
+        q->hold(obj, {.onBegin = [q](const eng::TouchEvent&) { q->wrong(); }});
     };
     for (double x : std::array{cx - 130, cx, cx + 130}) {
         auto certificate = eng::newImage(q->g(), "CertificateF.png", 86, 90, x, cy);
@@ -52,33 +44,22 @@ eng::GroupPtr question49() {
             q->wrong();
     });
 
-    struct Drag {
-        double offY = 0;
-        eng::TweenHandle back;  // the background's return to the centre
-    };
-    auto drag = std::make_shared<Drag>();
-    q->onStop([drag] { drag->back.cancel(); });
-    bg->onTouch([q, drag, b = bg, r = red, g = green, cx, cy](const eng::TouchEvent& e) {
-        if (e.began()) {
-            eng::setFocus(b.get(), e.id);
-            drag->back.cancel();
-            b->x = cx;
-            b->y = cy;
-            drag->offY = e.y - b->y;
-            r->alpha = 1;
-            g->alpha = 0;
-        } else if (e.moved()) {
-            b->x = cx;
-            b->y = e.y - drag->offY;
-        } else {
-            r->alpha = 0;
-            g->alpha = 1;
-            helper.showPop(g);
-            drag->back = eng::tweenTo(b, {.x = cx, .y = cy, .time = 800, .ease = eng::ease::outBack});
-            eng::setFocus(nullptr, e.id);
-        }
-        return true;
-    });
+    // The background moves up and down only, and slides back to the centre when it is let go.
+    auto back = std::make_shared<eng::TweenHandle>();
+    q->drag(bg, {.along = Axis::Y,
+                 .onBegin = [back, b = bg, r = red, g = green, cx, cy](const eng::TouchEvent&) {
+                     back->cancel();
+                     b->x = cx;
+                     b->y = cy;
+                     r->alpha = 1;
+                     g->alpha = 0;
+                 },
+                 .onRelease = [q, back, b = bg, r = red, g = green, cx, cy](const eng::TouchEvent&) {
+                     r->alpha = 0;
+                     g->alpha = 1;
+                     helper.showPop(g);
+                     *back = q->tween(b, {.x = cx, .y = cy, .time = 800, .ease = eng::ease::outBack});
+                 }});
     return q->finish();
 }
 

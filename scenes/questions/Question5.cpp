@@ -1,7 +1,6 @@
 // Go on carefully: tap the yellow lamp of the traffic light while it is lit.
 #include "scenes/questions/Question.h"
 #include "shell/Globals.h"
-#include "shell/Hud.h"
 
 namespace bw {
 namespace {
@@ -17,47 +16,24 @@ eng::GroupPtr question5() {
     yellow->tint = off;
     green->tint = off;
 
-    // Red 4 s, yellow 1 s, green 4 s, and round again, starting on red.
-    struct State {
-        int phase = 1;
-        eng::TimerHandle cycle;
-    };
-    auto st = std::make_shared<State>();
-    auto advance = std::make_shared<std::function<void()>>();
-    *advance = [q, st, red, yellow, green, off, on, advance] {
-        ++st->phase;
+    auto light = [red, yellow, green, off, on](const std::shared_ptr<eng::Image>& lamp) {
         red->tint = yellow->tint = green->tint = off;
-        double next = 4000;
-        if (st->phase == 1) red->tint = on;
-        if (st->phase == 2) {
-            yellow->tint = on;
-            next = 1000;
-        }
-        if (st->phase == 3) {
-            green->tint = on;
-            st->phase = 0;
-        }
-        std::weak_ptr<std::function<void()>> again = advance;
-        st->cycle = q->after(next, [again] {
-            if (auto f = again.lock()) (*f)();
-        });
+        lamp->tint = on;
     };
-    st->cycle = q->after(4000, [advance] { (*advance)(); });
-    // The cycle function lives as long as the scene.
-    q->onStop([advance] { *advance = nullptr; });
+    // Red 4 s, yellow 1 s, green 4 s, and round again, starting on red.
+    q->sequence({{4000, [light, yellow] { light(yellow); }},
+                 {1000, [light, green] { light(green); }},
+                 {4000, [light, red] { light(red); }}},
+                true);
 
-    auto miss = [q, st] {
-        if (getLives() == 1) st->cycle.cancel();
-        q->wrong();
-    };
-    q->onTap(yellow, [q, st, miss] {
-        if (st->phase == 2)
+    q->onTap(yellow, [q, yellow, on] {
+        if (yellow->tint == on)
             q->right();
         else
-            miss();
+            q->wrong();
     });
     // The red and green lamps have no handler: touches on them reach the housing.
-    q->onTap(housing, miss);
+    q->onTap(housing, [q] { q->wrong(); });
     return q->finish();
 }
 
