@@ -11,6 +11,7 @@
 #include "Harness.h"
 
 #include "engine/Api.h"
+#include "engine/platform/RewardedVideo.h"
 #include "engine/widgets/ImageButton.h"
 
 using namespace bwtest;
@@ -467,5 +468,111 @@ TEST_F(EngineTest, StoppingTheEngineRunsRemoveHooksThatChangeTheStage) {
     EXPECT_TRUE(hud->removed());
     EXPECT_TRUE(rec.tokens[0].expired());
 }
+
+// ---- a remove hook given to an object that is gone already ----
+
+struct LateHookCase {
+    const char* name;
+    // Removes `obj` (a child of `g`) and gives it `hook` at the moment the case is about.
+    std::function<void(eng::Group& g, eng::DisplayObject& obj, std::function<void()> hook)> act;
+};
+
+void PrintTo(const LateHookCase& c, std::ostream* os) { *os << c.name; }
+
+class LateRemoveHooks : public EngineTest, public ::testing::WithParamInterface<LateHookCase> {};
+
+TEST_P(LateRemoveHooks, RunAtOnceAndAreNotKept) {
+    auto g = eng::newGroup(e.stage.get());
+    auto obj = eng::newRect(g.get(), 10, 10, 5, 5);
+    auto token = newToken();
+    GetParam().act(*g, *obj, [token] { ran(*token); });
+    token.reset();
+    EXPECT_EQ(rec.runs[0], 1) << "the hook did not run";
+    EXPECT_TRUE(rec.tokens[0].expired()) << "the hook is kept by an object that will never run it";
+    g->removeSelf();
+    obj->removeSelf();
+    EXPECT_EQ(rec.runs[0], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, LateRemoveHooks,
+    ::testing::Values(LateHookCase{"AfterItWasRemoved",
+                                   [](eng::Group&, eng::DisplayObject& obj, std::function<void()> hook) {
+                                       obj.removeSelf();
+                                       obj.onRemove(std::move(hook));
+                                   }},
+                      LateHookCase{"AfterItsGroupWasRemoved",
+                                   [](eng::Group& g, eng::DisplayObject& obj, std::function<void()> hook) {
+                                       g.removeSelf();
+                                       obj.onRemove(std::move(hook));
+                                   }},
+                      LateHookCase{"ByAnotherOfItsHooksWhileItIsRemoved",
+                                   [](eng::Group&, eng::DisplayObject& obj, std::function<void()> hook) {
+                                       obj.onRemove([&obj, hook] { obj.onRemove(hook); });
+                                       obj.removeSelf();
+                                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the stand-in video network's listener may clear or replace itself ----
+
+struct VideoCase {
+    const char* name;
+    bool replace;                                  // otherwise it clears itself
+    std::function<void(eng::LocalVideoNetwork&)> cause;  // what makes the network call it
+};
+
+void PrintTo(const VideoCase& c, std::ostream* os) { *os << c.name; }
+
+class VideoListenerLetsGo : public EngineTest, public ::testing::WithParamInterface<VideoCase> {};
+
+TEST_P(VideoListenerLetsGo, TheRunningListenerLivesUntilItReturns) {
+    eng::LocalVideoNetwork net(eng::LocalVideoNetwork::Role::Primary, "Sponsored video");
+    net.lengthMs = 200;
+    auto token = newToken();
+    std::vector<std::string> later;
+    net.init("app", "signature", [token](const eng::VideoEvent&) { ran(*token); });
+    token.reset();
+    const bool replace = GetParam().replace;
+    rec.during = [&net, &later, replace](size_t) {
+        eng::VideoListener next;
+        if (replace) next = [&later](const eng::VideoEvent& ev) { later.push_back(ev.type); };
+        net.init("app", "signature", next);
+    };
+    GetParam().cause(net);
+    rec.during = nullptr;
+    EXPECT_EQ(rec.runs[0], 1);
+    EXPECT_FALSE(rec.diedWhileRunning) << "the listener was destroyed while it ran";
+    EXPECT_TRUE(rec.tokens[0].expired()) << "the old listener is kept";
+    // What comes next reaches the new listener only: the end of the video that shows, or a video shown
+    // after the failure.
+    std::vector<std::string> expected = {"rewarded"};
+    if (!net.playing()) {
+        net.setAvailable(true);
+        net.setFailOnShow(false);
+        net.show(false);
+        expected.insert(expected.begin(), "displayed");
+    }
+    frames(20);
+    EXPECT_EQ(rec.runs[0], 1);
+    EXPECT_EQ(later, replace ? expected : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, VideoListenerLetsGo,
+    ::testing::Values(VideoCase{"ClearsItselfOnAFailure", false,
+                                [](eng::LocalVideoNetwork& n) {
+                                    n.setAvailable(false);
+                                    n.show(false);
+                                }},
+                      VideoCase{"ReplacesItselfOnAFailure", true,
+                                [](eng::LocalVideoNetwork& n) {
+                                    n.setFailOnShow(true);
+                                    n.show(false);
+                                }},
+                      VideoCase{"ClearsItselfWhenTheVideoShows", false,
+                                [](eng::LocalVideoNetwork& n) { n.show(false); }},
+                      VideoCase{"ReplacesItselfWhenTheVideoShows", true,
+                                [](eng::LocalVideoNetwork& n) { n.show(false); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -33,6 +33,14 @@ void DisplayObject::removeSelf() {
     markRemoved();
 }
 
+void DisplayObject::onRemove(std::function<void()> f) {
+    if (removed_) {
+        guarded("remove hook", f);
+        return;
+    }
+    removeHooks_.push_back(std::move(f));
+}
+
 void DisplayObject::markRemoved() {
     if (removed_) return;
     removed_ = true;

@@ -94,8 +94,9 @@ public:
     bool hasTouch() const { return static_cast<bool>(touch_); }
     const TouchHandler& touchHandler() const { return touch_; }
 
-    // Called once when the object is removed (directly or with an ancestor).
-    void onRemove(std::function<void()> f) { removeHooks_.push_back(std::move(f)); }
+    // Called once when the object is removed (directly or with an ancestor); on an object that is
+    // removed already, at once.
+    void onRemove(std::function<void()> f);
 
     // Transform from this object's drawing space (0..w, 0..h for leaves) to its parent's space.
     virtual Affine localTransform() const;

@@ -13,7 +13,9 @@ void LocalVideoNetwork::init(const std::string&, const std::string&, VideoListen
 }
 
 void LocalVideoNetwork::emit(const std::string& type) {
-    if (listener_) guarded("ad network", [&] { listener_(VideoEvent{type}); });
+    if (!listener_) return;
+    auto listener = listener_;  // the listener may replace or clear itself
+    guarded("ad network", [&] { listener(VideoEvent{type}); });
 }
 
 void LocalVideoNetwork::show(bool hideCloseButton) {
