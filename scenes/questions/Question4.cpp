@@ -2,7 +2,6 @@
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
 #include "shell/Globals.h"
-#include "shell/Hud.h"
 
 namespace bw {
 namespace {
