@@ -6,17 +6,25 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev \
            libbox2d-dev libsqlite3-dev libcurl4-openssl-dev librsvg2-bin lame imagemagick fonts-comfortaa \
-           libgtest-dev libgmock-dev googletest libbenchmark-dev dpkg-dev
+           libgtest-dev libgmock-dev googletest libbenchmark-dev dpkg-dev \
+           emscripten tcl chromium
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps build play test bench contact-sheet kill-soak clean sanitize sanitize-build soak package
+# The web build (tools/web-build): the game in WebAssembly, its libraries built from Debian's sources.
+WEB ?= $(BUILD)/web
+HOST ?= 127.0.0.1
+PORT ?= 8080
+
+.PHONY: deps build play test bench contact-sheet kill-soak clean sanitize sanitize-build soak package web serve
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	command -v npm >/dev/null || missing="$$missing npm"; \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:" $$missing; \
-	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing >/dev/null; \
+	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing >/dev/null; \
 	fi
+	@[ -d tools/web/node_modules/playwright-core ] || (cd tools/web && npm ci --no-audit --no-fund --loglevel=error)
 
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -73,6 +81,14 @@ kill-soak: build
 
 contact-sheet: build
 	cmake --build $(BUILD) --target contact-sheet
+
+web: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target font art sounds
+	JOBS=$(JOBS) tools/web-build $(WEB) $(BUILD)
+
+# A plain static server for the site; HOST=0.0.0.0 lets a phone on the same network in.
+serve: web
+	tools/web-serve $(WEB)/site $(HOST) $(PORT)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -18,6 +18,11 @@
 #include "engine/display/Text.h"
 #include "engine/display/TextMeasure.h"
 #include "engine/platform/Errors.h"
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5.h>
+
+#include "engine/platform/web/WebPlatform.h"
+#endif
 
 namespace eng {
 
@@ -59,7 +64,7 @@ void setWindowIcon(SDL_Window* window) {
 }
 
 // Window pixels -> device screen pixels (the window letterboxes the device screen).
-void windowToDevice(SDL_Renderer* r, const Screen& s, int wx, int wy, double& dx, double& dy) {
+void windowToDevice(SDL_Renderer* r, const Screen& s, double wx, double wy, double& dx, double& dy) {
     int ow = s.pixelW, oh = s.pixelH;
     if (r) SDL_GetRendererOutputSize(r, &ow, &oh);
     SDL_Window* win = r ? SDL_RenderGetWindow(r) : nullptr;
@@ -91,8 +96,19 @@ bool Engine::init(const EngineConfig& cfg) {
     // to the system when freed (glibc would otherwise raise this bound as they are freed and keep them).
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
+#ifdef __EMSCRIPTEN__
+    // A page always has its canvas; headless there means a script runs: the virtual clock, no sound.
+    const bool windowed = true;
+    // The page routes keys itself (its text field must keep its own), so SDL listens to none.
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#no-sdl-keyboard");
+    // SDL would yield to the browser inside each present; the browser's frame loop does that here.
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
+#else
+    const bool windowed = !cfg.headless;
+#endif
     Uint32 flags = SDL_INIT_EVENTS | SDL_INIT_TIMER;
-    if (!cfg.headless) flags |= SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_SENSOR;
+    if (windowed) flags |= SDL_INIT_VIDEO;
+    if (!cfg.headless) flags |= SDL_INIT_AUDIO | SDL_INIT_SENSOR;
     if (SDL_Init(flags) != 0) {
         std::fprintf(stderr, "SDL could not start: %s\n", SDL_GetError());
         return false;
@@ -103,12 +119,19 @@ bool Engine::init(const EngineConfig& cfg) {
     startTicks_ = SDL_GetTicks64();
 
     screen_ = Screen::make(cfg.screenW, cfg.screenH);
-    if (cfg.headless) {
+    if (!windowed) {
         target_ = SDL_CreateRGBSurfaceWithFormat(0, cfg.screenW, cfg.screenH, 32, SDL_PIXELFORMAT_ARGB8888);
         sdlRenderer_ = target_ ? SDL_CreateSoftwareRenderer(target_) : nullptr;
         audio = std::make_unique<SilentAudio>();
     } else {
-        window_ = SDL_CreateWindow("Brainwarp 3", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, cfg.screenW, cfg.screenH,
+        int ww = cfg.screenW, wh = cfg.screenH;
+#ifdef __EMSCRIPTEN__
+        // The canvas is sized in CSS pixels; its backing store (the device screen) is that times the ratio.
+        double ratio = emscripten_get_device_pixel_ratio();
+        ww = static_cast<int>(std::lround(ww / ratio));
+        wh = static_cast<int>(std::lround(wh / ratio));
+#endif
+        window_ = SDL_CreateWindow("Brainwarp 3", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) {
             std::fprintf(stderr, "no window: %s\n", SDL_GetError());
@@ -118,17 +141,18 @@ bool Engine::init(const EngineConfig& cfg) {
         setWindowIcon(window_);
         sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        auto sdlAudio = std::make_unique<SdlAudio>();
-        if (sdlAudio->ok())
+        std::unique_ptr<SdlAudio> sdlAudio;
+        if (!cfg.headless) sdlAudio = std::make_unique<SdlAudio>();
+        if (sdlAudio && sdlAudio->ok())
             audio = std::move(sdlAudio);
         else
             audio = std::make_unique<SilentAudio>();
-        for (int i = 0; i < SDL_NumSensors(); ++i)
+        for (int i = 0; !cfg.headless && i < SDL_NumSensors(); ++i)
             if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) {
                 sensor_ = SDL_SensorOpen(i);
                 break;
             }
-        pose_ = Pose::Normal;
+        if (!cfg.headless) pose_ = Pose::Normal;
     }
     images.setScale(screen_.k);
     images.setRenderer(sdlRenderer_);
@@ -165,6 +189,9 @@ bool Engine::init(const EngineConfig& cfg) {
     touches.setStage(stage.get());
     g_engine = this;
     initialised_ = true;
+#ifdef __EMSCRIPTEN__
+    web::start(cfg.headless);
+#endif
     return true;
 }
 
@@ -211,11 +238,25 @@ void Engine::post(std::function<void()> fn) {
     posted_.push_back(std::move(fn));
 }
 
+void Engine::touch(TouchEvent::Phase phase, double x, double y, int id) {
+#ifdef __EMSCRIPTEN__
+    if (web::automation()) return web::sendTouch(screen_, phase, x, y, id);
+#endif
+    touches.dispatch(phase, x, y, id);
+}
+
 void Engine::setPose(Pose p, double gx, double gy, double gz) {
     pose_ = p;
     customG_[0] = gx;
     customG_[1] = gy;
     customG_[2] = gz;
+#ifdef __EMSCRIPTEN__
+    // A script's pose reaches the game as the browser's motion readings.
+    if (web::automation() && p != Pose::None) {
+        AccelEvent e = poseReading();
+        web::sendMotion(e.xGravity, e.yGravity, e.zGravity);
+    }
+#endif
 }
 
 AccelEvent Engine::poseReading() const {
@@ -233,6 +274,13 @@ AccelEvent Engine::poseReading() const {
 }
 
 void Engine::shake() {
+#ifdef __EMSCRIPTEN__
+    // A script's shake is a run of jolts in the browser's readings, which the shake detector finds.
+    if (web::automation()) {
+        AccelEvent e = hasPageReading_ ? pageReading_ : poseReading();
+        return web::sendShake(e.xGravity, e.yGravity, e.zGravity);
+    }
+#endif
     AccelEvent e = poseReading();
     e.isShake = true;
     accel.emit(e);
@@ -252,6 +300,13 @@ void Engine::frame() {
         for (auto& w : running_) guarded("network completion", w);
         running_.clear();
     }
+#ifdef __EMSCRIPTEN__
+    // The browser's readings stand for the sensor's: the latest again in a frame that brought none.
+    bool fresh = takePageInput();
+    if (hasPageReading_ && !keyUpsideDown_ && !keyFaceDown_) {
+        if (!fresh) accel.emit(pageReading_);
+    } else
+#endif
     if (pose_ != Pose::None || keyUpsideDown_ || keyFaceDown_) {
         AccelEvent e = poseReading();
         e.time = t;
@@ -266,9 +321,13 @@ void Engine::frame() {
         accel.emit(e);
     }
     sched.step(t);
-    if (!cfg_.headless) {
+    if (window_) {
         drawIfChanged();
+#ifdef __EMSCRIPTEN__
+        web::endFrame(*this);
+#else
         if (alerts.open()) alerts.presentNative(window_);
+#endif
     }
 }
 
@@ -422,7 +481,75 @@ void Engine::pollEvents() {
     while (SDL_PollEvent(&e)) handleSdlEvent(e);
 }
 
+#ifdef __EMSCRIPTEN__
+// What the page queued since the last frame, delivered as the desktop delivers SDL's events.
+bool Engine::takePageInput() {
+    bool readingThisFrame = false;
+    web::PageInput in;
+    while (web::nextInput(in)) {
+        switch (in.type) {
+            case web::PageEvent::TouchBegan:
+            case web::PageEvent::TouchMoved:
+            case web::PageEvent::TouchEnded: {
+                double dx, dy;
+                windowToDevice(sdlRenderer_, screen_, in.n[1], in.n[2], dx, dy);
+                double cx = screen_.toContentX(dx), cy = screen_.toContentY(dy);
+                auto phase = in.type == web::PageEvent::TouchBegan   ? TouchEvent::Began
+                             : in.type == web::PageEvent::TouchMoved ? TouchEvent::Moved
+                                                                     : TouchEvent::Ended;
+                touches.dispatch(phase, cx, cy, static_cast<int>(in.n[0]));
+                break;
+            }
+            case web::PageEvent::KeyDown:
+            case web::PageEvent::KeyUp: {
+                SDL_Event e{};
+                e.type = in.type == web::PageEvent::KeyDown ? SDL_KEYDOWN : SDL_KEYUP;
+                e.key.keysym.sym = SDL_GetKeyFromName(in.text.c_str());
+                e.key.repeat = in.n[0] != 0;
+                if (e.key.keysym.sym != SDLK_UNKNOWN) handleSdlEvent(e);
+                break;
+            }
+            case web::PageEvent::Hidden: system.emit(SystemEvent::Suspend); break;
+            case web::PageEvent::Shown: system.emit(SystemEvent::Resume); break;
+            case web::PageEvent::Motion:
+                // Each reading as it came, on the page's clock: the shake detector needs them all.
+                pageReading_ = AccelEvent{in.n[0], in.n[1], in.n[2], false, in.n[3]};
+                hasPageReading_ = true;
+                readingThisFrame = true;
+                if (!keyUpsideDown_ && !keyFaceDown_) accel.emit(pageReading_);
+                break;
+            case web::PageEvent::AlertAnswer: alerts.answer(static_cast<int>(in.n[0])); break;
+            case web::PageEvent::FieldText:
+                // The page's field holds the text; the focused field hears it as keys and typing.
+                for (const KeyEvent& ke : web::fieldEdits(*this, in.text)) keys.emit(ke);
+                break;
+            case web::PageEvent::FieldSubmit: {
+                KeyEvent ke;
+                ke.name = "Return";
+                keys.emit(ke);
+                ke.down = false;
+                keys.emit(ke);
+                break;
+            }
+            case web::PageEvent::None: break;
+        }
+    }
+    return readingThisFrame;
+}
+#endif
+
 void Engine::runWindow() {
+#ifdef __EMSCRIPTEN__
+    web::runLoop(
+        [](void* self) {
+            auto* e = static_cast<Engine*>(self);
+            SDL_Event ev;
+            while (SDL_PollEvent(&ev)) e->handleSdlEvent(ev);
+            e->frame();
+        },
+        this);
+    return;
+#endif
     while (!quit_) {
         Uint64 start = SDL_GetTicks64();
         pollEvents();

@@ -88,8 +88,9 @@ public:
     Pose pose() const { return pose_; }
     void shake();
 
-    // Touch in content units of the screen as the player sees it.
-    void touch(TouchEvent::Phase phase, double x, double y, int id = 0) { touches.dispatch(phase, x, y, id); }
+    // Touch in content units of the screen as the player sees it. (In a page that runs a script, the
+    // touch goes out to the browser and comes back as a real input event at the next frame.)
+    void touch(TouchEvent::Phase phase, double x, double y, int id = 0);
 
     GroupPtr stage;
     Scheduler sched;
@@ -111,6 +112,11 @@ public:
 private:
     void handleSdlEvent(const SDL_Event& e);
     void takeWindowShape();
+#ifdef __EMSCRIPTEN__
+    bool takePageInput();  // true when it brought a motion reading
+    AccelEvent pageReading_;
+    bool hasPageReading_ = false;
+#endif
     AccelEvent poseReading() const;
 
     EngineConfig cfg_;

@@ -1,7 +1,9 @@
 #include "engine/platform/Http.h"
 
+#ifndef __EMSCRIPTEN__
 #include <curl/curl.h>
 #include <dlfcn.h>
+#endif
 
 #include <cctype>
 #include <cstdio>
@@ -31,6 +33,7 @@ bool plainFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
+#ifndef __EMSCRIPTEN__
 // What the write callbacks of one transfer see.
 struct Sink {
     std::string* text = nullptr;
@@ -106,6 +109,7 @@ const CurlLib& curlLib() {
     return lib;
 }
 
+#endif
 }  // namespace
 
 bool Http::allowedUrl(const std::string& url) {
@@ -129,6 +133,7 @@ std::string writeFileWhole(const std::string& folder, const std::string& fileNam
     return "";
 }
 
+#ifndef __EMSCRIPTEN__
 // ---- CurlHttp -------------------------------------------------------------------------------------
 
 CurlHttp::CurlHttp(Engine& engine, HttpLimits limits)
@@ -271,6 +276,8 @@ HttpResult CurlHttp::perform(const Job& job) {
     }
     return r;
 }
+
+#endif
 
 // ---- FakeHttp -------------------------------------------------------------------------------------
 

@@ -4,7 +4,8 @@
 // event queue and runs when the frame loop drains it, never inside the call that started the request.
 // Only http and https addresses are fetched; anything else completes as an error.
 //
-// CurlHttp does the transfers on one worker thread of its own; the worker only posts completions.
+// CurlHttp does the transfers on one worker thread of its own; the worker only posts completions. In a
+// page the browser's fetch does them instead (FetchHttp, under the same name for the game).
 // FakeHttp answers from a table of its own (a local stand-in for the maker's server), counting frames,
 // so that tests and headless runs never reach the network.
 #include <condition_variable>
@@ -55,6 +56,7 @@ public:
 std::string writeFileWhole(const std::string& folder, const std::string& fileName, const std::string& bytes,
                            std::string& pathOut);
 
+#ifndef __EMSCRIPTEN__
 class CurlHttp : public Http {
 public:
     // Completions are posted onto `engine`'s event queue.
@@ -87,6 +89,38 @@ private:
     bool stopping_ = false;  // under mutex_
     std::thread worker_;
 };
+#else
+class FetchHttp : public Http {
+public:
+    // Completions are posted onto `engine`'s event queue.
+    FetchHttp(Engine& engine, HttpLimits limits = {});
+    // Requests not yet completed never complete (a running fetch is aborted).
+    ~FetchHttp() override;
+    FetchHttp(const FetchHttp&) = delete;
+    FetchHttp& operator=(const FetchHttp&) = delete;
+
+    void get(const std::string& url, HttpCallback done) override;
+    void download(const std::string& url, const std::string& folder, const std::string& fileName,
+                  HttpCallback done) override;
+
+    // The page's answer to request `id` (library_brainwarp.js calls it through bw_web_fetch_done).
+    static void finished(int id, int status, const char* bytes, std::size_t size, const char* error);
+
+private:
+    struct Job {
+        FetchHttp* owner = nullptr;
+        std::string url, folder, fileName;
+        bool isDownload = false;
+        HttpCallback done;
+    };
+    void start(Job job);
+
+    Engine& engine_;
+    HttpLimits limits_;
+    std::vector<int> running_;
+};
+using CurlHttp = FetchHttp;
+#endif
 
 class FakeHttp : public Http {
 public:

@@ -5,6 +5,10 @@
 #include <cctype>
 #include <cstdio>
 
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/web/WebPlatform.h"
+#endif
+
 namespace eng {
 
 bool Opener::allowed(const std::string& url) {
@@ -27,7 +31,19 @@ bool Opener::open(const std::string& url) {
         return false;
     }
     opened_.push_back(url);
+#ifdef __EMSCRIPTEN__
+    // In a page, web addresses open in a new tab; a store's address has nothing there to open it.
+    if (live) {
+        std::string scheme = url.substr(0, url.find(':'));
+        for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (scheme == "http" || scheme == "https")
+            web::openInNewTab(url);
+        else
+            std::fprintf(stderr, "not opening %s: no store in a browser\n", url.c_str());
+    }
+#else
     if (live && SDL_OpenURL(url.c_str()) != 0) std::fprintf(stderr, "cannot open %s: %s\n", url.c_str(), SDL_GetError());
+#endif
     return true;
 }
 

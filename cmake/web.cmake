@@ -1,0 +1,64 @@
+# The web build: the game compiled to WebAssembly with emscripten (tools/web-build drives it).
+#
+# The libraries come from BW_WEB_SYSROOT, where tools/web-deps built them from Debian's sources. The
+# pictures, sounds and font are the native build's (they are made by host tools); tools/web-build
+# packs them beside the output. emcc emits only brainwarp3.js and brainwarp3.wasm: the page, the
+# manifest and the service worker are our own files in web/.
+if(NOT BW_WEB_SYSROOT)
+  message(FATAL_ERROR "web.cmake: set BW_WEB_SYSROOT to the folder tools/web-deps filled")
+endif()
+
+add_library(bw_web_libs INTERFACE)
+foreach(lib SDL2_image SDL2_ttf freetype SDL2_mixer SDL2 box2d sqlite3)
+  set(path ${BW_WEB_SYSROOT}/lib/lib${lib}.a)
+  if(NOT EXISTS ${path})
+    message(FATAL_ERROR "web.cmake: ${path} is missing (tools/web-deps builds it)")
+  endif()
+  target_link_libraries(bw_web_libs INTERFACE ${path})
+endforeach()
+target_include_directories(bw_web_libs INTERFACE ${BW_WEB_SYSROOT}/include ${BW_WEB_SYSROOT}/include/SDL2)
+
+file(GLOB_RECURSE BW_ENGINE_SOURCES CONFIGURE_DEPENDS engine/*.cpp)
+file(GLOB_RECURSE BW_GAME_SOURCES CONFIGURE_DEPENDS app/*.cpp store/*.cpp audio/*.cpp run/*.cpp toolkit/*.cpp
+     scenes/*.cpp services/*.cpp)
+
+# What SDL's own JavaScript calls in the page (its audio resumes itself on a gesture; its callbacks go
+# through dynCall); emscripten's SDL port asks for the same.
+set(BW_WEB_SDL_JS_NEEDS ${CMAKE_SOURCE_DIR}/cmake/web-sdl-js-needs.json)
+
+# The game uses exceptions (a script's failures, errors caught where each event is dispatched).
+set(BW_WEB_FLAGS -fexceptions)
+add_executable(brainwarp3 ${BW_ENGINE_SOURCES} ${BW_GAME_SOURCES})
+target_include_directories(brainwarp3 PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_options(brainwarp3 PRIVATE ${BW_WEB_FLAGS} -Wall -Wextra -Wno-missing-field-initializers)
+target_compile_definitions(brainwarp3 PRIVATE BW_VERSION="${PROJECT_VERSION}")
+target_link_libraries(brainwarp3 PRIVATE bw_web_libs)
+set(BW_WEB_JS_LIBRARY ${CMAKE_SOURCE_DIR}/engine/platform/web/library_brainwarp.js)
+target_link_options(brainwarp3 PRIVATE ${BW_WEB_FLAGS}
+  "SHELL:-s ENVIRONMENT=web"
+  "SHELL:-s ALLOW_MEMORY_GROWTH=1"
+  "SHELL:-s INITIAL_MEMORY=67108864"
+  "SHELL:-s TOTAL_STACK=1048576"
+  "SHELL:-s MIN_WEBGL_VERSION=1"
+  "SHELL:-s DEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${BW_WEB_SDL_JS_NEEDS}"
+  "SHELL:-s EXIT_RUNTIME=0"
+  "SHELL:-s FORCE_FILESYSTEM=1"
+  "SHELL:-s EXPORTED_RUNTIME_METHODS=['FS','callMain','ccall','addRunDependency','removeRunDependency','allocateUTF8']"
+  "SHELL:-s INVOKE_RUN=0"
+  # A script's input goes out to the browser and waits for it to come back: only the calls on the way
+  # from main to that wait are instrumented for it.
+  "SHELL:-s ASYNCIFY=1"
+  "SHELL:-s ASYNCIFY_IMPORTS=['bw_web_automation_send']"
+  "SHELL:-s ASYNCIFY_IGNORE_INDIRECT=1"
+  "SHELL:-s ASYNCIFY_STACK_SIZE=65536"
+  -lidbfs.js
+  "SHELL:--js-library ${BW_WEB_JS_LIBRARY}")
+set_target_properties(brainwarp3 PROPERTIES LINK_DEPENDS ${BW_WEB_JS_LIBRARY} SUFFIX ".js"
+                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# The floor the start-up is measured against: the same SDL libraries, one frame, in the same page.
+add_executable(bare_sdl ${CMAKE_SOURCE_DIR}/tools/bare_sdl.cpp)
+target_link_libraries(bare_sdl PRIVATE bw_web_libs)
+target_link_options(bare_sdl PRIVATE "SHELL:-s ENVIRONMENT=web" "SHELL:-s EXIT_RUNTIME=0"
+                    "SHELL:-s DEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${BW_WEB_SDL_JS_NEEDS}")
+set_target_properties(bare_sdl PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

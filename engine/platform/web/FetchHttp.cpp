@@ -1,0 +1,115 @@
+#ifdef __EMSCRIPTEN__
+// The game's HTTP in a page: the browser's fetch, with the same rules as the desktop's transfers (http
+// and https only, time limits, a size limit counted as the bytes arrive, a download that replaces the
+// file only when whole). The page answers on the game thread; the answer is posted onto the event
+// queue like a worker's, so it runs at the next frame, never inside the call that started it.
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <map>
+#include <utility>
+
+#include "engine/Engine.h"
+#include "engine/platform/Http.h"
+
+extern "C" {
+void bw_web_fetch(int id, const char* url, double maxBytes, double connectTimeoutMs, double totalTimeoutMs);
+void bw_web_fetch_abort(int id);
+}
+
+namespace eng {
+
+namespace {
+struct Pending {
+    FetchHttp* owner = nullptr;
+    std::string url, folder, fileName;
+    bool isDownload = false;
+    std::size_t limit = 0;
+    HttpCallback done;
+};
+std::map<int, Pending>& pending() {
+    static std::map<int, Pending> p;
+    return p;
+}
+int g_nextId = 1;
+
+bool plainName(const std::string& n) { return !n.empty() && n != "." && n != ".." && n.find('/') == std::string::npos; }
+}  // namespace
+
+FetchHttp::FetchHttp(Engine& engine, HttpLimits limits) : engine_(engine), limits_(limits) {}
+
+FetchHttp::~FetchHttp() {
+    for (int id : running_) {
+        bw_web_fetch_abort(id);
+        pending().erase(id);
+    }
+}
+
+void FetchHttp::get(const std::string& url, HttpCallback done) { start({this, url, "", "", false, std::move(done)}); }
+
+void FetchHttp::download(const std::string& url, const std::string& folder, const std::string& fileName,
+                         HttpCallback done) {
+    start({this, url, folder, fileName, true, std::move(done)});
+}
+
+void FetchHttp::start(Job job) {
+    HttpResult refused;
+    if (!allowedUrl(job.url)) {
+        refused.message = "not an http or https address: '" + job.url + "'";
+    } else if (job.isDownload && !plainName(job.fileName)) {
+        refused.message = "not a plain file name: '" + job.fileName + "'";
+    }
+    if (!refused.message.empty()) {
+        refused.isError = true;
+        engine_.post([done = std::move(job.done), refused] {
+            if (done) done(refused);
+        });
+        return;
+    }
+    int id = g_nextId++;
+    std::size_t limit = job.isDownload ? limits_.maxFileBytes : limits_.maxTextBytes;
+    pending()[id] = Pending{this, job.url, job.folder, job.fileName, job.isDownload, limit, std::move(job.done)};
+    running_.push_back(id);
+    bw_web_fetch(id, job.url.c_str(), static_cast<double>(limit), static_cast<double>(limits_.connectTimeoutMs),
+                 static_cast<double>(limits_.totalTimeoutMs));
+}
+
+void FetchHttp::finished(int id, int status, const char* bytes, std::size_t size, const char* error) {
+    auto it = pending().find(id);
+    if (it == pending().end()) return;  // its owner is gone
+    Pending p = std::move(it->second);
+    pending().erase(it);
+    auto& ids = p.owner->running_;
+    for (auto i = ids.begin(); i != ids.end(); ++i)
+        if (*i == id) {
+            ids.erase(i);
+            break;
+        }
+    HttpResult r;
+    r.status = status;
+    if (error && *error) {
+        r.isError = true;
+        r.message = error;
+    } else if (size > p.limit) {
+        r.isError = true;
+        r.message = "the response is larger than " + std::to_string(p.limit) + " bytes";
+    } else if (p.isDownload) {
+        std::string why = writeFileWhole(p.folder, p.fileName, std::string(bytes, size), r.path);
+        if (!why.empty()) {
+            r.isError = true;
+            r.message = why;
+        }
+    } else {
+        r.text.assign(bytes, size);
+    }
+    p.owner->engine_.post([done = std::move(p.done), r = std::move(r)] {
+        if (done) done(r);
+    });
+}
+
+}  // namespace eng
+
+extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_fetch_done(int id, int status, char* bytes, int size, const char* error) {
+    eng::FetchHttp::finished(id, status, bytes, size > 0 ? static_cast<std::size_t>(size) : 0, error);
+}
+#endif

@@ -1,0 +1,153 @@
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/web/WebPlatform.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "engine/Engine.h"
+#include "engine/display/Screen.h"
+#include "engine/widgets/TextField.h"
+
+// The page's side (library_brainwarp.js).
+extern "C" {
+void bw_web_start(int automation);
+int bw_web_next_event(double* numbers, char* text, int capacity);
+void bw_web_field(int visible, double x, double y, double w, double h, int flipped, double fontPx, const char* text);
+void bw_web_flush_documents();
+void bw_web_alert(const char* title, const char* message, const char* buttons);
+void bw_web_open(const char* url);
+}
+
+// Automation: hands one input to the page's driver (tools/web-run) and waits until the browser has
+// delivered it. The only call that suspends the game (asyncify), and only while a script runs.
+EM_ASYNC_JS(void, bw_web_automation_send, (const char* json), {
+    await Module.bwAutomation.send(JSON.parse(UTF8ToString(json)));
+});
+
+namespace eng::web {
+
+namespace {
+bool g_automation = false;
+char g_text[1024];
+int g_alertShown = 0;     // the engine's count of alerts shown when the page last drew one
+bool g_alertOnPage = false;
+
+std::string num(double v) {
+    char b[40];
+    std::snprintf(b, sizeof b, "%.17g", std::isfinite(v) ? v : 0.0);
+    return b;
+}
+
+// The focused text field in the drawing order, if any (only while one has the keyboard).
+const TextField* focusedField(const DisplayObject& o) {
+    if (o.removed() || !o.isVisible || o.kind() != DisplayObject::Kind::Group) return nullptr;
+    if (auto* f = dynamic_cast<const TextField*>(&o); f && f->hasFocus()) return f;
+    const auto& g = static_cast<const Group&>(o);
+    for (size_t i = 0; i < g.numChildren(); ++i)
+        if (const TextField* f = focusedField(*g.child(i))) return f;
+    return nullptr;
+}
+}  // namespace
+
+void start(bool automation) {
+    g_automation = automation;
+    bw_web_start(automation ? 1 : 0);
+}
+
+bool automation() { return g_automation; }
+
+bool nextInput(PageInput& out) {
+    int type = bw_web_next_event(out.n, g_text, sizeof g_text);
+    out.type = static_cast<PageEvent>(type);
+    out.text = type ? g_text : "";
+    return type != 0;
+}
+
+std::vector<KeyEvent> fieldEdits(Engine& engine, const std::string& text) {
+    std::vector<KeyEvent> out;
+    const TextField* field = engine.stage ? focusedField(*engine.stage) : nullptr;
+    if (!field) return out;
+    const std::string& old = field->text();
+    size_t same = 0;
+    while (same < old.size() && same < text.size() && old[same] == text[same]) ++same;
+    while (same > 0 && same < old.size() && (static_cast<unsigned char>(old[same]) & 0xC0) == 0x80) --same;
+    for (size_t i = same; i < old.size(); ++i)
+        if ((static_cast<unsigned char>(old[i]) & 0xC0) != 0x80) {
+            KeyEvent back;
+            back.name = "BackSpace";
+            out.push_back(back);
+        }
+    if (same < text.size()) {
+        KeyEvent typed;
+        typed.text = text.substr(same);
+        out.push_back(typed);
+    }
+    return out;
+}
+
+void endFrame(Engine& engine) {
+    const TextField* field = engine.stage ? focusedField(*engine.stage) : nullptr;
+    if (field && engine.sdlRenderer()) {
+        // The field's box on the device screen, then where the device screen letterboxes into the
+        // canvas; the page turns canvas pixels into CSS pixels.
+        Affine m = field->worldTransform();
+        Point a = m.apply(0, 0), b = m.apply(field->fieldWidth(), field->fieldHeight());
+        const Screen& s = engine.screen();
+        int ow = s.pixelW, oh = s.pixelH;
+        SDL_GetRendererOutputSize(engine.sdlRenderer(), &ow, &oh);
+        double sc = std::min(ow / static_cast<double>(s.pixelW), oh / static_cast<double>(s.pixelH));
+        double ox = (ow - s.pixelW * sc) / 2, oy = (oh - s.pixelH * sc) / 2;
+        double x = ox + s.toPixelX(std::min(a.x, b.x)) * sc, y = oy + s.toPixelY(std::min(a.y, b.y)) * sc;
+        double w = std::fabs(b.x - a.x) * s.k * sc, h = std::fabs(b.y - a.y) * s.k * sc;
+        bw_web_field(1, x, y, w, h, m.det() < 0 ? 1 : 0, h * 0.7, field->text().c_str());
+    } else {
+        bw_web_field(0, 0, 0, 0, 0, 0, 0, "");
+    }
+    // The engine's open alert, drawn by the page once; taken away once it is answered (by the page's
+    // button or a script).
+    const Alert* a = engine.alerts.current();
+    if (a && (!g_alertOnPage || g_alertShown != engine.alerts.shown())) {
+        std::string buttons;
+        for (const auto& b : a->buttons) buttons += (buttons.empty() ? "" : "\n") + b;
+        showAlert(a->title.empty() ? " " : a->title, a->message, buttons);
+        g_alertShown = engine.alerts.shown();
+        g_alertOnPage = true;
+    } else if (!a && g_alertOnPage) {
+        showAlert("", "", "");
+        g_alertOnPage = false;
+    }
+    bw_web_flush_documents();
+}
+
+void showAlert(const std::string& title, const std::string& message, const std::string& buttons) {
+    bw_web_alert(title.c_str(), message.c_str(), buttons.c_str());
+}
+
+void openInNewTab(const std::string& url) { bw_web_open(url.c_str()); }
+
+void sendTouch(const Screen& screen, TouchEvent::Phase phase, double x, double y, int id) {
+    const char* kind = phase == TouchEvent::Began ? "down" : phase == TouchEvent::Moved ? "move" : "up";
+    // Content units of the screen -> device pixels; the page turns them into CSS pixels.
+    std::string json = std::string("{\"kind\":\"touch\",\"phase\":\"") + kind + "\",\"id\":" + std::to_string(id) +
+                       ",\"x\":" + num(screen.toPixelX(x)) + ",\"y\":" + num(screen.toPixelY(y)) + "}";
+    bw_web_automation_send(json.c_str());
+}
+
+void sendMotion(double gx, double gy, double gz) {
+    std::string json = "{\"kind\":\"motion\",\"g\":[" + num(gx) + "," + num(gy) + "," + num(gz) + "]}";
+    bw_web_automation_send(json.c_str());
+}
+
+void sendShake(double gx, double gy, double gz) {
+    std::string json = "{\"kind\":\"shake\",\"g\":[" + num(gx) + "," + num(gy) + "," + num(gz) + "]}";
+    bw_web_automation_send(json.c_str());
+}
+
+void runLoop(void (*frame)(void*), void* arg) { emscripten_set_main_loop_arg(frame, arg, 0, 1); }
+
+}  // namespace eng::web
+#endif

@@ -1,0 +1,373 @@
+// The page's half of the engine's web platform (WebPlatform.cpp is the other): it listens to the
+// browser (touches, the mouse, keys, motion, the tab's visibility, the turn of the phone), queues what
+// it hears for the engine's next frame, and does what the engine asks of the device (the text field,
+// alerts, links, saving the documents folder, fetches). The page (web/index.html) gives it the canvas
+// and Module.bwDocuments, the documents folder it mounted.
+mergeInto(LibraryManager.library, {
+  $BW: {
+    queue: [],
+    automation: false,
+    slots: {},          // touch identifier -> the small id the engine sees
+    refAngle: null,     // the screen's turn when the game started in landscape
+    paused: false,
+    field: null,
+    fieldShown: false,
+    alertBox: null,
+    dirty: false,
+    syncing: false,
+    fetches: {},
+    motionSeen: 0,
+
+    push: function(type, nums, text) {
+      // A hidden tab runs no frames: keep the queue bounded (old motion readings go first).
+      if (BW.queue.length > 2000) {
+        var i = BW.queue.findIndex(function(e) { return e.type === 9; });
+        BW.queue.splice(i >= 0 ? i : 0, 1);
+      }
+      BW.queue.push({type: type, n: nums || [], text: text || ''});
+    },
+    canvas: function() { return Module['canvas']; },
+    // CSS pixels of the canvas from a page position.
+    local: function(clientX, clientY) {
+      var r = BW.canvas().getBoundingClientRect();
+      return [clientX - r.left, clientY - r.top];
+    },
+    slotFor: function(identifier) {
+      if (identifier in BW.slots) return BW.slots[identifier];
+      var used = Object.values(BW.slots), s = 0;
+      while (used.indexOf(s) >= 0) s++;
+      BW.slots[identifier] = s;
+      return s;
+    },
+    angle: function() {
+      if (screen.orientation && typeof screen.orientation.angle === 'number') return screen.orientation.angle;
+      return typeof window.orientation === 'number' ? window.orientation : 0;
+    },
+    portrait: function() {
+      // Only a phone or tablet is asked to turn; a desktop window may have any shape.
+      return matchMedia('(orientation: portrait)').matches && matchMedia('(pointer: coarse)').matches;
+    },
+    updatePause: function() {
+      var paused = document.hidden || BW.portrait();
+      if (paused === BW.paused) return;
+      BW.paused = paused;
+      BW.push(paused ? 7 : 8);
+    },
+    keyName: function(e) {
+      if (e.key === 'Enter') return 'Return';
+      if (e.key === 'Backspace') return 'Backspace';
+      if (e.key === 'Escape') return 'Escape';
+      if (e.key && e.key.length === 1 && /[a-z0-9 ]/i.test(e.key)) return e.key === ' ' ? 'Space' : e.key;
+      return null;
+    },
+    firstGesture: function() {
+      if (BW.gestured) return;
+      BW.gestured = true;
+      if (Module['bwFirstGesture']) Module['bwFirstGesture']();
+    },
+    gesture: function() {
+      BW.firstGesture();
+      // Browsers start sound only from a gesture.
+      var sdl = Module['SDL2'];
+      if (sdl && sdl.audioContext && sdl.audioContext.state === 'suspended') sdl.audioContext.resume();
+      // A phone shows its keyboard only for a focus given inside a gesture.
+      if (BW.fieldShown && document.activeElement !== BW.field) BW.field.focus();
+    },
+    install: function() {
+      var canvas = BW.canvas();
+      var touches = function(type) {
+        return function(e) {
+          e.preventDefault();
+          for (var i = 0; i < e.changedTouches.length; i++) {
+            var t = e.changedTouches[i], p = BW.local(t.clientX, t.clientY);
+            var slot = BW.slotFor(t.identifier);
+            BW.push(type, [slot, p[0], p[1]]);
+            if (type === 3) delete BW.slots[t.identifier];
+          }
+          if (type === 3) BW.gesture();
+        };
+      };
+      var opts = {passive: false};
+      canvas.addEventListener('touchstart', touches(1), opts);
+      canvas.addEventListener('touchmove', touches(2), opts);
+      canvas.addEventListener('touchend', touches(3), opts);
+      canvas.addEventListener('touchcancel', touches(3), opts);
+      // The mouse, through pointer events (their positions keep the fractions of a pixel).
+      var mouseDown = false;
+      canvas.addEventListener('pointerdown', function(e) {
+        if (e.pointerType !== 'mouse' || e.button !== 0) return;
+        e.preventDefault();
+        mouseDown = true;
+        var p = BW.local(e.clientX, e.clientY);
+        BW.push(1, [0, p[0], p[1]]);
+      });
+      window.addEventListener('pointermove', function(e) {
+        if (e.pointerType !== 'mouse' || !mouseDown) return;
+        var p = BW.local(e.clientX, e.clientY);
+        BW.push(2, [0, p[0], p[1]]);
+      });
+      window.addEventListener('pointerup', function(e) {
+        if (e.pointerType !== 'mouse' || !mouseDown || e.button !== 0) return;
+        mouseDown = false;
+        var p = BW.local(e.clientX, e.clientY);
+        BW.push(3, [0, p[0], p[1]]);
+        BW.gesture();
+      });
+      canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
+      window.addEventListener('keydown', function(e) {
+        if (e.target === BW.field) return;
+        if (e.key === 'F11') {
+          e.preventDefault();
+          if (document.fullscreenElement) document.exitFullscreen();
+          else if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen();
+          return;
+        }
+        var name = BW.keyName(e);
+        if (!name) return;
+        e.preventDefault();
+        BW.push(4, [e.repeat ? 1 : 0], name);
+        BW.gesture();
+      });
+      window.addEventListener('keyup', function(e) {
+        if (e.target === BW.field) return;
+        var name = BW.keyName(e);
+        if (name) BW.push(5, [0], name);
+      });
+      // The accelerometer: gravity in g on the game's device axes, measured against the screen's turn
+      // when the game started in landscape, so that either landscape reads "held normally" and the
+      // turn upside down reads as one even where the page cannot lock the screen's turn.
+      window.addEventListener('devicemotion', function(e) {
+        var a = e.accelerationIncludingGravity;
+        if (!a || a.x === null || a.y === null || a.z === null) return;
+        if (BW.refAngle === null) {
+          if (BW.portrait()) return;
+          BW.refAngle = BW.angle();
+        }
+        var g = Module['bwMotion'].gravityFromReading([a.x, a.y, a.z], BW.refAngle);
+        BW.motionSeen++;
+        BW.lastReading = [a.x, a.y, a.z];
+        BW.push(9, [g[0], g[1], g[2], e.timeStamp]);
+      });
+      document.addEventListener('visibilitychange', BW.updatePause);
+      window.addEventListener('resize', BW.updatePause);
+      if (screen.orientation) screen.orientation.addEventListener('change', BW.updatePause);
+      BW.updatePause();
+      BW.makeField();
+      BW.storage();
+    },
+    makeField: function() {
+      var f = document.createElement('input');
+      f.type = 'text';
+      f.id = 'bw-field';
+      f.autocomplete = 'off';
+      f.setAttribute('autocapitalize', 'off');
+      f.setAttribute('autocorrect', 'off');
+      f.spellcheck = false;
+      f.enterKeyHint = 'done';
+      f.style.cssText = 'position:fixed;display:none;margin:0;padding:0 4px;box-sizing:border-box;' +
+          'border:1px solid #888;background:#fff;color:#000;outline:none;z-index:5;font-family:sans-serif;';
+      f.addEventListener('input', function() { BW.push(11, [], f.value); });
+      f.addEventListener('keydown', function(e) {
+        if (e.key === 'Enter') {
+          e.preventDefault();
+          BW.push(12);
+          f.blur();
+        } else if (e.key === 'Escape') {
+          e.preventDefault();
+          BW.push(4, [0], 'Escape');
+          BW.push(5, [0], 'Escape');
+        }
+      });
+      document.body.appendChild(f);
+      BW.field = f;
+    },
+    // Files written in the documents folder are saved to IndexedDB after the frame that wrote them.
+    storage: function() {
+      var docs = Module['bwDocuments'];
+      if (!docs) return;
+      var mark = function(path) {
+        if (typeof path === 'string' && path.indexOf(docs + '/') === 0) BW.dirty = true;
+      };
+      // Every change to a file goes through these.
+      var watch = function(name, pathOf) {
+        var original = FS[name];
+        FS[name] = function() {
+          var result = original.apply(FS, arguments);
+          mark(pathOf.apply(null, arguments));
+          if (name === 'rename') mark(arguments[1]);
+          return result;
+        };
+      };
+      watch('write', function(stream) { return stream && stream.path; });
+      watch('close', function(stream) { return stream && stream.path; });
+      watch('truncate', function(path) { return path; });
+      watch('unlink', function(path) { return path; });
+      watch('rename', function(from) { return from; });
+      watch('mkdir', function(path) { return path; });
+      watch('rmdir', function(path) { return path; });
+    },
+    flush: function() {
+      if (!BW.dirty || BW.syncing || !Module['bwPersistent']) return;
+      BW.dirty = false;
+      BW.syncing = true;
+      FS.syncfs(false, function(err) {
+        BW.syncing = false;
+        if (err) console.warn('could not save the documents folder: ' + err);
+        if (BW.dirty) BW.flush();
+        else if (BW.idleWaiters) { BW.idleWaiters.forEach(function(w) { w(); }); BW.idleWaiters = null; }
+      });
+    },
+    // Resolves once everything written so far is in IndexedDB.
+    storageIdle: function() {
+      if (!BW.dirty && !BW.syncing) return Promise.resolve();
+      return new Promise(function(resolve) {
+        (BW.idleWaiters = BW.idleWaiters || []).push(resolve);
+        BW.flush();
+      });
+    },
+    showAlert: function(title, message, buttons) {
+      if (BW.alertBox) { BW.alertBox.remove(); BW.alertBox = null; }
+      if (!title) return;
+      var box = document.createElement('div');
+      box.id = 'bw-alert';
+      box.setAttribute('role', 'alertdialog');
+      var panel = document.createElement('div');
+      panel.className = 'bw-alert-panel';
+      var h = document.createElement('h2');
+      h.textContent = title.trim();
+      var p = document.createElement('p');
+      p.textContent = message;
+      panel.appendChild(h);
+      panel.appendChild(p);
+      var row = document.createElement('div');
+      row.className = 'bw-alert-buttons';
+      buttons.split('\n').forEach(function(label, i) {
+        var b = document.createElement('button');
+        b.textContent = label;
+        b.addEventListener('click', function() {
+          BW.push(10, [i + 1]);
+          box.remove();
+          if (BW.alertBox === box) BW.alertBox = null;
+        });
+        row.appendChild(b);
+      });
+      panel.appendChild(row);
+      box.appendChild(panel);
+      document.body.appendChild(box);
+      BW.alertBox = box;
+    },
+  },
+
+  bw_web_start__deps: ['$BW'],
+  bw_web_start: function(automation) {
+    BW.automation = !!automation;
+    Module['bwPage'] = BW;
+    BW.install();
+  },
+
+  bw_web_next_event__deps: ['$BW'],
+  bw_web_next_event: function(numbers, text, capacity) {
+    var e = BW.queue.shift();
+    if (!e) return 0;
+    for (var i = 0; i < 4; i++) HEAPF64[(numbers >> 3) + i] = e.n[i] || 0;
+    stringToUTF8(e.text, text, capacity);
+    return e.type;
+  },
+
+  bw_web_field__deps: ['$BW'],
+  bw_web_field: function(visible, x, y, w, h, flipped, fontPx, text) {
+    var f = BW.field;
+    if (!f) return;
+    if (!visible) {
+      if (BW.fieldShown) {
+        BW.fieldShown = false;
+        f.style.display = 'none';
+        f.blur();
+      }
+      return;
+    }
+    var c = BW.canvas(), r = c.getBoundingClientRect();
+    var k = r.width / c.width;
+    f.style.left = (r.left + x * k) + 'px';
+    f.style.top = (r.top + y * k) + 'px';
+    f.style.width = (w * k) + 'px';
+    f.style.height = (h * k) + 'px';
+    f.style.fontSize = Math.max(8, fontPx * k) + 'px';
+    f.style.transform = flipped ? 'scaleX(-1)' : 'none';
+    if (!BW.fieldShown) {
+      BW.fieldShown = true;
+      f.value = UTF8ToString(text);
+      f.style.display = 'block';
+      f.focus();
+    }
+  },
+
+  bw_web_flush_documents__deps: ['$BW'],
+  bw_web_flush_documents: function() { BW.flush(); },
+
+  bw_web_alert__deps: ['$BW'],
+  bw_web_alert: function(title, message, buttons) {
+    BW.showAlert(UTF8ToString(title), UTF8ToString(message), UTF8ToString(buttons));
+  },
+
+  bw_web_open: function(url) {
+    var u = UTF8ToString(url);
+    if (!/^https?:\/\//i.test(u)) return;
+    window.open(u, '_blank', 'noopener,noreferrer');
+  },
+
+  bw_web_fetch__deps: ['$BW', 'malloc', 'free'],
+  bw_web_fetch: function(id, url, maxBytes, connectMs, totalMs) {
+    var address = UTF8ToString(url);
+    var ctl = new AbortController();
+    var why = '';
+    var total = setTimeout(function() { why = 'the transfer took too long'; ctl.abort(); }, totalMs);
+    var connect = setTimeout(function() { why = 'no answer from the server'; ctl.abort(); }, connectMs);
+    BW.fetches[id] = ctl;
+    var finish = function(status, bytes, error) {
+      clearTimeout(total);
+      clearTimeout(connect);
+      if (!(id in BW.fetches)) return;  // aborted by its owner
+      delete BW.fetches[id];
+      var n = bytes ? bytes.length : 0;
+      var ptr = _malloc(Math.max(1, n));
+      if (n) HEAPU8.set(bytes, ptr);
+      var err = allocateUTF8(error || '');
+      Module['_bw_web_fetch_done'](id, status, ptr, n, err);
+      _free(err);
+      _free(ptr);
+    };
+    fetch(address, {signal: ctl.signal, redirect: 'follow', credentials: 'omit', cache: 'no-store'})
+      .then(function(resp) {
+        clearTimeout(connect);
+        if (!/^https?:/i.test(resp.url || address)) throw new Error('redirected away from the web');
+        if (!resp.ok) { finish(resp.status, null, 'the server answered ' + resp.status); return; }
+        var length = Number(resp.headers.get('content-length') || 0);
+        if (length > maxBytes) { ctl.abort(); finish(resp.status, null, 'the response is larger than ' + maxBytes + ' bytes'); return; }
+        var reader = resp.body.getReader(), parts = [], got = 0;
+        var pump = function() {
+          return reader.read().then(function(r) {
+            if (r.done) {
+              var all = new Uint8Array(got), at = 0;
+              parts.forEach(function(p) { all.set(p, at); at += p.length; });
+              finish(resp.status, all, '');
+              return;
+            }
+            got += r.value.length;
+            if (got > maxBytes) { ctl.abort(); finish(resp.status, null, 'the response is larger than ' + maxBytes + ' bytes'); return; }
+            parts.push(r.value);
+            return pump();
+          });
+        };
+        return pump();
+      })
+      .catch(function(e) { finish(0, null, why || String(e && e.message || e)); });
+  },
+
+  bw_web_fetch_abort__deps: ['$BW'],
+  bw_web_fetch_abort: function(id) {
+    var ctl = BW.fetches[id];
+    delete BW.fetches[id];
+    if (ctl) ctl.abort();
+  },
+});

@@ -1,0 +1,143 @@
+// Starts the game in the page: picks the device screen and the picture variant it asks for, mounts the
+// saved games (IndexedDB), loads the packed assets and the game, and either lets the player play or,
+// when tools/web-run set window.bwAutomation before the page loaded, runs its script.
+(function () {
+  'use strict';
+  var auto = window.bwAutomation || null;
+  var dpr = window.devicePixelRatio || 1;
+  var loading = document.getElementById('bw-loading');
+  var bar = loading && loading.querySelector('progress');
+
+  // The device screen in pixels, landscape: the whole page (a phone still held upright gets the size it
+  // will have once turned).
+  var size = auto ? auto.screen : [Math.round(Math.max(innerWidth, innerHeight) * dpr),
+                                   Math.round(Math.min(innerWidth, innerHeight) * dpr)];
+  // The picture variant, as the engine picks it (engine/display/Assets.cpp, variantName): only that
+  // one is downloaded.
+  var k = Math.min(size[0] / 480, size[1] / 320);
+  var variant = k >= 3.2 ? '4x' : k >= 1.6 ? '2x' : '1x';
+
+  var args = ['--screen', size[0] + 'x' + size[1], '--data-dir', '/data'];
+  if (auto) {
+    args = ['--script', auto.scriptPath, '--state', '/automation/state.json', '--shots', '/automation/shots']
+      .concat(args);
+    if (auto.seed !== undefined && auto.seed !== null) args.push('--seed', String(auto.seed));
+    if (auto.platform) args.push('--platform', auto.platform);
+  }
+
+  var Module = window.Module = {
+    canvas: document.getElementById('canvas'),
+    bwDocuments: '/data',
+    bwPersistent: false,
+    bwMotion: window.bwMotion,
+    bwAutomation: auto,
+    print: function (t) { if (auto) auto.stdout(t); else console.log(t); },
+    printErr: function (t) { if (auto) auto.stderr(t); else console.warn(t); },
+    setStatus: function () {},
+    monitorRunDependencies: function (left) {
+      if (!bar) return;
+      Module.bwMostDeps = Math.max(Module.bwMostDeps || 0, left);
+      bar.value = Module.bwMostDeps ? 1 - left / Module.bwMostDeps : 1;
+    },
+    preRun: [function () {
+      var FS = Module.FS;
+      FS.mkdir('/data');
+      if (auto) {
+        FS.mkdirTree('/automation/shots');
+        var slash = auto.scriptPath.lastIndexOf('/');
+        if (slash > 0) FS.mkdirTree(auto.scriptPath.slice(0, slash));
+        FS.writeFile(auto.scriptPath, auto.script);
+      }
+      // Saved games live in IndexedDB. Where the browser refuses it (private browsing), the game plays
+      // on in memory, as the desktop does with a folder it cannot write.
+      try {
+        FS.mount(FS.filesystems.IDBFS, {}, '/data');
+      } catch (e) {
+        console.warn('no saved games in this browser: ' + e);
+        return;
+      }
+      Module.addRunDependency('saved-games');
+      FS.syncfs(true, function (err) {
+        if (err) {
+          console.warn('no saved games in this browser (' + err + '): playing without saving');
+          try { FS.unmount('/data'); } catch (e) { /* the folder stays, in memory */ }
+        } else {
+          Module.bwPersistent = true;
+        }
+        Module.removeRunDependency('saved-games');
+      });
+    }],
+    onRuntimeInitialized: function () {
+      if (auto) return runScript();
+      if (loading) loading.remove();
+      setTimeout(keepForOffline, 0);
+      Module.callMain(args);
+    },
+    bwFirstGesture: function () {
+      // The first tap: full screen and the landscape turn held, where the browser allows them.
+      var el = document.documentElement;
+      var locked = function () {
+        if (screen.orientation && screen.orientation.lock) {
+          screen.orientation.lock(screen.orientation.type.indexOf('landscape') === 0 ? screen.orientation.type
+                                                                                     : 'landscape').catch(function () {});
+        }
+      };
+      if (matchMedia('(pointer: coarse)').matches && el.requestFullscreen && !document.fullscreenElement) {
+        el.requestFullscreen({navigationUI: 'hide'}).then(locked, function () {});
+      } else {
+        locked();
+      }
+      // Motion sensors ask first on iOS; the answer comes from this same gesture.
+      if (window.DeviceMotionEvent && typeof DeviceMotionEvent.requestPermission === 'function') {
+        DeviceMotionEvent.requestPermission().catch(function () {});
+      }
+    },
+  };
+
+  function runScript() {
+    if (loading) loading.remove();
+    var argv = ['./brainwarp3'].concat(args);
+    var ptrs = argv.map(function (s) { return Module.allocateUTF8(s); });
+    var list = Module._malloc(4 * (ptrs.length + 1));
+    ptrs.forEach(function (p, i) { Module.HEAP32[(list >> 2) + i] = p; });
+    Module.HEAP32[(list >> 2) + ptrs.length] = 0;
+    var finished = function (status) {
+      var FS = Module.FS, state = null, shots = {};
+      try { state = FS.readFile('/automation/state.json', {encoding: 'utf8'}); } catch (e) { /* none asked for */ }
+      FS.readdir('/automation/shots').forEach(function (name) {
+        if (name === '.' || name === '..') return;
+        var bytes = FS.readFile('/automation/shots/' + name), s = '';
+        for (var i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+        shots[name] = btoa(s);
+      });
+      auto.done({status: status, state: state, shots: shots});
+    };
+    Module.ccall('main', 'number', ['number', 'number'], [argv.length, list], {async: true})
+      .then(function (status) { finished(status | 0); },
+            function (e) { auto.stderr('the game stopped: ' + e); finished(2); });
+  }
+
+  // The assets: what every screen needs, and the pictures of this screen's variant.
+  var scripts = ['assets-common.js', 'assets-' + variant + '.js', 'brainwarp3.js'];
+  (function next() {
+    var name = scripts.shift();
+    if (!name) return;
+    var s = document.createElement('script');
+    s.src = name;
+    s.onload = next;
+    s.onerror = function () {
+      if (loading) loading.firstChild.textContent = 'Brainwarp 3 could not load. Check the connection and reload.';
+    };
+    document.body.appendChild(s);
+  })();
+
+  // Offline play from the second visit on. The worker starts once the game runs, so that what it keeps
+  // is already in the browser's cache and is not downloaded twice.
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator) || location.protocol === 'file:') return;
+    navigator.serviceWorker.register('sw.js').then(function () { return navigator.serviceWorker.ready; })
+      .then(function (reg) { if (reg.active) reg.active.postMessage({variant: variant}); })
+      .catch(function (e) { console.warn('no offline play: ' + e); });
+  }
+  window.bwKeepForOffline = keepForOffline;
+})();
