@@ -45,11 +45,12 @@ target_link_options(brainwarp3 PRIVATE ${BW_WEB_FLAGS}
   "SHELL:-s FORCE_FILESYSTEM=1"
   "SHELL:-s EXPORTED_RUNTIME_METHODS=['FS','callMain','ccall','addRunDependency','removeRunDependency','allocateUTF8']"
   "SHELL:-s INVOKE_RUN=0"
-  # A script's input goes out to the browser and waits for it to come back: only the calls on the way
-  # from main to that wait are instrumented for it.
+  # A script's input goes out to the browser and waits for it to come back (asyncify): only the calls
+  # on the way from main to that wait are instrumented for it, so the game's frames pay nothing. The
+  # calls between them may go through emscripten's exception trampolines (invoke_*).
   "SHELL:-s ASYNCIFY=1"
-  "SHELL:-s ASYNCIFY_IMPORTS=['bw_web_automation_send']"
-  "SHELL:-s ASYNCIFY_IGNORE_INDIRECT=1"
+  "SHELL:-s ASYNCIFY_IMPORTS=@${CMAKE_SOURCE_DIR}/cmake/web-asyncify-imports.json"
+  "SHELL:-s ASYNCIFY_ONLY=@${CMAKE_SOURCE_DIR}/cmake/web-asyncify-only.json"
   "SHELL:-s ASYNCIFY_STACK_SIZE=65536"
   -lidbfs.js
   "SHELL:--js-library ${BW_WEB_JS_LIBRARY}")

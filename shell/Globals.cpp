@@ -1,6 +1,7 @@
 #include "shell/Globals.h"
 
 #include <chrono>
+#include <cstdint>
 #include <random>
 
 namespace bw {
@@ -37,10 +38,23 @@ std::optional<std::uint64_t>& fixedSeed() {
 }
 }  // namespace
 
+// A whole number from a to b, the same on every platform for the same seed: the standard library's
+// distributions are each library's own (the web build's differs from the desktop's), so this is
+// written out. It is the multiply-and-reject method, as GCC's library does it for this generator, so
+// the desktop keeps the numbers it always had.
 int mRand(int a, int b) {
     if (b < a) std::swap(a, b);
-    std::uniform_int_distribution<int> d(a, b);
-    return d(rng());
+    const std::uint64_t range = static_cast<std::uint64_t>(static_cast<std::int64_t>(b) - a) + 1;
+    unsigned __int128 product = static_cast<unsigned __int128>(rng()()) * range;
+    std::uint64_t low = static_cast<std::uint64_t>(product);
+    if (low < range) {
+        const std::uint64_t threshold = (0 - range) % range;
+        while (low < threshold) {
+            product = static_cast<unsigned __int128>(rng()()) * range;
+            low = static_cast<std::uint64_t>(product);
+        }
+    }
+    return static_cast<int>(a + static_cast<std::int64_t>(product >> 64));
 }
 
 void seedRandomFromClock() {

@@ -1,4 +1,6 @@
 // The question toolkit, the screen shake and the widgets.
+#include <climits>
+
 #include "Harness.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
@@ -195,4 +197,20 @@ TEST_F(GameTest, TheRainbowLivesItsFramesAndNeverRepeatsAColour) {
     EXPECT_EQ(bw::rainbowscreen.frameCounter(), 1);
     bw::rainbowscreen.stop();
     EXPECT_FALSE(bw::rainbowscreen.running());
+}
+
+// The seeded numbers are the game's own, not the standard library's: the web build (another library)
+// must deal the same questions as the desktop for a seed, or recorded scripts stop matching.
+TEST(Toolkit, ASeedDealsTheSameNumbersOnEveryPlatform) {
+    struct Draw {
+        int a, b, expected;
+    };
+    const Draw draws[] = {{1, 6, 3},         {1, 6, 6},
+                          {1, 6, 5},         {-100, 100, -5},
+                          {0, INT_MAX, 1137316540}, {INT_MIN, INT_MAX, -54895675},
+                          {7, 7, 7},         {10, 1, 10}};
+    bw::setFixedSeed(4242);
+    bw::seedRandomFromClock();
+    for (const Draw& d : draws) EXPECT_EQ(bw::mRand(d.a, d.b), d.expected) << d.a << ".." << d.b;
+    bw::setFixedSeed(std::nullopt);
 }
