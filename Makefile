@@ -40,7 +40,7 @@ play: build
 	  $(BUILD)/brainwarp3 --script tools/play-headless.txt --shots $(BUILD) --data-dir $(BUILD)/play-data; \
 	fi
 
-test: build
+test: build web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The sanitizer gate: everything built with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer
@@ -83,7 +83,7 @@ contact-sheet: build
 	cmake --build $(BUILD) --target contact-sheet
 
 web: deps $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS) --target font art sounds
+	cmake --build $(BUILD) -j $(JOBS) --target font art sounds icon
 	JOBS=$(JOBS) tools/web-build $(WEB) $(BUILD)
 
 # A plain static server for the site; HOST=0.0.0.0 lets a phone on the same network in.

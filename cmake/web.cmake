@@ -18,6 +18,12 @@ foreach(lib SDL2_image SDL2_ttf freetype SDL2_mixer SDL2 box2d sqlite3)
 endforeach()
 target_include_directories(bw_web_libs INTERFACE ${BW_WEB_SYSROOT}/include ${BW_WEB_SYSROOT}/include/SDL2)
 
+# The parts of the native build's set-up that make sources: the font built into the program and the
+# outside services' settings. The packed assets come from the native build (tools/web-build).
+set(BW_ASSET_DIR ${CMAKE_BINARY_DIR}/assets)
+include(cmake/font.cmake)
+include(cmake/build_settings.cmake)
+
 file(GLOB_RECURSE BW_ENGINE_SOURCES CONFIGURE_DEPENDS engine/*.cpp)
 file(GLOB_RECURSE BW_GAME_SOURCES CONFIGURE_DEPENDS app/*.cpp store/*.cpp audio/*.cpp run/*.cpp toolkit/*.cpp
      scenes/*.cpp services/*.cpp)
@@ -28,8 +34,8 @@ set(BW_WEB_SDL_JS_NEEDS ${CMAKE_SOURCE_DIR}/cmake/web-sdl-js-needs.json)
 
 # The game uses exceptions (a script's failures, errors caught where each event is dispatched).
 set(BW_WEB_FLAGS -fexceptions)
-add_executable(brainwarp3 ${BW_ENGINE_SOURCES} ${BW_GAME_SOURCES})
-target_include_directories(brainwarp3 PRIVATE ${CMAKE_SOURCE_DIR})
+add_executable(brainwarp3 ${BW_ENGINE_SOURCES} ${BW_GAME_SOURCES} ${BW_BUILTIN_FONT})
+target_include_directories(brainwarp3 PRIVATE ${CMAKE_SOURCE_DIR} ${BW_GENERATED_DIR})
 target_compile_options(brainwarp3 PRIVATE ${BW_WEB_FLAGS} -Wall -Wextra -Wno-missing-field-initializers)
 target_compile_definitions(brainwarp3 PRIVATE BW_VERSION="${PROJECT_VERSION}")
 target_link_libraries(brainwarp3 PRIVATE bw_web_libs)

@@ -301,6 +301,8 @@ void Engine::frame() {
         running_.clear();
     }
 #ifdef __EMSCRIPTEN__
+    // A script's input since the last frame comes back from the browser as the page's.
+    if (web::automation()) web::deliverSent();
     // The browser's readings stand for the sensor's: the latest again in a frame that brought none.
     bool fresh = takePageInput();
     if (hasPageReading_ && !keyUpsideDown_ && !keyFaceDown_) {

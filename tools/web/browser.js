@@ -10,8 +10,8 @@ const TYPES = {
   '.json': 'application/json', '.webmanifest': 'application/manifest+json', '.png': 'image/png', '.svg': 'image/svg+xml',
 };
 
-// Serves `site` on 127.0.0.1 at a free port; counts the bytes it sends. `delayMs` slows every answer.
-function serveSite(site, { delayMs = 0, bytesPerSecond = 0 } = {}) {
+// Serves `site` on 127.0.0.1 at `port` (0: a free one); counts the bytes it sends. `delayMs` slows every answer.
+function serveSite(site, { delayMs = 0, bytesPerSecond = 0, port = 0 } = {}) {
   const root = path.resolve(site);
   const stats = { bytes: 0, requests: [] };
   const server = http.createServer((req, res) => {
@@ -40,8 +40,9 @@ function serveSite(site, { delayMs = 0, bytesPerSecond = 0 } = {}) {
     };
     if (delayMs) setTimeout(send, delayMs); else send();
   });
-  return new Promise((resolve) => {
-    server.listen(0, '127.0.0.1', () => {
+  return new Promise((resolve, reject) => {
+    server.on('error', (e) => reject(new Error(`cannot serve the site at port ${port}: ${e.message}`)));
+    server.listen(port, '127.0.0.1', () => {
       const origin = `http://127.0.0.1:${server.address().port}`;
       resolve({ origin, stats, close: () => server.close() });
     });

@@ -22,8 +22,9 @@ void bw_web_alert(const char* title, const char* message, const char* buttons);
 void bw_web_open(const char* url);
 }
 
-// Automation: hands one input to the page's driver (tools/web-run) and waits until the browser has
-// delivered it. The only call that suspends the game (asyncify), and only while a script runs.
+// Automation: hands the script's input (a JSON list) to the page's driver (tools/web-run) and waits
+// until the browser has delivered it. The only call that suspends the game (asyncify), and only while
+// a script runs: from main through the script runner's frames to here.
 EM_ASYNC_JS(void, bw_web_automation_send, (const char* json), {
     await Module.bwAutomation.send(JSON.parse(UTF8ToString(json)));
 });
@@ -32,6 +33,7 @@ namespace eng::web {
 
 namespace {
 bool g_automation = false;
+std::string g_sent;  // the script's input since the last frame, as a JSON list
 char g_text[1024];
 int g_alertShown = 0;     // the engine's count of alerts shown when the page last drew one
 bool g_alertOnPage = false;
@@ -41,6 +43,8 @@ std::string num(double v) {
     std::snprintf(b, sizeof b, "%.17g", std::isfinite(v) ? v : 0.0);
     return b;
 }
+
+void hold(const std::string& json) { g_sent += (g_sent.empty() ? "" : ",") + json; }
 
 // The focused text field in the drawing order, if any (only while one has the keyboard).
 const TextField* focusedField(const DisplayObject& o) {
@@ -134,17 +138,22 @@ void sendTouch(const Screen& screen, TouchEvent::Phase phase, double x, double y
     // Content units of the screen -> device pixels; the page turns them into CSS pixels.
     std::string json = std::string("{\"kind\":\"touch\",\"phase\":\"") + kind + "\",\"id\":" + std::to_string(id) +
                        ",\"x\":" + num(screen.toPixelX(x)) + ",\"y\":" + num(screen.toPixelY(y)) + "}";
-    bw_web_automation_send(json.c_str());
+    hold(json);
 }
 
 void sendMotion(double gx, double gy, double gz) {
-    std::string json = "{\"kind\":\"motion\",\"g\":[" + num(gx) + "," + num(gy) + "," + num(gz) + "]}";
-    bw_web_automation_send(json.c_str());
+    hold("{\"kind\":\"motion\",\"g\":[" + num(gx) + "," + num(gy) + "," + num(gz) + "]}");
 }
 
 void sendShake(double gx, double gy, double gz) {
-    std::string json = "{\"kind\":\"shake\",\"g\":[" + num(gx) + "," + num(gy) + "," + num(gz) + "]}";
-    bw_web_automation_send(json.c_str());
+    hold("{\"kind\":\"shake\",\"g\":[" + num(gx) + "," + num(gy) + "," + num(gz) + "]}");
+}
+
+void deliverSent() {
+    if (g_sent.empty()) return;
+    std::string list = "[" + g_sent + "]";
+    g_sent.clear();
+    bw_web_automation_send(list.c_str());
 }
 
 void runLoop(void (*frame)(void*), void* arg) { emscripten_set_main_loop_arg(frame, arg, 0, 1); }

@@ -63,11 +63,12 @@ void showAlert(const std::string& title, const std::string& message, const std::
 // http and https only, in a new tab.
 void openInNewTab(const std::string& url);
 
-// Automation: the script's input, sent out to the browser. Each call returns once the browser has
-// delivered the event to the page's queue.
+// Automation: the script's input, held until the next frame begins, then sent out to the browser
+// (deliverSent), which returns once the browser has put every event in the page's queue.
 void sendTouch(const Screen& screen, TouchEvent::Phase phase, double x, double y, int id);
 void sendMotion(double gx, double gy, double gz);
 void sendShake(double gx, double gy, double gz);
+void deliverSent();
 
 // The browser's frame loop; calls `frame` once per animation frame. Never returns.
 void runLoop(void (*frame)(void*), void* arg);

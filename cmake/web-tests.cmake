@@ -1,0 +1,13 @@
+# The browser tests: the web build (make web) played in Debian's headless chromium by tools/web-run,
+# with real input events. Skipped (not failed) where there is no web build.
+set(BW_WEB_SITE ${CMAKE_BINARY_DIR}/web/site CACHE PATH "The web build's site, for the browser tests")
+set(BW_WEB_TESTS ${CMAKE_SOURCE_DIR}/tests/web)
+set(BW_SCRIPTS ${CMAKE_SOURCE_DIR}/tests/scripts)
+# The whole normal run (the shake, upside-down and face-down questions among them, solved by motion
+# readings sent through the browser), the browser killed as it ends, then a second visit.
+add_test(NAME web.WholeRunNormalThenSecondVisit
+         COMMAND ${BW_WEB_TESTS}/whole_run_and_second_visit.sh ${BW_WEB_SITE})
+add_test(NAME web.WholeRunMirror
+         COMMAND ${BW_WEB_TESTS}/run_script.sh ${BW_WEB_SITE} ${BW_SCRIPTS}/whole_run_mirror.txt --seed 4242)
+set_tests_properties(web.WholeRunNormalThenSecondVisit web.WholeRunMirror PROPERTIES
+                     LABELS web SKIP_RETURN_CODE 77 TIMEOUT 600)
