@@ -1,6 +1,7 @@
 #ifdef __EMSCRIPTEN__
 #include "engine/platform/web/WebPlatform.h"
 
+#include <SDL.h>
 #include <emscripten.h>
 
 #include <algorithm>

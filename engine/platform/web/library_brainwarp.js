@@ -64,6 +64,26 @@ mergeInto(LibraryManager.library, {
       if (BW.gestured) return;
       BW.gestured = true;
       if (Module['bwFirstGesture']) Module['bwFirstGesture']();
+      // A touch screen whose browser gives no motion readings gets the desktop's motion keys as
+      // buttons: shake, hold upside down, hold face down.
+      if (!BW.automation) setTimeout(function() {
+        if (!BW.motionSeen && matchMedia('(pointer: coarse)').matches) BW.motionButtons();
+      }, 1500);
+    },
+    motionButtons: function() {
+      var bar = document.createElement('div');
+      bar.id = 'bw-motion';
+      [['S', 'Shake', false], ['U', 'Upside down', true], ['F', 'Face down', true]].forEach(function(k) {
+        var b = document.createElement('button');
+        b.textContent = k[1];
+        var press = function(e) { e.preventDefault(); BW.push(4, [0], k[0]); if (!k[2]) BW.push(5, [0], k[0]); };
+        var release = function(e) { e.preventDefault(); if (k[2]) BW.push(5, [0], k[0]); };
+        b.addEventListener('touchstart', press, {passive: false});
+        b.addEventListener('touchend', release, {passive: false});
+        b.addEventListener('touchcancel', release, {passive: false});
+        bar.appendChild(b);
+      });
+      document.body.appendChild(bar);
     },
     gesture: function() {
       BW.firstGesture();
