@@ -24,9 +24,7 @@ set(BW_ASSET_DIR ${CMAKE_BINARY_DIR}/assets)
 include(cmake/font.cmake)
 include(cmake/build_settings.cmake)
 
-file(GLOB_RECURSE BW_ENGINE_SOURCES CONFIGURE_DEPENDS engine/*.cpp)
-file(GLOB_RECURSE BW_GAME_SOURCES CONFIGURE_DEPENDS app/*.cpp store/*.cpp audio/*.cpp run/*.cpp toolkit/*.cpp
-     scenes/*.cpp services/*.cpp)
+include(cmake/sources.cmake)
 
 # What SDL's own JavaScript calls in the page (its audio resumes itself on a gesture; its callbacks go
 # through dynCall); emscripten's SDL port asks for the same.
