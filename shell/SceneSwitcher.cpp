@@ -5,6 +5,7 @@
 #include "engine/Api.h"
 #include "engine/platform/Errors.h"
 #include "shell/Globals.h"
+#include "shell/Hud.h"
 
 namespace bw {
 
@@ -69,6 +70,19 @@ int SceneSwitcher::builds(const std::string& name) const {
     return it == builds_.end() ? 0 : it->second;
 }
 
+void SceneSwitcher::building(const eng::GroupPtr& scene) {
+    if (constructing_) building_ = scene;
+}
+
+void SceneSwitcher::discard(eng::Group& partial) {
+    for (auto* p = HUD ? HUD->parent() : nullptr; p; p = p->parent()) {
+        if (p != &partial) continue;
+        (current_ ? current_.get() : eng::stageGroup())->insert(HUD);
+        break;
+    }
+    partial.removeSelf();
+}
+
 bool SceneSwitcher::gotoScene(const std::string& name, Effect effect) {
     if (inProgress_ || !currentLayer_) return false;
     const SceneFactory* factory = find(name);
@@ -79,9 +93,15 @@ bool SceneSwitcher::gotoScene(const std::string& name, Effect effect) {
     inProgress_ = true;
     cover_->isVisible = true;
     eng::GroupPtr built;
-    bool ok = eng::guarded("scene constructor", [&] { built = (*factory)(); });
+    const std::string origin = "scene '" + name + "' constructor";
+    constructing_ = true;
+    bool ok = eng::guarded(origin.c_str(), [&] { built = (*factory)(); });
+    constructing_ = false;
+    auto partial = building_.lock();
+    building_.reset();
     if (!ok || !built) {
         if (ok) std::fprintf(stderr, "scene '%s' built nothing\n", name.c_str());
+        if (partial) discard(*partial);
         inProgress_ = false;
         cover_->isVisible = false;
         return false;

@@ -4,6 +4,7 @@
 // once, during the request, and the old one is destroyed when the switch completes.
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,12 +51,18 @@ public:
     // Every scene built so far, counted by name (tests read it).
     int builds(const std::string& name) const;
 
+    // A scene's constructor names its group here as soon as the group exists (the question frame
+    // does): when the constructor throws after that, the switcher removes the group, so that nothing
+    // it started runs on, and takes back the HUD if it was in it. Outside a switch it does nothing.
+    void building(const eng::GroupPtr& scene);
+
     // Scenes registered by tests or tools in addition to the game's own.
     void registerScene(const std::string& name, SceneFactory f) { extra_[name] = std::move(f); }
     void clearExtraScenes() { extra_.clear(); }
 
 private:
     const SceneFactory* find(const std::string& name) const;
+    void discard(eng::Group& partial);
     void complete();
 
     eng::GroupPtr currentLayer_, nextLayer_;
@@ -63,6 +70,8 @@ private:
     eng::GroupPtr current_, incoming_;
     std::string currentName_, incomingName_;
     bool inProgress_ = false;
+    bool constructing_ = false;
+    std::weak_ptr<eng::Group> building_;
     std::set<std::string> loaded_;
     std::map<std::string, int> builds_;
     std::map<std::string, SceneFactory> extra_;

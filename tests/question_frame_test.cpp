@@ -5,12 +5,15 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Harness.h"
 
 #include "engine/Api.h"
+#include "engine/platform/Errors.h"
+#include "run/QuestionManager.h"
 #include "run/StartRun.h"
 #include "scenes/questions/Question.h"
 #include "shell/Globals.h"
@@ -377,6 +380,68 @@ TEST_P(FrameStops, NothingRunsOnAndNothingIsKept) {
 INSTANTIATE_TEST_SUITE_P(Ways, FrameStops,
                          ::testing::Values(StopCase{"RightAnswer", Stop::Right}, StopCase{"LastLife", Stop::LastLife},
                                            StopCase{"SceneGoes", Stop::SceneGoes}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a question whose constructor throws ----
+
+struct BrokenCase {
+    const char* name;
+    bool afterFinish;  // the HUD is in the scene when it throws
+};
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
+
+class BrokenQuestion : public QuestionFrame, public ::testing::WithParamInterface<BrokenCase> {
+protected:
+    void TearDown() override {
+        eng::setErrorSink(nullptr);
+        QuestionFrame::TearDown();
+    }
+};
+
+TEST_P(BrokenQuestion, LeavesNothingBehindIsLoggedOnceAndTheGameGoesOn) {
+    const bool afterFinish = GetParam().afterFinish;
+    std::vector<std::string> logged;
+    eng::setErrorSink([&logged](const std::string& line) { logged.push_back(line); });
+    int runs = 0;
+    std::weak_ptr<eng::Group> built;
+    bw::switcher.registerScene("brokenQuestion", [&runs, &built, afterFinish]() -> eng::GroupPtr {
+        auto q = bw::Question::create(7, {"broken"}, bw::Stray::Background);
+        built = q->group();
+        q->after(100, [&runs] { ++runs; });
+        q->onFrame([&runs] { ++runs; });
+        auto soap = eng::newImage(q->g(), "Soap_bar.png", 91, 102, 100, 160);
+        q->drag(soap, {.onMove = [&runs](const eng::TouchEvent&) { ++runs; }});
+        if (afterFinish) q->finish();
+        throw std::runtime_error("no picture for the answer");
+    });
+    jumpToQuestion(1);
+    auto shown = bw::switcher.currentScene();
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_FALSE(bw::switcher.gotoScene("brokenQuestion"));
+        EXPECT_FALSE(bw::switcher.inProgress());
+        EXPECT_TRUE(built.expired()) << "the scene that failed is kept";
+        d.wait(500);
+        EXPECT_EQ(runs, 0) << "what the failed scene started runs on";
+        EXPECT_EQ(bw::switcher.currentScene(), shown);
+        EXPECT_FALSE(bw::HUD->removed());
+        EXPECT_EQ(bw::HUD->parent(), shown.get()) << "the HUD is not back in the scene on show";
+    }
+    ASSERT_EQ(logged.size(), 1u) << "logged once";
+    EXPECT_NE(logged[0].find("brokenQuestion"), std::string::npos) << logged[0];
+    EXPECT_NE(logged[0].find("no picture for the answer"), std::string::npos) << logged[0];
+    EXPECT_EQ(eng::caughtErrors(), 2);
+
+    // The game goes on: the run moves on, and the next question takes the HUD.
+    bw::questionmanager.gotoNextQuestion();
+    d.wait(200);
+    EXPECT_EQ(question(), 2);
+    EXPECT_EQ(bw::HUD->parent(), bw::switcher.currentScene().get());
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, BrokenQuestion,
+                         ::testing::Values(BrokenCase{"ThrowsAfterCreate", false},
+                                           BrokenCase{"ThrowsAfterTakingTheHud", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

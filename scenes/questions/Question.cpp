@@ -160,6 +160,7 @@ Q Question::create(int number, const Prompt& p, Stray stray) {
     q->number_ = number;
     q->group_ = eng::newGroup();
     q->group_->name = "Question" + std::to_string(number);
+    switcher.building(q->group_);  // a constructor that throws later leaves nothing behind
     q->background_ = eng::newImage(q->g(), BG_NAME, BG_WIDTH, BG_HEIGHT, WIDTH / 2, HEIGHT / 2);
     double size = questionTextSize + p.sizeOffset, wrap = p.width;
     fitBesideHud(p.text, TEXT, size, wrap);
