@@ -69,8 +69,13 @@ soak: sanitize-build
 package: build
 	cd $(BUILD) && cpack -G DEB
 
+# Without a display, the window figures run in Xvfb when it is installed (apt-get install xvfb).
 bench: build
-	$(BUILD)/bench/bw_bench
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ] && command -v xvfb-run >/dev/null; then \
+	  xvfb-run -a -s "-screen 0 1280x800x24" $(BUILD)/bench/bw_bench 2>/dev/null; \
+	else \
+	  $(BUILD)/bench/bw_bench; \
+	fi
 
 # The game killed (kill -9) at random moments of writing its store, over KILL_LAUNCHES launches (the test
 # suite runs a short slice of the same); KILL_SEED picks the moments.
