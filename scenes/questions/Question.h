@@ -7,7 +7,7 @@
 //   - wrong(): the last-life rule (everything stops first when one life is left), then one life;
 //   - timers, tweens, frame and device listeners, held and dragged touches, repeated and chained
 //     steps, bombs and the alarm started through the frame are stopped by right(), by the last-life
-//     rule and when the scene is destroyed. A question never cancels them itself for those.
+//     rule and when the scene is destroyed; a question does not cancel them itself for these.
 //
 // The capture rule: a closure holds what it uses by value - the question `q`, the scene's objects, a
 // shared state - and never a weak_ptr to them. It is safe because everything lets go when the scene
@@ -131,8 +131,10 @@ private:
     eng::GroupPtr group_;
     std::shared_ptr<eng::Image> background_;
     std::shared_ptr<eng::Text> prompt_;
+
     // Notes a handle to stop with the rest (and forgets those that ended meanwhile).
     eng::Handle keep(eng::Handle h);
+    // A hold (moves false) or a drag on `obj`.
     eng::Handle grip(const eng::ObjectPtr& obj, Drag d, bool moves, bool passing);
 
     std::vector<eng::Handle> running_;
