@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include "app/Script.h"
+
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/display/Shapes.h"
@@ -48,6 +50,10 @@ void startApp(const AppOptions& opts) {
     e.fonts.registerFont("Comfortaa Bold", "fonts/Comfortaa-Bold.ttf");
     e.fonts.registerFont("Comfortaa-Bold.ttf", "fonts/Comfortaa-Bold.ttf");
     e.fonts.registerFont("", "fonts/Comfortaa-Bold.ttf");
+    // The answer sheet's demonstrations play their solutions through the script runner.
+    setScriptPlayer([](const std::string& text, const std::string& name) -> std::unique_ptr<ScriptPlay> {
+        return std::make_unique<ScriptRun>(text, name, "");
+    });
     e.fonts.setFallback("fonts/Comfortaa-Bold.ttf");
     // 4. Analytics.
     e.analyticsLog.open(e.documentsDir() + "/analytics.log");

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <vector>
 
 #include "app/Selector.h"
@@ -13,8 +12,6 @@
 namespace bw {
 
 namespace {
-std::map<int, Finger> g_fingers;
-int g_touchId = 0;
 std::function<void(const std::string&, bool)> g_trace;
 
 std::string num(double v) {
@@ -32,7 +29,7 @@ void trace(const std::string& line, int id = 0) {
 }
 
 void send(eng::TouchEvent::Phase phase, double x, double y, int id) {
-    g_fingers[id] = {phase == eng::TouchEvent::Began || phase == eng::TouchEvent::Moved, x, y};
+    placeFinger(id, {phase == eng::TouchEvent::Began || phase == eng::TouchEvent::Moved, x, y});
     const char* cmd = phase == eng::TouchEvent::Began ? "down" : phase == eng::TouchEvent::Moved ? "move" : "up";
     trace(std::string(cmd) + " " + num(x) + " " + num(y), id);
     eng::engine().touch(phase, x, y, id);
@@ -47,15 +44,8 @@ Steps once(std::function<void()> act) {
 }
 }  // namespace
 
-Finger finger(int touchId) {
-    auto it = g_fingers.find(touchId);
-    return it == g_fingers.end() ? Finger{} : it->second;
-}
 void setGestureTrace(std::function<void(const std::string&, bool)> sink) { g_trace = std::move(sink); }
 
-void forgetFinger(int touchId) { g_fingers.erase(touchId); }
-void setGestureTouchId(int id) { g_touchId = id; }
-int gestureTouchId() { return g_touchId; }
 
 int framesFor(double ms) {
     // Not NaN, and no cast past what an int holds: a caller's day-long wait is a day, not undefined.
@@ -91,9 +81,9 @@ Steps wait(double ms) {
     };
 }
 
-Steps down(double x, double y) { return once([x, y, id = g_touchId] { send(eng::TouchEvent::Began, x, y, id); }); }
-Steps move(double x, double y) { return once([x, y, id = g_touchId] { send(eng::TouchEvent::Moved, x, y, id); }); }
-Steps up(double x, double y) { return once([x, y, id = g_touchId] { send(eng::TouchEvent::Ended, x, y, id); }); }
+Steps down(double x, double y) { return once([x, y, id = gestureTouchId()] { send(eng::TouchEvent::Began, x, y, id); }); }
+Steps move(double x, double y) { return once([x, y, id = gestureTouchId()] { send(eng::TouchEvent::Moved, x, y, id); }); }
+Steps up(double x, double y) { return once([x, y, id = gestureTouchId()] { send(eng::TouchEvent::Ended, x, y, id); }); }
 Steps tap(double x, double y) { return then(down(x, y), up(x, y)); }
 
 Steps then(Steps first, Steps second) {
@@ -116,7 +106,7 @@ Steps then(Steps first, Steps second) {
 Steps drag(double x1, double y1, double x2, double y2, double ms) {
     int n = std::max(1, framesFor(ms));
     auto i = std::make_shared<int>(-1);
-    const int id = g_touchId;
+    const int id = gestureTouchId();
     return [=]() -> Tick {
         int k = ++*i;
         if (k == 0) {
@@ -139,7 +129,7 @@ Steps rub(std::weak_ptr<const eng::DisplayObject> target, double ms, double stro
         double x = 0, y = 0;
     };
     auto st = std::make_shared<State>();
-    const int id = g_touchId;
+    const int id = gestureTouchId();
     return [=]() -> Tick {
         auto t = target.lock();
         auto seen = t ? seenNow(*t) : std::nullopt;
@@ -169,7 +159,7 @@ Steps avoid(std::weak_ptr<const eng::DisplayObject> target, double distance, dou
         double x = 0, y = 0;
     };
     auto st = std::make_shared<State>();
-    const int id = g_touchId;
+    const int id = gestureTouchId();
     return [=]() -> Tick {
         int k = ++st->i;
         if (k == 0) {
@@ -241,7 +231,7 @@ Steps key(const std::string& name) {
 }
 
 void note(const std::string& line) {
-    if (g_trace && g_touchId == 0) g_trace(line, false);
+    if (g_trace && gestureTouchId() == 0) g_trace(line, false);
 }
 
 }  // namespace gesture

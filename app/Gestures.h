@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/Engine.h"
+#include "shell/Fingers.h"
 
 namespace bw {
 
@@ -15,18 +16,6 @@ namespace bw {
 // Done: the gesture is over with no further frame.
 enum class Tick { Again, Last, Done };
 using Steps = std::function<Tick()>;
-
-// Where a finger is, as the last gesture with its touch id left it (a demonstration draws it there).
-struct Finger {
-    bool down = false;
-    double x = 0, y = 0;  // content units of the screen
-};
-Finger finger(int touchId);
-void forgetFinger(int touchId);
-// The touch id of the gestures made from now on (0, as the mouse, unless set): a demonstration makes
-// its own with an id of its own, apart from the player's.
-void setGestureTouchId(int id);
-int gestureTouchId();
 
 // Where the player's gestures (touch id 0) go as the script commands that repeat them exactly, one a
 // line ("down X Y", "shake", ...; each stands for its action and the one frame after it), and each

@@ -11,12 +11,12 @@
 #include "app/Driver.h"
 #include "app/Gestures.h"
 #include "app/Selector.h"
-#include "app/Solutions.h"
 #include "engine/Api.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "shell/Globals.h"
 #include "shell/SceneSwitcher.h"
+#include "shell/Solutions.h"
 #include "store/Settings.h"
 
 namespace bw {

@@ -16,32 +16,25 @@
 #include <string>
 #include <vector>
 
-namespace bw {
+#include "shell/ScriptPlay.h"
 
-struct ScriptResult {
-    int status = 0;
-    std::string message;  // FILE:LINE: ... when status != 0
-};
+namespace bw {
 
 ScriptResult runScript(const std::string& path, const std::string& shotsDir);
 ScriptResult runScriptText(const std::string& text, const std::string& name, const std::string& shotsDir);
 
-class ScriptRun {
+class ScriptRun : public ScriptPlay {
 public:
     ScriptRun(const std::string& text, const std::string& name, const std::string& shotsDir);
-    ~ScriptRun();
+    ~ScriptRun() override;
     ScriptRun(const ScriptRun&) = delete;
     ScriptRun& operator=(const ScriptRun&) = delete;
 
-    // Does what is due now. True: let one frame pass and call again; false: the script is over.
-    bool step();
+    bool step() override;
     bool finished() const;
-    const ScriptResult& result() const;
-
-    // What the script is doing, for a demonstration to show: the milliseconds left of a `wait`
-    // (0 when none runs) and how many shakes it has made so far.
-    double waitLeftMs() const;
-    int shakes() const;
+    const ScriptResult& result() const override;
+    double waitLeftMs() const override;
+    int shakes() const override;
 
     struct State;  // the script's lines, where it is, and what runs now (app/Script.cpp)
 

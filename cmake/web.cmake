@@ -32,7 +32,7 @@ set(BW_WEB_SDL_JS_NEEDS ${CMAKE_SOURCE_DIR}/cmake/web-sdl-js-needs.json)
 
 # The game uses exceptions (a script's failures, errors caught where each event is dispatched).
 set(BW_WEB_FLAGS -fexceptions)
-add_executable(brainwarp3 ${BW_ENGINE_SOURCES} ${BW_GAME_SOURCES} ${BW_BUILTIN_FONT})
+add_executable(brainwarp3 ${BW_ENGINE_SOURCES} ${BW_GAME_SOURCES} ${BW_APP_SOURCES} ${BW_BUILTIN_FONT})
 target_include_directories(brainwarp3 PRIVATE ${CMAKE_SOURCE_DIR} ${BW_GENERATED_DIR})
 target_compile_options(brainwarp3 PRIVATE ${BW_WEB_FLAGS} -Wall -Wextra -Wno-missing-field-initializers)
 target_compile_definitions(brainwarp3 PRIVATE BW_VERSION="${PROJECT_VERSION}")

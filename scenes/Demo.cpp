@@ -5,18 +5,18 @@
 #include <memory>
 #include <string_view>
 
-#include "app/Gestures.h"
-#include "app/Script.h"
-#include "app/Solutions.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "run/Demonstration.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "scenes/questions/Links.h"
+#include "shell/Fingers.h"
 #include "shell/Globals.h"
 #include "shell/Hud.h"
 #include "shell/SceneSwitcher.h"
+#include "shell/ScriptPlay.h"
+#include "shell/Solutions.h"
 #include "shell/Stage.h"
 
 namespace bw::demo {
@@ -51,7 +51,7 @@ struct Show {
     std::shared_ptr<eng::Image> finger, motion;
     std::shared_ptr<eng::Text> motionWord, countdown;
     std::shared_ptr<eng::Image> countdownFace;
-    std::unique_ptr<ScriptRun> run;
+    std::unique_ptr<ScriptPlay> run;
     eng::FrameHandle frame;
     bool fingerWasDown = false;
     bool fingerSeen = false;
@@ -167,7 +167,12 @@ void everyFrame() {
             return;
         case Phase::Starting:
             if (switcher.inProgress() || switcher.currentName() != QuestionManager::sceneName(s.question)) return;
-            s.run = std::make_unique<ScriptRun>(s.script, solutionName(s.question), "");
+            s.run = playScript(s.script, solutionName(s.question));
+            if (!s.run) {
+                std::fprintf(stderr, "demonstration of question %d: this program plays no scripts\n", s.question);
+                leave();
+                return;
+            }
             s.phase = Phase::Playing;
             [[fallthrough]];
         case Phase::Playing: {

@@ -9,7 +9,7 @@ rm -rf "$dir"
 address="https://settings-check.example/store?from=cmake&x=1"
 cmake -S "$src" -B "$dir" -G Ninja -DBUILD_TESTING=OFF -DBW_STORE_PAGE="$address" >"$dir.log" 2>&1 ||
   { cat "$dir.log"; exit 1; }
-object=CMakeFiles/brainwarp.dir/shell/BuildSettings.cpp.o
+object=CMakeFiles/bw_game.dir/shell/BuildSettings.cpp.o
 cmake --build "$dir" --target "$object" >>"$dir.log" 2>&1 || { cat "$dir.log"; exit 1; }
 if ! strings "$dir/$object" | grep -qF "$address"; then
   echo "the store page given to cmake is not in the compiled settings"

@@ -6,11 +6,11 @@
 #include "Harness.h"
 
 #include "app/Script.h"
-#include "app/Solutions.h"
 #include "run/QuestionManager.h"
 #include "shell/Globals.h"
 #include "shell/Hud.h"
 #include "shell/SceneSwitcher.h"
+#include "shell/Solutions.h"
 #include "shell/Stage.h"
 
 using namespace bwtest;

@@ -8,7 +8,6 @@
 
 #include "app/Script.h"
 #include "app/Selector.h"
-#include "app/Solutions.h"
 #include "engine/Api.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
@@ -16,6 +15,7 @@
 #include "shell/Globals.h"
 #include "shell/Hud.h"
 #include "shell/SceneSwitcher.h"
+#include "shell/Solutions.h"
 #include "store/Settings.h"
 
 using namespace bwtest;

@@ -29,7 +29,6 @@
 
 #include "app/Gestures.h"
 #include "app/Script.h"
-#include "app/Solutions.h"
 #include "engine/Api.h"
 #include "engine/display/Image.h"
 #include "run/GameTracker.h"
@@ -38,6 +37,7 @@
 #include "shell/Globals.h"
 #include "shell/Hud.h"
 #include "shell/SceneSwitcher.h"
+#include "shell/Solutions.h"
 #include "shell/Stage.h"
 #include "store/Settings.h"
 

@@ -1,4 +1,4 @@
-#include "app/Solutions.h"
+#include "shell/Solutions.h"
 
 #include <cstdio>
 #include <fstream>
