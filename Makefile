@@ -4,6 +4,9 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# WERROR=ON makes the game's compiler warnings errors (CI sets it; a build folder keeps what it was
+# configured with).
+WERROR ?= OFF
 PACKAGES = cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev \
            libbox2d-dev libsqlite3-dev libcurl4-openssl-dev librsvg2-bin lame imagemagick fonts-comfortaa \
            libgtest-dev libgmock-dev googletest libbenchmark-dev dpkg-dev \
@@ -27,7 +30,7 @@ deps:
 	@[ -d tools/web/node_modules/playwright-core ] || (cd tools/web && npm ci --no-audit --no-fund --loglevel=error)
 
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBW_WERROR=$(WERROR)
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -51,7 +54,7 @@ SOAK_CASES ?= 40
 SOAK_LONG_SEED ?= $(shell date +%s)
 SOAK_LONG_CASES ?= 700
 $(ASAN_BUILD)/build.ninja:
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBW_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBW_SANITIZE=ON -DBW_WERROR=$(WERROR)
 
 sanitize-build: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target brainwarp3 bw_tests bw_soak
