@@ -22,9 +22,15 @@ function serveSite(site, { delayMs = 0, bytesPerSecond = 0, port = 0 } = {}) {
     if (!fs.existsSync(file)) { res.writeHead(404); return res.end(); }
     const body = fs.readFileSync(file);
     stats.requests.push(url.pathname);
+    // Revalidation, as any static server does it: an unchanged file is not sent again.
+    const modified = fs.statSync(file).mtime.toUTCString();
+    if (req.headers['if-modified-since'] === modified) {
+      res.writeHead(304, { 'Last-Modified': modified });
+      return res.end();
+    }
     const send = () => {
       res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-                           'Content-Length': body.length, 'Cache-Control': 'no-cache' });
+                           'Content-Length': body.length, 'Cache-Control': 'no-cache', 'Last-Modified': modified });
       stats.bytes += body.length;
       if (!bytesPerSecond) return res.end(body);
       // A slow link: the body in slices, each when the link would have carried it.
@@ -44,7 +50,7 @@ function serveSite(site, { delayMs = 0, bytesPerSecond = 0, port = 0 } = {}) {
     server.on('error', (e) => reject(new Error(`cannot serve the site at port ${port}: ${e.message}`)));
     server.listen(port, '127.0.0.1', () => {
       const origin = `http://127.0.0.1:${server.address().port}`;
-      resolve({ origin, stats, close: () => server.close() });
+      resolve({ origin, stats, close: () => { server.close(); server.closeAllConnections(); } });
     });
   });
 }

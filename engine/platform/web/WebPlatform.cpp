@@ -15,7 +15,7 @@
 
 // The page's side (library_brainwarp.js).
 extern "C" {
-void bw_web_start(int automation);
+int bw_web_start(int automation);
 int bw_web_next_event(double* numbers, char* text, int capacity);
 void bw_web_field(int visible, double x, double y, double w, double h, int flipped, double fontPx, const char* text);
 void bw_web_flush_documents();
@@ -30,10 +30,20 @@ EM_ASYNC_JS(void, bw_web_automation_send, (const char* json), {
     await Module.bwAutomation.send(JSON.parse(UTF8ToString(json)));
 });
 
+// Automation in real time (the benchmark): each frame of the virtual clock waits for the browser's
+// next animation frame, and the page notes how long the frame's own work took.
+EM_ASYNC_JS(void, bw_web_automation_pace, (), {
+    var bw = Module.bwPage;
+    if (bw.frameStart !== undefined) bw.frameWork.push(performance.now() - bw.frameStart);
+    await new Promise(function(resolve) { requestAnimationFrame(resolve); });
+    bw.frameStart = performance.now();
+});
+
 namespace eng::web {
 
 namespace {
 bool g_automation = false;
+bool g_realTime = false;  // a script paced by the browser's animation frames
 std::string g_sent;  // the script's input since the last frame, as a JSON list
 char g_text[1024];
 int g_alertShown = 0;     // the engine's count of alerts shown when the page last drew one
@@ -60,7 +70,7 @@ const TextField* focusedField(const DisplayObject& o) {
 
 void start(bool automation) {
     g_automation = automation;
-    bw_web_start(automation ? 1 : 0);
+    g_realTime = bw_web_start(automation ? 1 : 0) != 0;
 }
 
 bool automation() { return g_automation; }
@@ -151,6 +161,7 @@ void sendShake(double gx, double gy, double gz) {
 }
 
 void deliverSent() {
+    if (g_realTime) bw_web_automation_pace();
     if (g_sent.empty()) return;
     std::string list = "[" + g_sent + "]";
     g_sent.clear();

@@ -281,8 +281,10 @@ mergeInto(LibraryManager.library, {
   bw_web_start__deps: ['$BW'],
   bw_web_start: function(automation) {
     BW.automation = !!automation;
+    BW.frameWork = [];
     Module['bwPage'] = BW;
     BW.install();
+    return automation && Module['bwAutomation'] && Module['bwAutomation'].realTime ? 1 : 0;
   },
 
   bw_web_next_event__deps: ['$BW'],
@@ -323,7 +325,10 @@ mergeInto(LibraryManager.library, {
   },
 
   bw_web_flush_documents__deps: ['$BW'],
-  bw_web_flush_documents: function() { BW.flush(); },
+  bw_web_flush_documents: function() {
+    if (BW.firstFrameMs === undefined) BW.firstFrameMs = performance.now();
+    BW.flush();
+  },
 
   bw_web_alert__deps: ['$BW'],
   bw_web_alert: function(title, message, buttons) {
