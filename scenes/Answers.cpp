@@ -10,10 +10,10 @@
 #include "engine/widgets/ImageButton.h"
 #include "engine/widgets/ScrollView.h"
 #include "scenes/Demo.h"
+#include "scenes/Screen.h"
 #include "scenes/WatchControls.h"
 #include "scenes/questions/Links.h"
 #include "shell/Globals.h"
-#include "shell/Hud.h"
 #include "shell/SceneSwitcher.h"
 
 namespace bw {
@@ -134,10 +134,9 @@ std::array<std::string, 5> sheetBlocks() {
 }
 
 eng::GroupPtr answersscreen() {
-    auto scene = eng::newGroup();
-    auto* g = scene.get();
-    double cx = WIDTH / 2, cy = HEIGHT / 2;
-    eng::newImage(g, BG_NAME, BG_WIDTH, BG_HEIGHT, cx, cy);
+    Screen screen;
+    auto* g = screen.group();
+    const double cx = screen.cx, cy = screen.cy;
 
     double visH = maxVisibleY - minVisibleY;
     auto view = eng::ScrollView::create(g, 470, visH, cx, cy);
@@ -179,8 +178,7 @@ eng::GroupPtr answersscreen() {
         soundmanager.playSound();
         switcher.gotoScene(goingToAnswersFrom, Effect::FromLeft);
     };
-    g->insert(HUD);
-    return scene;
+    return screen.done();
 }
 
 BW_SCENE("answersscreen", answersscreen);

@@ -2,8 +2,8 @@
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/widgets/ImageButton.h"
+#include "scenes/Screen.h"
 #include "shell/Globals.h"
-#include "shell/Hud.h"
 #include "shell/SceneSwitcher.h"
 #include "toolkit/Buttons.h"
 
@@ -12,10 +12,9 @@ namespace {
 
 eng::GroupPtr cheatsscreen() {
     goingToAnswersFrom = "cheatsscreen";
-    auto scene = eng::newGroup();
-    auto* g = scene.get();
-    double cx = WIDTH / 2, cy = HEIGHT / 2;
-    eng::newImage(g, BG_NAME, BG_WIDTH, BG_HEIGHT, cx, cy);
+    Screen screen;
+    auto* g = screen.group();
+    const double cx = screen.cx, cy = screen.cy;
 
     double tileY = cy - 15;
     auto tile = eng::ImageButton::create(g, {"MenuSquareButton.png", "MenuSquareButtonDown.png", 104, 102.4}, cx, tileY);
@@ -31,8 +30,7 @@ eng::GroupPtr cheatsscreen() {
         switcher.gotoScene("menu", Effect::FromLeft);
         soundmanager.playSound();
     };
-    g->insert(HUD);
-    return scene;
+    return screen.done();
 }
 
 BW_SCENE("cheatsscreen", cheatsscreen);

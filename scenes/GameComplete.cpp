@@ -10,12 +10,12 @@
 #include "run/GameTracker.h"
 #include "run/Splits.h"
 #include "scenes/MedalManager.h"
+#include "scenes/Screen.h"
 #include "scenes/Splits.h"
 #include "services/GameNetworkManager.h"
 #include "services/MoreGames.h"
 #include "shell/BuildSettings.h"
 #include "shell/Globals.h"
-#include "shell/Hud.h"
 #include "shell/SceneSwitcher.h"
 #include "shell/Stage.h"
 #include "toolkit/Buttons.h"
@@ -75,11 +75,10 @@ eng::GroupPtr gamecomplete() {
     if (award.key == "RankS") title = "Redonkulous!";
     if (award.key == "RankZ") title = "Errr...yay?";
 
-    auto scene = eng::newGroup();
-    auto* g = scene.get();
-    double cx = WIDTH / 2, cy = HEIGHT / 2;
+    Screen screen;
+    auto* g = screen.group();
+    const double cx = screen.cx, cy = screen.cy;
     double cardY = cy - 30;
-    eng::newImage(g, BG_NAME, BG_WIDTH, BG_HEIGHT, cx, cy);
     constexpr double kCardW = 430, kCardH = 237;
     eng::newImage(g, "ReportCard.png", kCardW, kCardH, cx, cardY);
     double titleY = cardY - 85;
@@ -99,7 +98,7 @@ eng::GroupPtr gamecomplete() {
         double turn = std::fmod(eng::now() - start, 20000.0) / 20000.0;
         burst->rotation = turn * 360.0;
     });
-    scene->onRemove([turning] { turning->cancel(); });
+    g->onRemove([turning] { turning->cancel(); });
     eng::newImage(g, award.picture, 90, 90, medalX, medalY);
     double textX = cx + 52;
     for (int i = 0; i < 3; ++i)
@@ -138,8 +137,7 @@ eng::GroupPtr gamecomplete() {
     };
 
     addSplitsControl(g, cx - 185, cardY - 95, bestRunBefore);
-    g->insert(HUD);
-    return scene;
+    return screen.done();
 }
 
 BW_SCENE("gamecomplete", gamecomplete);

@@ -5,11 +5,11 @@
 #include "engine/widgets/ImageButton.h"
 #include "run/QuestionManager.h"
 #include "run/StartRun.h"
+#include "scenes/Screen.h"
 #include "services/GameNetworkManager.h"
 #include "services/OtherThemesBanner.h"
 #include "shell/BuildSettings.h"
 #include "shell/Globals.h"
-#include "shell/Hud.h"
 #include "shell/SceneSwitcher.h"
 #include "shell/Stage.h"
 #include "store/Settings.h"
@@ -26,12 +26,11 @@ eng::GroupPtr gameover() {
     questionmanager.init();  // the lost run is over: its sequence stands at the first question again
     goingToAnswersFrom = "gameover";
 
-    auto scene = eng::newGroup();
-    auto* g = scene.get();
-    double cx = WIDTH / 2, cy = HEIGHT / 2;
+    Screen screen;
+    auto* g = screen.group();
+    const double cx = screen.cx, cy = screen.cy;
     double cardY = cy - 30;
     constexpr double kCardH = 257;
-    eng::newImage(g, BG_NAME, BG_WIDTH, BG_HEIGHT, cx, cy);
     eng::newImage(g, "ReportCard.png", 430, kCardH, cx, cardY);
 
     auto bottomButton = [g, cx, cy](const std::string& label, double size, double dx) {
@@ -75,8 +74,7 @@ eng::GroupPtr gameover() {
     if (settings.number("RankF", 0) != 1) settings.saveVar("RankF", 1);
     gnmanager.unlockAchievement(build::gameNetworkIdPrefix() + ".rankf", 100);
 
-    g->insert(HUD);
-    return scene;
+    return screen.done();
 }
 
 BW_SCENE("gameover", gameover);

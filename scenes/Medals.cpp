@@ -7,8 +7,8 @@
 #include "engine/Api.h"
 #include "engine/widgets/ImageButton.h"
 #include "scenes/MedalManager.h"
+#include "scenes/Screen.h"
 #include "shell/Globals.h"
-#include "shell/Hud.h"
 #include "shell/SceneSwitcher.h"
 #include "store/Settings.h"
 #include "toolkit/Buttons.h"
@@ -41,11 +41,10 @@ std::vector<MedalEntry> medalEntries() {
 const char* kFirstPageLine = "Tap a medal for more information";
 
 eng::GroupPtr medals() {
-    auto scene = eng::newGroup();
-    auto* g = scene.get();
-    double cx = WIDTH / 2, cy = HEIGHT / 2;
+    Screen screen;
+    auto* g = screen.group();
+    const double cx = screen.cx, cy = screen.cy;
     double pageWidth = maxVisibleX - minVisibleX;  // one visible screen width
-    eng::newImage(g, BG_NAME, BG_WIDTH, BG_HEIGHT, cx, cy);
     auto card = eng::newImage(g, "ReportCard.png", 436, 237, cx, cy - 10);
 
     auto info = eng::newText(g, kFirstPageLine, TEXT, 22, cx, minVisibleY + 22);
@@ -87,8 +86,6 @@ eng::GroupPtr medals() {
     }
     auto crown = medal(g, "GotCrown", "CertificateCrown.png", "Answer the most difficult question", 130, 130,
                        cx + pageWidth, cy - 10);
-
-    g->insert(HUD);
 
     auto back = singleButton(g, "Back", 0.8, 26, cx, cy + 130);
     back->onRelease = [](eng::ImageButton&) {
@@ -145,7 +142,7 @@ eng::GroupPtr medals() {
     };
     right->onRelease = [showPage](eng::ImageButton&) { showPage(true); };
     left->onRelease = [showPage](eng::ImageButton&) { showPage(false); };
-    return scene;
+    return screen.done();
 }
 
 BW_SCENE("medals", medals);

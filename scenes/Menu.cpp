@@ -4,10 +4,10 @@
 #include "engine/Api.h"
 #include "engine/widgets/ImageButton.h"
 #include "run/GameTracker.h"
+#include "scenes/Screen.h"
 #include "services/GameNetworkManager.h"
 #include "shell/BuildSettings.h"
 #include "shell/Globals.h"
-#include "shell/Hud.h"
 #include "shell/SceneSwitcher.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/Helper.h"
@@ -34,10 +34,9 @@ eng::ButtonPtr squareButton(eng::Group* g, const char* overlay, double x, double
 
 eng::GroupPtr menu() {
     goingToAnswersFrom = "menu";
-    auto scene = eng::newGroup();
-    auto* g = scene.get();
-    double cx = WIDTH / 2, cy = HEIGHT / 2;
-    eng::newImage(g, BG_NAME, BG_WIDTH, BG_HEIGHT, cx, cy);
+    Screen screen;
+    auto* g = screen.group();
+    const double cx = screen.cx, cy = screen.cy;
 
     auto play = helper.makeNewSingleButtonSlider("Play!", "right", [](eng::ImageButton&) {
         soundmanager.playSound();
@@ -93,15 +92,13 @@ eng::GroupPtr menu() {
     best->anchorX = 1;
     best->anchorY = 0;
     best->color = questionColour();
-    g->insert(HUD);
-    return scene;
+    return screen.done();
 }
 
 eng::GroupPtr creditsscreen() {
-    auto scene = eng::newGroup();
-    auto* g = scene.get();
-    double cx = WIDTH / 2, cy = HEIGHT / 2;
-    eng::newImage(g, BG_NAME, BG_WIDTH, BG_HEIGHT, cx, cy);
+    Screen screen;
+    auto* g = screen.group();
+    const double cx = screen.cx, cy = screen.cy;
     eng::newImage(g, "Credits.png", 480, 320, cx, cy);
     auto hotSpot = [g](double x, double y, std::string address) {
         auto spot = eng::newTouchArea(g, x, y, 50, 50);
@@ -120,8 +117,7 @@ eng::GroupPtr creditsscreen() {
         soundmanager.playSound();
         switcher.gotoScene("menu", Effect::FromTop);
     };
-    g->insert(HUD);
-    return scene;
+    return screen.done();
 }
 
 BW_SCENE("menu", menu);

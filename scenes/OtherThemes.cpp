@@ -3,9 +3,9 @@
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/widgets/ImageButton.h"
+#include "scenes/Screen.h"
 #include "services/Editions.h"
 #include "shell/Globals.h"
-#include "shell/Hud.h"
 #include "shell/SceneSwitcher.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/CardTitle.h"
@@ -14,10 +14,9 @@ namespace bw {
 namespace {
 
 eng::GroupPtr otherthemes() {
-    auto scene = eng::newGroup();
-    auto* g = scene.get();
-    double cx = WIDTH / 2, cy = HEIGHT / 2;
-    eng::newImage(g, BG_NAME, BG_WIDTH, BG_HEIGHT, cx, cy);
+    Screen screen;
+    auto* g = screen.group();
+    const double cx = screen.cx, cy = screen.cy;
     auto card = eng::newImage(g, "ReportCard.png", 436, 237, cx, cy - 10);
 
     const auto& list = editions();
@@ -34,14 +33,13 @@ eng::GroupPtr otherthemes() {
     auto title = eng::newText(g, " Tap a game to get it!", TEXT, 26, cx - 3, 25);
     title->color = questionColour();
     fitTitleOverCard(*title, card->y - card->height() / 2, 26);
-    g->insert(HUD);
 
     auto back = singleButton(g, "Back", 0.8, 26, cx, cy + 124);
     back->onRelease = [](eng::ImageButton&) {
         switcher.gotoScene(goingToMoreThemesFrom, Effect::FromLeft);
         soundmanager.playSound();
     };
-    return scene;
+    return screen.done();
 }
 
 BW_SCENE("otherthemes", otherthemes);

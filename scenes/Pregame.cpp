@@ -3,8 +3,8 @@
 #include "engine/Api.h"
 #include "engine/widgets/ImageButton.h"
 #include "run/StartRun.h"
+#include "scenes/Screen.h"
 #include "shell/Globals.h"
-#include "shell/Hud.h"
 #include "shell/SceneSwitcher.h"
 #include "toolkit/Buttons.h"
 
@@ -12,10 +12,9 @@ namespace bw {
 namespace {
 
 eng::GroupPtr pregame() {
-    auto scene = eng::newGroup();
-    auto* g = scene.get();
-    double cx = WIDTH / 2, cy = HEIGHT / 2;
-    eng::newImage(g, BG_NAME, BG_WIDTH, BG_HEIGHT, cx, cy);
+    Screen screen;
+    auto* g = screen.group();
+    const double cx = screen.cx, cy = screen.cy;
     eng::newText(g, " Pick a game mode", TEXT, 30, cx, minVisibleY + 30)->color = questionColour();
 
     auto back = eng::ImageButton::create(g, {"SquareButton.png", "SquareButtonDown.png", 67, 61}, maxVisibleX - 40,
@@ -53,8 +52,7 @@ eng::GroupPtr pregame() {
         soundmanager.playSound();
         switcher.gotoScene("medals", Effect::FromBottom);
     };
-    g->insert(HUD);
-    return scene;
+    return screen.done();
 }
 
 BW_SCENE("pregame", pregame);

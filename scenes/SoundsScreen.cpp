@@ -1,8 +1,8 @@
 // The first scene of every launch: sounds on or off?
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
+#include "scenes/Screen.h"
 #include "shell/Globals.h"
-#include "shell/Hud.h"
 #include "shell/SceneSwitcher.h"
 #include "toolkit/Helper.h"
 
@@ -10,9 +10,8 @@ namespace bw {
 namespace {
 
 eng::GroupPtr soundsscreen() {
-    auto scene = eng::newGroup();
-    auto* g = scene.get();
-    eng::newImage(g, BG_NAME, BG_WIDTH, BG_HEIGHT, WIDTH / 2, HEIGHT / 2);
+    Screen screen;
+    auto* g = screen.group();
     eng::newText(g, "Sounds? ", TEXT, 40, WIDTH / 2 + 3, 40)->color = eng::Color::rgb255(220, 0, 0);
 
     std::weak_ptr<Slider> onRef, offRef;
@@ -40,8 +39,7 @@ eng::GroupPtr soundsscreen() {
     on->y = off->y = HEIGHT / 2 + 10;
     g->insert(on);
     g->insert(off);
-    g->insert(HUD);
-    return scene;
+    return screen.done();
 }
 
 BW_SCENE("soundsscreen", soundsscreen);

@@ -1,0 +1,18 @@
+#include "scenes/Screen.h"
+
+#include "engine/Api.h"
+#include "shell/Globals.h"
+#include "shell/Hud.h"
+
+namespace bw {
+
+Screen::Screen() : cx(WIDTH / 2), cy(HEIGHT / 2), scene_(eng::newGroup()) {
+    eng::newImage(scene_.get(), BG_NAME, BG_WIDTH, BG_HEIGHT, cx, cy);
+}
+
+eng::GroupPtr Screen::done() {
+    scene_->insert(HUD);
+    return scene_;
+}
+
+}  // namespace bw
