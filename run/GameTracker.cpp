@@ -1,5 +1,7 @@
 #include "run/GameTracker.h"
 
+#include <algorithm>
+
 #include "shell/Globals.h"
 #include "store/Settings.h"
 
@@ -13,6 +15,11 @@ void GameTracker::resetData() {
     if (!splits_.empty()) lastSplits_ = std::move(splits_);
     splits_.clear();
     seedRandomFromClock();
+}
+
+void GameTracker::updateTime(int seconds) {
+    const long long t = static_cast<long long>(time_) + seconds;  // wide enough for any two ints
+    time_ = static_cast<int>(std::clamp<long long>(t, 0, kLongestTime));
 }
 
 Split& GameTracker::splitOf(int question) {

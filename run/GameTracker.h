@@ -1,6 +1,7 @@
 #pragma once
 // The state of the one run: elapsed whole seconds and lives, the time and lives each question took
 // (its splits), and the best times kept in the store.
+#include <climits>
 #include <vector>
 
 namespace bw {
@@ -15,8 +16,13 @@ struct Split {
 
 class GameTracker {
 public:
+    // The longest time the HUD's clock can show (its text is fitted to its face up to this count): the
+    // run clock stops there instead of running over into negative seconds.
+    static constexpr int kLongestTime = INT_MAX;
+
     void resetData();  // 10 lives, 0 seconds, and the random source reseeded
-    void updateTime(int seconds) { time_ += seconds; }
+    // Adds `seconds` (which may be negative) to the run clock, which holds between 0 and kLongestTime.
+    void updateTime(int seconds);
     void updateLives(int delta) { lives_ += delta; }
     int getTime() const { return time_; }
     int getLives() const { return lives_; }

@@ -1,6 +1,7 @@
 // The HUD, the run clock, lives, the continue overlay and the road of a run.
 #include "Harness.h"
 
+#include <climits>
 #include <filesystem>
 
 #include "engine/Api.h"
@@ -53,6 +54,34 @@ TEST_F(GameTest, LateFramesNeverMakeUpMissedSeconds) {
     EXPECT_EQ(bw::getTime(), 1);
     engine->sched.step(engine->now() + 3500);
     EXPECT_EQ(bw::getTime(), 2);
+}
+
+// A run left going for years: the clock stops at the longest time its face shows, never runs over.
+TEST_F(GameTest, TheRunClockStopsAtTheLongestTimeItsFaceShows) {
+    constexpr int longest = bw::GameTracker::kLongestTime;
+    bw::resetGameComponents();
+    bw::showHUD();
+    bw::gametracker.updateTime(longest - 2);
+    bw::markClockSecond();
+    bw::startMainTimer();
+    d.wait(5000);
+    EXPECT_EQ(bw::getTime(), longest);
+    EXPECT_EQ(hudTime(), std::to_string(longest));
+    bw::stopMainTimer();
+
+    struct Case {
+        int start, add, expected;
+    };
+    const Case cases[] = {
+        {10, 5, 15},           {longest - 1, 1, longest}, {longest, 1, longest},
+        {longest, longest, longest}, {5, -10, 0},         {longest, INT_MIN, 0},
+    };
+    for (const auto& c : cases) {
+        bw::GameTracker t;
+        t.updateTime(c.start);
+        t.updateTime(c.add);
+        EXPECT_EQ(t.getTime(), c.expected) << c.start << " + " << c.add;
+    }
 }
 
 TEST_F(GameTest, LosingALifeFlashesAndTheLastLifeGoesStraightToTheOverlay) {
