@@ -109,29 +109,11 @@ std::vector<std::string> solutions() {
 
 constexpr const char* kMirrorNote = "In mirror mode, left and right swap.";
 
-// Five blocks of ten entries: "Q{n}: " and its solution, an empty line between entries, and an
-// empty line after each of the first four blocks.
-// The entries "Q{n}: ..." of block b (0 to 4).
-std::vector<std::string> blockEntries(size_t b) {
-    auto list = solutions();
-    std::vector<std::string> entries;
-    for (size_t i = b * 10; i < b * 10 + 10 && i < list.size(); ++i)
-        entries.push_back("Q" + std::to_string(i + 1) + ": " + list[i]);
-    return entries;
-}
-
-std::array<std::string, 5> sheetBlocks() {
-    std::array<std::string, 5> blocks;
-    for (size_t b = 0; b < blocks.size(); ++b) {
-        std::string& text = blocks[b];
-        for (const auto& entry : blockEntries(b)) {
-            if (!text.empty()) text += "\n\n";
-            text += entry;
-        }
-        if (b + 1 < blocks.size()) text += "\n\n";
-    }
-    return blocks;
-}
+// The back control: its size, and how far its centre stands in from the visible area's top right corner.
+constexpr double kBackW = 67, kBackH = 61, kBackInset = 40;
+// Between the back control's lower edge and the first line, so that neither the line nor its watch
+// control (a little taller than the line) comes near the control on any screen.
+constexpr double kClearOfBack = 12;
 
 eng::GroupPtr answersscreen() {
     Screen screen;
@@ -141,7 +123,8 @@ eng::GroupPtr answersscreen() {
     double visH = maxVisibleY - minVisibleY;
     auto view = eng::ScrollView::create(g, 470, visH, cx, cy);
     view->name = "answersheet";
-    double top = minVisibleY + 70;
+    // The view's content starts at the visible area's top, where the back control stands too.
+    double top = kBackInset + kBackH / 2 + kClearOfBack;
     // The text leaves a margin on the right, where a full first line still has room for its watch control.
     const double textW = 432, textX = 5 + textW / 2;
     auto line = [&](const std::string& text, const char* name) {
@@ -152,24 +135,30 @@ eng::GroupPtr answersscreen() {
         top = t->y + t->height();
         return t;
     };
+    // The empty line between entries is one line of the sheet's text.
+    const double emptyLine = eng::Text("Q", TEXT, 18, textW, eng::Align::Left).height();
     // After a lost mirror run the player saw every picture flipped: the sheet's left and right are
     // those of a normal run.
     if (wantsMirrorMode && goingToAnswersFrom == "gameover") {
-        auto note = line(kMirrorNote, "mirrornote");
-        top += note->height();  // an empty line after it, as between the entries
+        line(kMirrorNote, "mirrornote");
+        top += emptyLine;
     }
-    // Each block stands under the one before, by its measured height, on every platform (no block is
-    // moved up: with this font that laid the blocks over each other).
-    auto blocks = sheetBlocks();
-    for (size_t b = 0; b < blocks.size(); ++b)
-        addWatchControls(*view, *line(blocks[b], "answerblock"), static_cast<int>(b * 10 + 1), blockEntries(b));
+    // Fifty entries, "Q{n}: " and the solution, one text each: an entry is laid out once, the next
+    // stands under it by its measured height and an empty line (the blocks of ten read as one page),
+    // and its watch control stands level with its first line.
+    auto list = solutions();
+    for (size_t i = 0; i < list.size(); ++i) {
+        const int question = static_cast<int>(i) + 1;
+        addWatchControl(*view, *line("Q" + std::to_string(question) + ": " + list[i], "answer"), question, emptyLine);
+        top += emptyLine;
+    }
     // The page scrolls 3000 units; should a font set the text taller, the page grows with it so that
     // the last answer can still be reached.
     view->setScrollHeight(std::max(3000.0, top + 40));
     if (auto back = demo::takeSheetScroll()) view->scrollTo(*back);  // where it stood before a demonstration
 
-    auto back = eng::ImageButton::create(g, {"SquareButton.png", "SquareButtonDown.png", 67, 61}, maxVisibleX - 40,
-                                         minVisibleY + 40);
+    auto back = eng::ImageButton::create(g, {"SquareButton.png", "SquareButtonDown.png", kBackW, kBackH},
+                                         maxVisibleX - kBackInset, minVisibleY + kBackInset);
     back->name = "answersback";
     auto holder = eng::newGroup(back.get());
     holder->xScale = -1;  // the arrow points left

@@ -1,17 +1,14 @@
 #pragma once
-// The answer sheet's watch controls: a small "WatchButton.png" at the end of the first line of each
-// entry of a text block (in the right margin, level with that line), which starts the demonstration of that entry's question (scenes/Demo.h).
-#include <string>
-#include <vector>
-
+// The answer sheet's watch controls: a small "WatchButton.png" at the end of the first line of an entry
+// (in the right margin, level with that line), which starts the demonstration of that entry's question
+// (scenes/Demo.h). It stands by the entry's own text and measures no text of its own.
 #include "engine/display/Text.h"
 #include "engine/widgets/ScrollView.h"
 
 namespace bw {
 
-// `block` is a left-aligned wrapped text inside `view`'s content, anchored at its top, made of
-// `entries` separated by one empty line; the first entry is question `firstQuestion`.
-void addWatchControls(eng::ScrollView& view, const eng::Text& block, int firstQuestion,
-                      const std::vector<std::string>& entries);
+// `entry` is the left-aligned wrapped text of question `question` inside `view`'s content, anchored at
+// its top; `lineHeight` is the height of one of its lines.
+void addWatchControl(eng::ScrollView& view, const eng::Text& entry, int question, double lineHeight);
 
 }  // namespace bw

@@ -1,9 +1,9 @@
 // The layout rules that can be read from what is drawn, over every scene, on the three screen shapes
 // and on the desktop and Android: no text of a scene touches the HUD's clock or Help button, labels lie
 // on their buttons and arms with no word broken, titles stand clear of the report card, and the answer
-// sheet's blocks never lie over each other. The clock's seconds stay on its face at any count.
+// sheet's lines never lie over each other and stand clear of its back control. The clock's seconds
+// stay on its face at any count.
 // With BW_SHOTS=DIR set, every scene is also saved as DIR/SHAPE-PLATFORM/NAME.png to look at.
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -48,6 +48,10 @@ eng::Bounds textBox(const eng::Text& t, const eng::DisplayObject* upTo) { return
 
 bool overlap(const eng::Bounds& a, const eng::Bounds& b, double slack = 0) {
     return a.x0 < b.x1 - slack && b.x0 < a.x1 - slack && a.y0 < b.y1 - slack && b.y0 < a.y1 - slack;
+}
+// At least `margin` apart, side by side or one above the other.
+bool apart(const eng::Bounds& a, const eng::Bounds& b, double margin) {
+    return a.x1 + margin <= b.x0 || b.x1 + margin <= a.x0 || a.y1 + margin <= b.y0 || b.y1 + margin <= a.y0;
 }
 bool inside(const eng::Bounds& in, const eng::Bounds& out, double slack = 0.5) {
     return in.x0 >= out.x0 - slack && in.x1 <= out.x1 + slack && in.y0 >= out.y0 - slack && in.y1 <= out.y1 + slack;
@@ -171,7 +175,21 @@ protected:
             EXPECT_EQ(pages, 12);
         }
         if (name == "answersscreen") {
-            ASSERT_GE(texts.size(), 5u);
+            ASSERT_GE(texts.size(), 50u);
+            // The back control stands clear of the page as it opens: of every line and watch control.
+            const eng::ImageButton* back = nullptr;
+            std::vector<std::pair<std::string, eng::Bounds>> page = texts;
+            walk(*scene, [&](const eng::DisplayObject& o) {
+                if (o.name == "answersback") back = dynamic_cast<const eng::ImageButton*>(&o);
+                if (shown(o) && o.kind() == eng::DisplayObject::Kind::Image &&
+                    static_cast<const eng::Image&>(o).file() == "WatchButton.png")
+                    page.push_back({o.name, boxIn(o, scene, ownBox(o))});
+            });
+            ASSERT_TRUE(back && back->normalImage());
+            auto backBox = boxIn(*back->normalImage(), scene, ownBox(*back->normalImage()));
+            for (auto& [what, box] : page)
+                EXPECT_TRUE(apart(box, backBox, 6)) << "answer sheet: \"" << what.substr(0, 40) << "\" " << str(box)
+                                                    << " is within 6 units of the back control " << str(backBox);
             for (size_t i = 0; i < texts.size(); ++i)
                 for (size_t j = i + 1; j < texts.size(); ++j)
                     EXPECT_FALSE(overlap(texts[i].second, texts[j].second, 0.5))
@@ -227,7 +245,7 @@ TEST_P(Layouts, EveryScene) {
 
 TEST_P(Layouts, TheClockShowsEveryCountOnItsFace) {
     jumpToQuestion(1);
-    for (int seconds : {9, 99, 100, 999, 1000, 9999, 99999, 999999, INT_MAX}) {
+    for (int seconds : {9, 99, 100, 999, 1000, 9999, 99999, 999999, bw::GameTracker::kLongestTime}) {
         bw::gametracker.updateTime(seconds - 1 - bw::gametracker.getTime());
         d.wait(1000);  // the run clock counts the next second and shows it
         ASSERT_EQ(bw::getTime(), seconds);
@@ -238,7 +256,7 @@ TEST_P(Layouts, TheClockShowsEveryCountOnItsFace) {
         // Inside the face's round window: the box, less its corners, within the dial.
         EXPECT_TRUE(inside(box, face, 0)) << seconds << " " << str(box) << " face " << str(face);
         EXPECT_LE(box.width(), face.width() - 6) << seconds;
-        if (!shots.empty() && (seconds == 1000 || seconds == INT_MAX))
+        if (!shots.empty() && (seconds == 1000 || seconds == bw::GameTracker::kLongestTime))
             engine->capture(shots + "/clock-" + std::to_string(seconds) + ".png");
     }
 }

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/display/Text.h"
+#include "engine/display/TextMeasure.h"
 #include "engine/widgets/ScrollView.h"
 #include "engine/widgets/WebView.h"
 #include "run/GameTracker.h"
@@ -32,6 +35,25 @@ namespace {
 
 void saveShot(const std::string& name) {
     if (const char* dir = std::getenv("BW_SHOTS_DIR")) eng::engine().capture(std::string(dir) + "/" + name + ".png");
+}
+
+// Every text measured while a recording is on, with the height it measured.
+struct Measured {
+    std::string text;
+    double h, size;
+};
+std::vector<Measured>* recording = nullptr;
+eng::TextMeasureFn realMeasure = nullptr;
+void recordingMeasure(const eng::Text& t, double& w, double& h) {
+    realMeasure(t, w, h);
+    if (recording) recording->push_back({t.text(), h, t.size()});
+}
+
+void collectTexts(const eng::DisplayObject& o, std::set<std::string>& out) {
+    if (o.kind() == eng::DisplayObject::Kind::Text) out.insert(static_cast<const eng::Text&>(o).text());
+    if (o.kind() != eng::DisplayObject::Kind::Group) return;
+    const auto& g = static_cast<const eng::Group&>(o);
+    for (size_t i = 0; i < g.numChildren(); ++i) collectTexts(*g.child(i), out);
 }
 
 class SideScreens : public GameTest {
@@ -56,7 +78,8 @@ protected:
             if (auto v = std::dynamic_pointer_cast<eng::ScrollView>(c)) return v;
         return nullptr;
     }
-    std::vector<const eng::Text*> blocks() {
+    // The sheet's texts, top to bottom: the note after a lost mirror run, then one entry a question.
+    std::vector<const eng::Text*> lines() {
         std::vector<const eng::Text*> out;
         auto v = sheet();
         for (auto& c : v->content()->children())
@@ -99,20 +122,24 @@ TEST_F(SideScreens, TheAnswerSheetReturnsToTheScreenThatOpenedIt) {
 TEST_F(SideScreens, TheWholeSheetScrollsIntoViewWhileTheBackControlStays) {
     go("answersscreen");  // before any run has been played
     saveShot("answers_top");
-    auto b = blocks();
-    ASSERT_EQ(b.size(), 5u);
-    // Fifty entries in order, ten to a block.
-    size_t n = 1;
+    auto b = lines();
+    ASSERT_EQ(b.size(), 50u);
+    // Fifty entries in order, each under the one before after the same empty line (the blocks of ten
+    // end with one too).
+    const double gap = b[1]->y - (b[0]->y + b[0]->height());
+    EXPECT_GT(gap, 18 * 0.8);
+    EXPECT_LT(gap, 18 * 1.6);
+    std::map<std::string, const eng::DisplayObject*> controls;
+    for (auto& c : sheet()->content()->children()) controls[c->name] = c.get();
     for (size_t i = 0; i < b.size(); ++i) {
-        const std::string& text = b[i]->text();
-        EXPECT_EQ(text.rfind("Q" + std::to_string(i * 10 + 1) + ": ", 0), 0u) << i;
-        size_t at = 0;
-        for (int k = 0; k < 10; ++k, ++n) {
-            size_t p = text.find("Q" + std::to_string(n) + ": ", at);
-            ASSERT_NE(p, std::string::npos) << n;
-            at = p + 1;
-        }
-        if (i > 0) EXPECT_NEAR(b[i]->y, b[i - 1]->y + b[i - 1]->height(), 0.01);  // each under the last
+        EXPECT_EQ(b[i]->text().rfind("Q" + std::to_string(i + 1) + ": ", 0), 0u) << b[i]->text();
+        if (i > 0) EXPECT_NEAR(b[i]->y, b[i - 1]->y + b[i - 1]->height() + gap, 0.01) << b[i]->text();
+        // Its watch control stands in the right margin, level with its first line.
+        auto* control = controls["watch" + std::to_string(i + 1)];
+        ASSERT_NE(control, nullptr) << i + 1;
+        EXPECT_GT(control->y, b[i]->y) << i + 1;
+        EXPECT_LT(control->y, b[i]->y + gap) << i + 1;
+        EXPECT_GT(control->x, b[i]->x + b[i]->wrapWidth() / 2) << i + 1;
     }
     auto back = d.imageAt("ContinueArrow.png");
     ASSERT_TRUE(back);
@@ -131,16 +158,40 @@ TEST_F(SideScreens, TheWholeSheetScrollsIntoViewWhileTheBackControlStays) {
     EXPECT_DOUBLE_EQ(sheet()->scrollY(), 0);
 }
 
+// Measuring a text rasterises all of it, so a text measured and never drawn costs what drawing it
+// would: building the sheet measures the texts it shows and, beyond them, nothing taller than a line.
+// (Laying the entries out a second time inside longer texts, only to place the watch controls, cost
+// more than the whole page.)
+TEST_F(SideScreens, BuildingTheSheetMeasuresNoTextItDoesNotShowBeyondALine) {
+    realMeasure = eng::textMeasurer();
+    ASSERT_NE(realMeasure, nullptr);
+    for (bool afterMirrorRun : {false, true}) {
+        bw::wantsMirrorMode = afterMirrorRun;
+        bw::goingToAnswersFrom = afterMirrorRun ? "gameover" : "cheatsscreen";
+        std::vector<Measured> measured;
+        recording = &measured;
+        eng::setTextMeasurer(&recordingMeasure);
+        auto page = bw::sceneRegistry().at("answersscreen")();
+        eng::setTextMeasurer(realMeasure);
+        recording = nullptr;
+        std::set<std::string> shown;
+        collectTexts(*page, shown);
+        bw::switcher.currentScene()->insert(bw::HUD);  // the new page took the HUD: the screen on show keeps it
+        page->removeSelf();
+        EXPECT_EQ(shown.count("In mirror mode, left and right swap."), afterMirrorRun ? 1u : 0u);
+        ASSERT_GE(measured.size(), 50u);
+        for (const auto& m : measured)
+            if (!shown.count(m.text))
+                EXPECT_LT(m.h, m.size * 1.5) << "measured, " << m.h << " tall, and not shown: " << m.text.substr(0, 60);
+    }
+    bw::wantsMirrorMode = false;
+}
+
 TEST_F(SideScreens, TheSheetQuotesTheSharedFactsOfTheQuestions) {
     go("answersscreen");
-    auto b = blocks();
-    ASSERT_EQ(b.size(), 5u);
-    auto entry = [&](int q) {
-        const std::string& t = b[static_cast<size_t>((q - 1) / 10)]->text();
-        size_t p = t.find("Q" + std::to_string(q) + ": ");
-        size_t e = t.find("\n", p);
-        return t.substr(p, e == std::string::npos ? std::string::npos : e - p);
-    };
+    auto b = lines();
+    ASSERT_EQ(b.size(), 50u);
+    auto entry = [&](int q) { return b[static_cast<size_t>(q - 1)]->text(); };
     auto digits = [](const std::string& s) {
         std::string o;
         for (char c : s)
@@ -401,15 +452,15 @@ TEST_F(SideScreens, AfterALostMirrorRunTheSheetSaysFirstThatLeftAndRightSwap) {
         ASSERT_TRUE(d.tapOn("OverlayAnswers.png"));
         d.wait(400);
         ASSERT_EQ(d.scene(), "answersscreen");
-        auto lines = blocks();
-        ASSERT_EQ(lines.size(), mirror ? 6u : 5u) << (mirror ? "mirror" : "normal");
-        EXPECT_EQ(lines[0]->text().rfind("In mirror mode, left and right swap.", 0) == 0, mirror);
-        EXPECT_EQ(lines.back()->text().rfind("Q41: ", 0), 0u);
-        // The note is one line, and the first block begins under it.
+        auto texts = lines();
+        ASSERT_EQ(texts.size(), mirror ? 51u : 50u) << (mirror ? "mirror" : "normal");
+        EXPECT_EQ(texts[0]->text().rfind("In mirror mode, left and right swap.", 0) == 0, mirror);
+        EXPECT_EQ(texts.back()->text().rfind("Q50: ", 0), 0u);
+        // The note is one line, and the first entry begins under it.
         if (mirror) {
             shot("answers_after_mirror_run");
-            EXPECT_LT(lines[0]->height(), 18 * 1.5);
-            EXPECT_GE(lines[1]->y, lines[0]->y + 2 * lines[0]->height() - 0.5);  // and an empty line
+            EXPECT_LT(texts[0]->height(), 18 * 1.5);
+            EXPECT_GE(texts[1]->y, texts[0]->y + 2 * texts[0]->height() - 0.5);  // and an empty line
         }
         ASSERT_TRUE(d.tapOn("ContinueArrow.png"));
         d.wait(400);

@@ -208,6 +208,7 @@ namespace {
 TextMeasureFn g_measure = nullptr;
 }
 void setTextMeasurer(TextMeasureFn fn) { g_measure = fn; }
+TextMeasureFn textMeasurer() { return g_measure; }
 void measureText(const Text& t, double& w, double& h) {
     if (g_measure)
         g_measure(t, w, h);
