@@ -112,6 +112,8 @@ std::string replay(const Running& r) {
     bool reported = err.find("Sanitizer") != std::string::npos || err.find("runtime error") != std::string::npos;
     std::string how = WIFSIGNALED(ws) ? "killed by signal " + std::to_string(WTERMSIG(ws))
                                       : "exit status " + std::to_string(WEXITSTATUS(ws));
+    auto summary = err.find("SUMMARY: ");
+    if (summary != std::string::npos) return how + ", " + err.substr(summary, err.find('\n', summary) - summary);
     return how + (reported ? ", with a sanitizer report" : "") + (err.empty() ? "" : "; its last words:\n" + lastLines(err, 6));
 }
 
