@@ -18,7 +18,7 @@ WEB ?= $(BUILD)/web
 HOST ?= 127.0.0.1
 PORT ?= 8080
 
-.PHONY: deps build play test bench contact-sheet kill-soak clean sanitize sanitize-build soak package web serve
+.PHONY: deps build play test test-native bench contact-sheet kill-soak clean sanitize sanitize-build soak package web serve
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
@@ -43,14 +43,20 @@ play: build
 	  $(BUILD)/brainwarp3 --script tools/play-headless.txt --shots $(BUILD) --data-dir $(BUILD)/play-data; \
 	fi
 
+# Every test: the native suite with the web build's browser tests, then the sanitizer gate below.
 test: build web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) sanitize
+
+# The native suite alone (no web build, no sanitizers), the quick check while working.
+test-native: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE web
 
 # The sanitizer gate: everything built with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer
 # in $(ASAN_BUILD); every test there (the recorded whole runs among them), then a seeded slice of the
 # random-input soak. Any report fails.
 SOAK_SEED ?= 1
-SOAK_CASES ?= 40
+SOAK_CASES ?= 60
 SOAK_LONG_SEED ?= $(shell date +%s)
 SOAK_LONG_CASES ?= 700
 $(ASAN_BUILD)/build.ninja:
