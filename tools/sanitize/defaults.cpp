@@ -19,3 +19,11 @@ __attribute__((visibility("default"), used)) const char* __lsan_default_options(
 }
 
 }
+
+// Libraries opened at run time stay loaded until the process ends. SDL closes its GL driver stack
+// (Mesa's EGL, swrast and LLVM) when the window goes; what those libraries hold in their own globals
+// then points nowhere and LeakSanitizer reported it as thousands of leaks in "<unknown module>" frames
+// (a window test: 7 KB in 257 blocks, none allocated by our code, none with the software renderer).
+// Kept loaded, that memory stays reachable, as it is in the game until it exits; our own code is never
+// loaded this way, so nothing of ours is hidden.
+extern "C" __attribute__((visibility("default"))) int dlclose(void*) { return 0; }
