@@ -260,8 +260,10 @@ void Renderer::drawText(const Text& t, const Affine& m, double alpha) {
     SDL_Texture* tex = texts_.texture(*r);
     if (!tex) return;
     double k = t.rasterScale > 0 ? t.rasterScale : 1;
-    double w = r->pw / k, h = r->ph / k;
+    double w = r->pw / k;
     double ox = 0;
+    // A composed raster's pixels may reach past the text (transparent): drawn whole at the same scale.
+    double dw = r->sw / k, dh = r->sh / k;
     if (t.wrapWidth() > 0) {
         if (t.align() == Align::Center) ox = (t.wrapWidth() - w) / 2;
         if (t.align() == Align::Right) ox = t.wrapWidth() - w;
@@ -274,8 +276,8 @@ void Renderer::drawText(const Text& t, const Affine& m, double alpha) {
     SDL_Color col = toSdl(c, alpha);
     if (col.a == 0) return;
     Affine at = m * Affine::translate(ox, 0);
-    if (opaqueCopy(tex, at, w, h, &col)) return;
-    quad(tex, at, w, h, col, t.blendMode, true);
+    if (opaqueCopy(tex, at, dw, dh, &col)) return;
+    quad(tex, at, dw, dh, col, t.blendMode, true);
 }
 
 void Renderer::drawRect(const Rect& rc, const Affine& m, double alpha) {

@@ -16,11 +16,50 @@ TextRaster::~TextRaster() {
     if (surface) SDL_FreeSurface(surface);
 }
 
+std::shared_ptr<TextRaster> TextCache::fromGlyphs(const Text& t, TTF_Font* font, int fontPx) {
+    // Only this text holds its raster (a copied text shares it: that one gets its own).
+    std::shared_ptr<TextRaster> r;
+    if (auto* old = static_cast<TextRaster*>(t.raster.get()); old && old->glyphs && t.raster.use_count() == 1)
+        r = std::static_pointer_cast<TextRaster>(t.raster);
+    else {
+        r = std::make_shared<TextRaster>();
+        r->glyphs = true;
+    }
+    SDL_Surface* before = r->surface;
+    TTF_Font* fine = fonts_.get(t.font(), fontPx * GlyphAtlas::kFine);
+    if (fine == font) fine = nullptr;
+    if (!glyphs_.compose(font, fine, t.text(), r->surface, r->pw, r->ph)) return nullptr;
+    r->sw = r->surface->w;
+    r->sh = r->surface->h;
+    if (r->texture) {
+        int tw = 0, th = 0;
+        SDL_QueryTexture(r->texture, nullptr, nullptr, &tw, &th);
+        if (r->surface != before || tw != r->sw || th != r->sh ||
+            SDL_UpdateTexture(r->texture, nullptr, r->surface->pixels, r->surface->pitch) != 0) {
+            SDL_DestroyTexture(r->texture);
+            r->texture = nullptr;  // made again from the surface when it is drawn
+        }
+    }
+    return r;
+}
+
 std::shared_ptr<TextRaster> TextCache::get(const Text& t) {
     int px = std::max(1, static_cast<int>(std::lround(t.size() * k_)));
     int wrapPx = t.wrapWidth() > 0 ? std::max(1, static_cast<int>(std::lround(t.wrapWidth() * k_))) : 0;
-    std::string key = t.font() + '\x1f' + std::to_string(px) + '\x1f' + std::to_string(wrapPx) + '\x1f' +
-                      std::to_string(static_cast<int>(t.align())) + '\x1f' + t.text();
+    // A single-line text that has changed since it was first drawn (or was composed before) is composed
+    // from glyphs; texts that never change keep the whole-string raster, shared through the cache below.
+    auto* had = static_cast<TextRaster*>(t.raster.get());
+    if (had && wrapPx == 0 && !t.text().empty() && GlyphAtlas::suits(t.text()) && (had->glyphs || t.dirty_)) {
+        if (TTF_Font* font = fonts_.get(t.font(), px))
+            if (auto r = fromGlyphs(t, font, px)) return r;
+    }
+    // The key is written into a string kept for it: looking a text up allocates nothing.
+    char nums[48];
+    int n = std::snprintf(nums, sizeof nums, "\x1f%d\x1f%d\x1f%d\x1f", px, wrapPx, static_cast<int>(t.align()));
+    key_.assign(t.font());
+    key_.append(nums, static_cast<size_t>(std::max(0, n)));
+    key_.append(t.text());
+    const std::string& key = key_;
     auto it = map_.find(key);
     if (it != map_.end()) {
         lru_.splice(lru_.begin(), lru_, it->second.pos);
@@ -48,11 +87,11 @@ std::shared_ptr<TextRaster> TextCache::get(const Text& t) {
         }
         if (s) {
             r->surface = s;
-            r->pw = s->w;
-            r->ph = s->h;
+            r->pw = r->sw = s->w;
+            r->ph = r->sh = s->h;
         }
     } else if (font) {
-        r->ph = TTF_FontHeight(font);
+        r->ph = r->sh = TTF_FontHeight(font);
     }
     lru_.push_front(key);
     map_[key] = Slot{r, lru_.begin()};
@@ -73,13 +112,16 @@ SDL_Texture* TextCache::texture(TextRaster& r) {
     r.texture = readableTexture(renderer_, r.surface);
     if (r.texture) {
         SDL_SetTextureBlendMode(r.texture, SDL_BLENDMODE_BLEND);
-        SDL_FreeSurface(r.surface);  // the texture holds the pixels now
-        r.surface = nullptr;
+        if (!r.glyphs) {
+            SDL_FreeSurface(r.surface);  // the texture holds the pixels now
+            r.surface = nullptr;
+        }  // a composed raster keeps its surface: its next string is written there
     }
     return r.texture;
 }
 
 void TextCache::clear() {
+    glyphs_.clear();
     map_.clear();
     lru_.clear();
     bytes_ = 0;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "engine/display/Fonts.h"
+#include "engine/display/GlyphAtlas.h"
 #include "engine/display/Text.h"
 #include "engine/platform/SdlForward.h"
 
@@ -16,7 +17,10 @@ namespace eng {
 struct TextRaster {
     SDL_Surface* surface = nullptr;
     SDL_Texture* texture = nullptr;
-    int pw = 0, ph = 0;
+    int pw = 0, ph = 0;  // the text's own size; the pixels may be larger (transparent past it)
+    int sw = 0, sh = 0;  // the size of the pixels
+    // Composed from glyphs: the raster belongs to one text, which writes its next string into it.
+    bool glyphs = false;
     ~TextRaster();
 };
 
@@ -26,12 +30,16 @@ public:
     void setScale(double k) { k_ = k; }
     double scale() const { return k_; }
     void setRenderer(SDL_Renderer* r) { renderer_ = r; }
+    // The raster of `t`'s current string and size. A single-line text that changed writes the new
+    // string into the raster it has (from the glyph atlas) instead of rasterising it anew.
     std::shared_ptr<TextRaster> get(const Text& t);
     SDL_Texture* texture(TextRaster& r);
     void clear();
 
 private:
+    std::shared_ptr<TextRaster> fromGlyphs(const Text& t, TTF_Font* font, int fontPx);
     Fonts& fonts_;
+    GlyphAtlas glyphs_;
     double k_ = 1;
     SDL_Renderer* renderer_ = nullptr;
     // Rasters kept for reuse, by count and by bytes (a growing text makes a new raster each change).
@@ -39,6 +47,7 @@ private:
     size_t byteLimit_ = 8u << 20;  // displayed texts keep their own rasters: this is for reuse
     size_t bytes_ = 0;
     bool warnedDraw_ = false;
+    std::string key_;  // the key of the text being looked up
     std::list<std::string> lru_;
     struct Slot {
         std::shared_ptr<TextRaster> raster;
