@@ -59,8 +59,11 @@ SOAK_SEED ?= 1
 SOAK_CASES ?= 60
 SOAK_LONG_SEED ?= $(shell date +%s)
 SOAK_LONG_CASES ?= 700
+# -O1 with line tables only: the sanitizers' reports keep their file and line, and the build takes
+# little more than half the time of -O2 -g (most of the gate's time on a two-core machine).
 $(ASAN_BUILD)/build.ninja:
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBW_SANITIZE=ON -DBW_WERROR=$(WERROR)
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBW_SANITIZE=ON -DBW_WERROR=$(WERROR) \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 
 sanitize-build: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target brainwarp3 bw_tests bw_soak
