@@ -11,18 +11,22 @@
 
 namespace bw {
 
-namespace {
-std::function<void(const std::string&, bool)> g_trace;
-
-std::string num(double v) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%.3f", v);
+std::string scriptNumber(double v, int decimals) {
+    char b[48];
+    std::snprintf(b, sizeof b, "%.*f", decimals, v);
     std::string s = b;
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+    }
     if (s == "-0") s = "0";
     return s;
 }
+
+namespace {
+std::function<void(const std::string&, bool)> g_trace;
+
+std::string num(double v) { return scriptNumber(v); }
 
 void trace(const std::string& line, int id = 0) {
     if (g_trace && id == 0) g_trace(line, true);

@@ -20,6 +20,9 @@ using Steps = std::function<Tick()>;
 // Where the player's gestures (touch id 0) go as the script commands that repeat them exactly, one a
 // line ("down X Y", "shake", ...; each stands for its action and the one frame after it), and each
 // script line as it starts, as a comment. The whole-run recording is written from it.
+// A number as the script commands write it: at most `decimals` places, no trailing zeros, never "-0".
+std::string scriptNumber(double v, int decimals = 3);
+
 void setGestureTrace(std::function<void(const std::string& line, bool action)> sink);
 
 namespace gesture {

@@ -51,15 +51,7 @@ struct Stuck {
     std::string what;
 };
 
-std::string num(double v) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%.3f", v);
-    std::string s = b;
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
-    if (s == "-0") s = "0";
-    return s;
-}
+std::string num(double v) { return bw::scriptNumber(v); }
 
 // Plays and records. Every action is one script command, run as the script runner runs it; frames
 // that pass are gathered into one `wait`.

@@ -27,7 +27,7 @@ struct Grip : eng::Entry {
     std::weak_ptr<eng::DisplayObject> obj;
     bool moves = false;    // a drag, not only a hold
     bool passing = false;  // moves of touches that began elsewhere count (Hold::passing)
-    Drag spec;             // a hold uses its callables only
+    Drag how;             // a hold uses its callables only
     int touch = -1;        // the touch held now
     double offX = 0, offY = 0;
 
@@ -41,7 +41,7 @@ struct Grip : eng::Entry {
         if (e.began()) {
             touch = e.id;
             eng::setFocus(e.target, e.id);
-            if (spec.onBegin) spec.onBegin(e);
+            if (how.onBegin) how.onBegin(e);
             if (moves && live()) {
                 eng::Point p = inParent(*e.target, e);
                 offX = p.x - e.target->x;
@@ -49,13 +49,13 @@ struct Grip : eng::Entry {
             }
         } else if (e.id != touch) {
             // Not the touch it holds: taken, and ignored, but for the moves of a passing one.
-            if (passing && e.moved() && spec.onMove) spec.onMove(e);
+            if (passing && e.moved() && how.onMove) how.onMove(e);
         } else if (e.moved()) {
             if (moves) follow(*e.target, e);
-            if (spec.onMove) spec.onMove(e);
+            if (how.onMove) how.onMove(e);
         } else {
             letGo();
-            if (spec.onRelease) spec.onRelease(e);
+            if (how.onRelease) how.onRelease(e);
         }
         return true;
     }
@@ -63,14 +63,14 @@ struct Grip : eng::Entry {
     void follow(eng::DisplayObject& o, const eng::TouchEvent& e) {
         eng::Point p = inParent(o, e);
         double x = p.x - offX, y = p.y - offY;
-        if (spec.within) {
-            const eng::Bounds& b = *spec.within;
+        if (how.within) {
+            const eng::Bounds& b = *how.within;
             double hw = o.width() / 2, hh = o.height() / 2;
             x = std::clamp(x, b.x0 + hw, b.x1 - hw);
             y = std::clamp(y, b.y0 + hh, b.y1 - hh);
         }
-        if (spec.along != Axis::Y) o.x = x;
-        if (spec.along != Axis::X) o.y = y;
+        if (how.along != Axis::Y) o.x = x;
+        if (how.along != Axis::X) o.y = y;
     }
 
     void letGo() {
@@ -82,7 +82,7 @@ struct Grip : eng::Entry {
 protected:
     void release() override {
         letGo();
-        spec = {};
+        how = {};
     }
 };
 
@@ -253,7 +253,7 @@ eng::Handle Question::grip(const eng::ObjectPtr& obj, Drag d, bool moves, bool p
     g->obj = obj;
     g->moves = moves;
     g->passing = passing;
-    g->spec = std::move(d);
+    g->how = std::move(d);
     obj->onTouch([g](const eng::TouchEvent& e) { return g->handle(e); });
     return keep(eng::Handle(g));
 }

@@ -5,20 +5,13 @@
 #include <vector>
 
 #include "app/Driver.h"
+#include "app/Gestures.h"
 #include "engine/Api.h"
 #include "shell/Globals.h"
 
 namespace soak {
 
-std::string num(double v) {
-    char b[48];
-    std::snprintf(b, sizeof b, "%.2f", v);
-    std::string s = b;
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
-    if (s == "-0") s = "0";
-    return s;
-}
+std::string num(double v) { return bw::scriptNumber(v, 2); }
 
 namespace {
 
