@@ -112,6 +112,8 @@ void startApp(const AppOptions& opts) {
     gametracker.resetData();
     // 12. The error hook is the engine's: every dispatch point catches and logs.
     // 13. The HUD, hidden.
+    setOutOfLivesOverlay({.isOpen = [] { return continuescreen.isOpen(); },
+                          .open = [](auto answered) { continuescreen.create(std::move(answered)); }});
     buildHUD();
     // 14. The promotion fetcher starts its fetches.
     norvanepromos.create({"Brainwarp3"});

@@ -11,7 +11,6 @@
 #include "run/Demonstration.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
-#include "scenes/ContinueScreen.h"
 #include "shell/BuildSettings.h"
 #include "shell/Globals.h"
 #include "shell/SceneSwitcher.h"
@@ -142,8 +141,14 @@ void refreshHUD() {
 int getLives() { return gametracker.getLives(); }
 int getTime() { return gametracker.getTime(); }
 
+namespace {
+OutOfLivesOverlay g_outOfLives;
+}
+
+void setOutOfLivesOverlay(OutOfLivesOverlay overlay) { g_outOfLives = std::move(overlay); }
+
 void loseLife(int n) {
-    if (continuescreen.isOpen()) return;
+    if (g_outOfLives.isOpen && g_outOfLives.isOpen()) return;
     const bool sandbox = demonstrating();  // a demonstration's lives cost nothing
     if (!sandbox) {
         gametracker.addLivesLost(questionmanager.getCurrentQuestionNumber(), n);
@@ -153,7 +158,7 @@ void loseLife(int n) {
     soundmanager.playSound("incorrect");
     if (!sandbox && gametracker.getLives() <= 0) {
         stopMainTimer();
-        continuescreen.create([](const std::string& answer) {
+        auto answered = [](const std::string& answer) {
             if (answer == "yes") {
                 startMainTimer();
                 writeLives();
@@ -163,7 +168,10 @@ void loseLife(int n) {
                 resetGameComponents();
                 switcher.gotoScene("gameover");
             }
-        });
+        };
+        // Without an overlay to ask, the run is over as if the player had said no.
+        if (g_outOfLives.open) g_outOfLives.open(answered);
+        else answered("no");
         return;
     }
     const auto& s = eng::engine().screen();

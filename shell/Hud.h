@@ -1,5 +1,6 @@
 #pragma once
 // The heads-up display of a run (clock, lives, Help button), the run clock, and every change of lives.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,15 @@ namespace bw {
 
 // Built once at start-up, hidden, never destroyed; every scene takes it into its own group.
 extern eng::GroupPtr HUD;
+
+// What the HUD lays over the question when the last life is lost. The shell does not know the screen
+// that asks (it lives above it, with the scenes); the app hands it over before the HUD is built.
+struct OutOfLivesOverlay {
+    std::function<bool()> isOpen;
+    // Opens it; `answer` receives "yes" (lives refilled, play on) or anything else (the run is over).
+    std::function<void(std::function<void(const std::string& answer)>)> open;
+};
+void setOutOfLivesOverlay(OutOfLivesOverlay overlay);
 
 void buildHUD();
 void destroyHUD();  // application exit only
