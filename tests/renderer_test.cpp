@@ -1,15 +1,18 @@
 // What the renderer draws, read back from the screen: turned, scaled and translucent pictures land where
 // their transform puts them, sampled smoothly, also when they are far larger than the screen and reach
 // past its edges (where SDL's software triangles once read outside the picture). A still screen is not
-// drawn again, and the picture cache keeps to its bound.
+// drawn again, and the picture cache keeps to its bound. A gradient is one copy of a texture made once.
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Harness.h"
 #include "engine/Api.h"
+#include "engine/display/Renderer.h"
 #include "shell/Globals.h"
 
 using namespace bwtest;
@@ -186,4 +189,145 @@ TEST_F(Drawing, ThePictureCacheStaysWithinItsBoundAndKeepsWhatIsOnScreen) {
     ASSERT_TRUE(first && !first->missing);
     EXPECT_EQ(first->bytes, size[0]);
     EXPECT_NE(cache.texture(*first), nullptr);
+}
+
+namespace {
+
+struct GradientCase {
+    int screenW, screenH;
+    double x, y, w, h, yScale, scale, alpha;
+    eng::Color top, bottom, tint;
+    const char* what;
+};
+
+// The colour a gradient box should show at a pixel centre `t` of the way down it, over grey `bg`.
+int gradientChannel(float top, float bottom, float topA, float bottomA, float tint, double alpha, double t, double bg) {
+    double c = (top + (bottom - top) * t) * tint;
+    double a = (topA + (bottomA - topA) * t) * alpha;
+    return static_cast<int>(std::lround((c * a + bg * (1 - a)) * 255));
+}
+
+}  // namespace
+
+// A vertical gradient is one copy of a texture made for its colours and size, and looks as its colours
+// say at every pixel row: ramps, fades, tints, flips and fractional edges, and a box too large for a
+// texture still drawn right.
+TEST_F(Drawing, GradientsAreOneCopyEachAndRampSmoothlyBetweenTheirColours) {
+    const eng::Color warm = eng::Color::rgb255(250, 220, 149), deep = eng::Color::rgb255(30, 60, 200);
+    const eng::Color white{1, 1, 1, 1};
+    const GradientCase cases[] = {
+        {960, 640, 240, 160, 490, 330, 1, 1, 1, warm, deep, white, "the whole screen, opaque"},
+        {1920, 1280, 140.3, 90.7, 200.4, 150.6, 1, 1, 1, deep, warm, white, "fractional edges at @4x"},
+        {960, 640, 240, 160, 300, 200, -1, 1, 1, warm, deep, white, "upside down: the bottom colour on top"},
+        {960, 640, 200, 150, 250, 180, 1, 1, 0.6, deep, warm, white, "translucent over grey"},
+        {960, 640, 240, 160, 300, 200, 1, 1, 1, warm, deep, eng::Color{0.5f, 1, 0.8f, 1}, "tinted"},
+        {960, 640, 240, 160, 300, 200, 1, 1, 1, eng::Color{0.9f, 0.2f, 0.1f, 0.2f}, deep, white,
+         "its own colours fade from nearly clear"},
+        {960, 640, 240, 160, 480, 320, 1, 4, 1, warm, deep, white, "far larger than any texture allowed"},
+    };
+    const double bg = 0.25;
+    for (const GradientCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        startGame({}, c.screenW, c.screenH);
+        const auto& screen = engine->screen();
+        auto layer = eng::newGroup(eng::stageGroup());
+        eng::newRect(layer.get(), 240, 160, screen.visibleW(), screen.visibleH())->setFill(eng::Color::grey(0.25f));
+        auto box = eng::newRect(layer.get(), c.x, c.y, c.w, c.h);
+        box->gradient = eng::Gradient{c.top, c.bottom};
+        box->setScale(c.scale);
+        box->yScale *= c.yScale;
+        box->alpha = c.alpha;
+        box->tint = c.tint;
+
+        std::vector<eng::DrawCall> calls;
+        engine->renderer()->setRecorder(&calls);
+        engine->renderToScreen();
+        engine->renderer()->setRecorder(nullptr);
+        SDL_RenderFlush(engine->sdlRenderer());
+        SDL_Surface* shot = engine->renderer()->target();
+        ASSERT_NE(shot, nullptr);
+        if (c.scale == 1) {
+            long rows = std::count_if(calls.begin(), calls.end(), [](const eng::DrawCall& d) { return d.fill && d.dst.h <= 1; });
+            EXPECT_EQ(rows, 0) << "a gradient drawn a row at a time";
+        }
+
+        // Pixel centres clear of the box's edges by a pixel show the ramp; a pixel beyond an edge shows grey.
+        int checked = 0, worst = 0, wrong = 0;
+        const double edge = 1.5 / screen.k;
+        for (int py = 0; py < shot->h; py += 2)
+            for (int px = 0; px < shot->w; px += 7) {
+                eng::Point local = box->toLocal(screen.toContentX(px + 0.5), screen.toContentY(py + 0.5));
+                bool inside = local.x > edge && local.y > edge && local.x < c.w - edge && local.y < c.h - edge;
+                bool outside = local.x < -edge || local.y < -edge || local.x > c.w + edge || local.y > c.h + edge;
+                if (!inside && !outside) continue;
+                double t = local.y / c.h;
+                int want[3];
+                if (inside) {
+                    want[0] = gradientChannel(c.top.r, c.bottom.r, c.top.a, c.bottom.a, c.tint.r, c.alpha, t, bg);
+                    want[1] = gradientChannel(c.top.g, c.bottom.g, c.top.a, c.bottom.a, c.tint.g, c.alpha, t, bg);
+                    want[2] = gradientChannel(c.top.b, c.bottom.b, c.top.a, c.bottom.a, c.tint.b, c.alpha, t, bg);
+                } else {
+                    want[0] = want[1] = want[2] = static_cast<int>(std::lround(bg * 255));
+                }
+                Uint32 p = static_cast<Uint32*>(shot->pixels)[py * shot->pitch / 4 + px];
+                int got[3] = {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
+                              static_cast<int>(p & 0xFF)};
+                int off = 0;
+                for (int ch = 0; ch < 3; ++ch) off = std::max(off, std::abs(got[ch] - want[ch]));
+                worst = std::max(worst, off);
+                if (off > 3 && ++wrong <= 3)
+                    ADD_FAILURE() << (inside ? "inside" : "outside") << " at pixel " << px << "," << py << ": drawn "
+                                  << got[0] << "," << got[1] << "," << got[2] << ", expected " << want[0] << ","
+                                  << want[1] << "," << want[2];
+                checked += inside;
+            }
+        EXPECT_GT(checked, 500);
+        EXPECT_LE(worst, 3) << wrong << " pixels are off";
+        layer->removeSelf();
+    }
+}
+
+// A gradient's texture is made once: moving, fading or tinting it makes no new one; one that is no
+// longer drawn is let go, and a new size gets a texture of its own in place of the old.
+TEST_F(Drawing, AGradientsTextureIsMadeOnceAndLetGoWhenItIsNoLongerDrawn) {
+    startGame({}, 960, 640);
+    auto box = eng::newRect(eng::stageGroup(), 200, 150, 120, 90.3);  // not a whole number of pixels high
+    box->gradient = eng::Gradient{eng::Color{1, 0, 0, 1}, eng::Color{0, 0, 1, 1}};
+    auto textureOfBox = [&] {
+        std::vector<eng::DrawCall> calls;
+        engine->renderer()->setRecorder(&calls);
+        engine->renderToScreen();
+        engine->renderer()->setRecorder(nullptr);
+        SDL_Texture* found = nullptr;
+        int w = 0, h = 0;
+        for (auto& c : calls)
+            if (c.copy && c.texture && SDL_QueryTexture(c.texture, nullptr, nullptr, &w, &h) == 0 &&
+                h == static_cast<int>(std::lround(box->height() * engine->screen().k)))
+                found = c.texture;
+        return found;
+    };
+    SDL_Texture* first = textureOfBox();
+    ASSERT_NE(first, nullptr);
+    const size_t kept = engine->renderer()->gradients().size();
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"moved", [&] { box->x += 3; }},
+        {"moved by part of a pixel", [&] { box->y += 0.3; }},
+        {"moved by part of a pixel again", [&] { box->y += 0.3; }},
+        {"faded", [&] { box->alpha = 0.5; }},
+        {"tinted", [&] { box->tint = {0.5f, 1, 1, 1}; }},
+    };
+    for (auto& [what, change] : changes) {
+        change();
+        EXPECT_EQ(textureOfBox(), first) << what;
+        EXPECT_EQ(engine->renderer()->gradients().size(), kept) << what;
+    }
+    box->setSize(120, 60);
+    SDL_Texture* resized = textureOfBox();
+    EXPECT_NE(resized, nullptr);
+    engine->renderToScreen();
+    EXPECT_EQ(engine->renderer()->gradients().size(), kept) << "the old size's texture is kept";
+    box->removeSelf();
+    engine->renderToScreen();
+    engine->renderToScreen();
+    EXPECT_EQ(engine->renderer()->gradients().size(), kept - 1) << "a gradient no longer drawn keeps its texture";
 }

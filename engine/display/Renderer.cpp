@@ -20,6 +20,7 @@ SDL_Color toSdl(const Color& c, double alpha) {
 
 Renderer::Renderer(SDL_Renderer* r, ImageCache& images, TextCache& texts) : r_(r), images_(images), texts_(texts) {
     software_ = isSoftware(r);
+    gradients_.setRenderer(r, software_);
     verts_.reserve(4096);
     indices_.reserve(8192);
     // Screen blending: result = src + dst * (1 - src). Software renderers lack custom modes; they add.
@@ -31,6 +32,7 @@ Renderer::Renderer(SDL_Renderer* r, ImageCache& images, TextCache& texts) : r_(r
 void Renderer::render(const DisplayObject& root, int outW, int outH) {
     drawCalls_ = 0;
     images_.nextFrame();
+    gradients_.nextFrame();
     double s = std::min(outW / static_cast<double>(screen_.pixelW), outH / static_cast<double>(screen_.pixelH));
     double ox = (outW - screen_.pixelW * s) / 2, oy = (outH - screen_.pixelH * s) / 2;
     toPixels_ = Affine::translate(ox, oy) * Affine::scale(s, s) * Affine::translate(screen_.offsetX, screen_.offsetY) *
@@ -281,6 +283,10 @@ void Renderer::drawText(const Text& t, const Affine& m, double alpha) {
 }
 
 void Renderer::drawRect(const Rect& rc, const Affine& m, double alpha) {
+    if (rc.gradient && gradientCopy(rc, m, alpha)) {
+        if (rc.strokeWidth > 0) outline(m, rc.width(), rc.height(), rc.strokeWidth, toSdl(rc.stroke, alpha));
+        return;
+    }
     Color top = rc.gradient ? rc.gradient->top : rc.fill;
     Color bottom = rc.gradient ? rc.gradient->bottom : rc.fill;
     auto tint = [&](Color c) {
@@ -422,8 +428,57 @@ void Renderer::quadColors(const Affine& m, double x0, double y0, double x1, doub
     ++drawCalls_;
 }
 
+// A vertical gradient in a box that is not turned: one copy of its texture, made once for its colours
+// and pixel size. The tint and the alpha are the copy's colour and alpha, so a fade or a tint makes no
+// new texture. On the software renderer the texture is the whole box and the copy lands on whole
+// pixels at its own size (a copy that stretches costs several times more there).
+bool Renderer::gradientCopy(const Rect& rc, const Affine& m, double alpha) {
+    if (std::fabs(m.b) > 1e-9 || std::fabs(m.c) > 1e-9) return false;
+    SDL_Color top = toSdl(rc.gradient->top, 1), bottom = toSdl(rc.gradient->bottom, 1);
+    SDL_Color mod = toSdl(Color{rc.tint.r, rc.tint.g, rc.tint.b, 1}, alpha);
+    if (std::memcmp(&top, &bottom, sizeof top) == 0) return false;  // a solid fill is cheaper still
+    if (mod.a == 0 || (top.a == 0 && bottom.a == 0)) return true;
+    Point p0 = m.apply(0, 0), p1 = m.apply(rc.width(), rc.height());
+    if (p1.y < p0.y) {
+        std::swap(p0.y, p1.y);
+        std::swap(top, bottom);
+    }
+    if (p1.x < p0.x) std::swap(p0.x, p1.x);
+    SDL_FRect dst{static_cast<float>(p0.x), static_cast<float>(p0.y), static_cast<float>(p1.x - p0.x),
+                  static_cast<float>(p1.y - p0.y)};
+    if (software_) {
+        // Whole pixels, the size kept as the box moves by parts of a pixel: the same texture all along.
+        dst = SDL_FRect{static_cast<float>(std::lround(p0.x)), static_cast<float>(std::lround(p0.y)),
+                        static_cast<float>(std::lround(p1.x - p0.x)), static_cast<float>(std::lround(p1.y - p0.y))};
+    }
+    int w = static_cast<int>(std::lround(dst.w)), h = static_cast<int>(std::lround(dst.h));
+    if (w <= 0 || h <= 0) return true;
+    Uint32 format = target_ ? target_->format->format : static_cast<Uint32>(SDL_PIXELFORMAT_UNKNOWN);
+    SDL_Texture* tex = gradients_.get(top, bottom, w, h, format);
+    if (!tex) return false;
+    bool opaque = top.a == 255 && bottom.a == 255 && mod.a == 255;
+    SDL_SetTextureBlendMode(tex, rc.blendMode != BlendMode::Normal ? SDL_BLENDMODE_ADD
+                                 : opaque                          ? SDL_BLENDMODE_NONE
+                                                                   : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(tex, mod.r, mod.g, mod.b);
+    SDL_SetTextureAlphaMod(tex, mod.a);
+    SDL_RenderCopyF(r_, tex, nullptr, &dst);
+    ++drawCalls_;
+    if (record_) {
+        DrawCall c;
+        c.texture = tex;
+        c.copy = true;
+        c.blended = !opaque;
+        c.colour = mod;
+        c.dst = dst;
+        record_->push_back(std::move(c));
+    }
+    return true;
+}
+
 // A rectangle that is not turned fills as plain spans: one span for a solid colour, one a pixel row
-// for a vertical gradient. Far cheaper than rasterising triangles on the software renderer.
+// for a vertical gradient (when its texture cannot be made). Far cheaper than rasterising triangles on
+// the software renderer.
 bool Renderer::fillAxisAligned(const Affine& m, double w, double h, SDL_Color top, SDL_Color bottom) {
     if (std::fabs(m.b) > 1e-9 || std::fabs(m.c) > 1e-9) return false;
     if (top.a == 0 && bottom.a == 0) return true;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/display/Fonts.h"
+#include "engine/display/GradientCache.h"
 #include "engine/display/Group.h"
 #include "engine/display/ImageCache.h"
 #include "engine/display/PictureBlit.h"
@@ -54,6 +55,8 @@ public:
     int drawCalls() const { return drawCalls_; }
     // While set, every call to SDL is also appended here.
     void setRecorder(std::vector<DrawCall>* r) { record_ = r; }
+    // The gradients the last frame drew, as textures.
+    const GradientCache& gradients() const { return gradients_; }
 
 private:
     void draw(const DisplayObject& o, const Affine& parent, double parentAlpha);
@@ -67,6 +70,7 @@ private:
     // null for an unblended opaque copy.
     bool opaqueCopy(SDL_Texture* tex, const Affine& m, double w, double h, const SDL_Color* blended);
     bool fillAxisAligned(const Affine& m, double w, double h, SDL_Color top, SDL_Color bottom);
+    bool gradientCopy(const class Rect& r, const Affine& m, double alpha);
     static DrawCall fillCall(const SDL_FRect& r, SDL_Color c);
     void quadColors(const Affine& m, double x0, double y0, double x1, double y1, SDL_Color top, SDL_Color bottom);
     void outline(const Affine& m, double w, double h, double lw, SDL_Color col);
@@ -87,6 +91,7 @@ private:
     SDL_Surface* target_ = nullptr;
     bool customScreenBlend_ = true;
     SDL_BlendMode screenBlend_;
+    GradientCache gradients_;
 };
 
 SDL_Color toSdl(const Color& c, double alpha);
