@@ -87,8 +87,10 @@ bool Settings::openAt(const std::string& path) {
 
 // Proves the store works as it will be used: SQLite finds nothing damaged, every row reads, and a
 // number and a text saved through the store's own statements (insert and update of each kind) read
-// back unchanged. The saves are rolled back. A table of other columns, a view, or a trigger that
-// swallows writes fails here rather than silently saving nothing later.
+// back unchanged. The saves are rolled back with the whole transaction, which leaves the file as it was
+// and syncs nothing (a savepoint released would commit: a write and four syncs at every launch). A
+// table of other columns, a view, or a trigger that swallows writes fails here rather than silently
+// saving nothing later.
 Settings::Health Settings::check() {
     problem_.clear();
     auto fail = [this](int code, const std::string& what) {
@@ -117,7 +119,7 @@ Settings::Health Settings::check() {
         if (rc != SQLITE_DONE) return fail(rc, "tb_settings cannot be read");
     }
 
-    if (int rc = sqlite3_exec(db_, "SAVEPOINT health_check", nullptr, nullptr, nullptr); rc != SQLITE_OK)
+    if (int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr); rc != SQLITE_OK)
         return fail(rc, "the file cannot be written");
     struct Probe {
         const char* key;
@@ -142,7 +144,7 @@ Settings::Health Settings::check() {
             break;
         }
     }
-    sqlite3_exec(db_, "ROLLBACK TO health_check; RELEASE health_check", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return health;
 }
 

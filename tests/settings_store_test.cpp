@@ -136,6 +136,33 @@ TEST(SettingsStore, KeepsItsRowsAcrossLaunchesInTheTableLayout) {
     sqlite3_close(db);
 }
 
+// A launch that only reads leaves the file exactly as it was: the check that proves the store can be
+// written at every launch commits nothing (a commit there would write and sync the file each time).
+TEST(SettingsStore, OpeningAStoreToReadLeavesItsFileAsItWas) {
+    std::string dir = bwtest::freshDir("store");
+    {
+        Settings s;
+        s.open(dir);
+        s.saveVar("RankS", 1);
+    }
+    const std::string db = dir + "/settings.db";
+    auto bytes = [&db] {
+        std::ifstream in(db, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = bytes();
+    ASSERT_FALSE(before.empty());
+    {
+        Settings s;
+        s.open(dir);
+        EXPECT_FALSE(s.inMemory());
+        EXPECT_EQ(number(s.loadVar("RankS")), 1);
+        EXPECT_FALSE(s.loadVar("HEALTH CHECK")) << "the check's probe rows are not kept";
+    }
+    EXPECT_TRUE(bytes() == before) << "opening and reading the store changed its file";
+    EXPECT_FALSE(fs::exists(db + "-journal"));
+}
+
 TEST(SettingsStore, ADamagedFileIsKeptAsideAndAFreshStoreStarts) {
     std::string dir = bwtest::freshDir("store");
     {
