@@ -1,5 +1,6 @@
 #include "toolkit/Helper.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio/SoundManager.h"
@@ -124,9 +125,24 @@ double armLabelCap() {
     double k = eng::engine().texts.scale();
     if (cap > 0 && capScale == k && capFont == TEXT) return cap;
     eng::Text line("Ag", TEXT, 13, 0);
-    double limit = 80 / 2.0 - 10;
-    while (line.height() <= limit && line.size() < 80) line.setTextSize(line.size() + 1);
-    cap = line.size();
+    const double limit = 80 / 2.0 - 10;
+    const int first = 13, last = 80;
+    // The first size past the limit (the last size when none is). A line's height grows with its size,
+    // nearly in proportion: start from the proportional guess and step from there, the same answer as
+    // growing one size at a time in three or four measurements instead of fifteen (each one opens the
+    // font at a new size, at the first screen of every launch).
+    auto tooTall = [&](int size) {
+        line.setTextSize(size);
+        return line.height() > limit;
+    };
+    double h = line.height();
+    int size = h > 0 ? std::clamp(static_cast<int>(first * limit / h) + 1, first, last) : first;
+    if (tooTall(size)) {
+        while (size > first && tooTall(size - 1)) --size;
+    } else {
+        while (size < last && !tooTall(size)) ++size;
+    }
+    cap = size;
     capScale = k;
     capFont = TEXT;
     return cap;
