@@ -191,23 +191,26 @@ bool isSoftware(SDL_Renderer* r) {
 SDL_Texture* readableTexture(SDL_Renderer* r, SDL_Surface* s) {
     if (!r || !s) return nullptr;
     if (!isSoftware(r)) return SDL_CreateTextureFromSurface(r, s);
-    Layout l;
-    SDL_Surface* converted = nullptr;
-    if (!layoutOf(s->format->format, l)) {
-        converted = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-        if (!converted) return nullptr;
-        s = converted;
-    }
-    SDL_Texture* t = SDL_CreateTexture(r, s->format->format, SDL_TEXTUREACCESS_STREAMING, s->w, s->h);
-    if (t) {
+    // In the layout of the screens the software renderer draws into, whatever the file decoded to: a copy
+    // from another layout converts every pixel of every frame (a whole-screen backdrop at 1920 x 1280
+    // costs five times a plain row copy), converting once here costs one such copy.
+    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, s->w, s->h);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (t && SDL_LockTexture(t, nullptr, &pixels, &pitch) == 0) {
         bool locked = SDL_MUSTLOCK(s) && SDL_LockSurface(s) == 0;
-        if (SDL_UpdateTexture(t, nullptr, s->pixels, s->pitch) != 0) {
+        int rc = SDL_ConvertPixels(s->w, s->h, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_ARGB8888,
+                                   pixels, pitch);
+        if (locked) SDL_UnlockSurface(s);
+        SDL_UnlockTexture(t);
+        if (rc != 0) {
             SDL_DestroyTexture(t);
             t = nullptr;
         }
-        if (locked) SDL_UnlockSurface(s);
+    } else if (t) {
+        SDL_DestroyTexture(t);
+        t = nullptr;
     }
-    if (converted) SDL_FreeSurface(converted);
     return t;
 }
 

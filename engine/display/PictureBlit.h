@@ -24,8 +24,9 @@ struct PixelsIn {
 bool blitPicture(const PixelsIn& src, SDL_Surface* target, const SDL_Rect& clip, const Affine& toTarget,
                  SDL_Color tint, BlitBlend blend, bool smooth);
 
-// A texture of the surface's pixels. On a software renderer it is a streaming texture, whose pixels
-// SDL_LockTexture hands out in place (no copy), so that blitPicture can read them.
+// A texture of the surface's pixels. On a software renderer it is a streaming texture in ARGB8888 (the
+// layout of the screens it draws into), whose pixels SDL_LockTexture hands out in place (no copy), so
+// that blitPicture can read them.
 SDL_Texture* readableTexture(SDL_Renderer* r, SDL_Surface* s);
 bool isSoftware(SDL_Renderer* r);
 
