@@ -270,6 +270,8 @@ void startUp(benchmark::State& state) {
     }
     g_figures["start-up game ms"] = median(game);
     g_figures["start-up bare ms"] = median(bare);
+    state.counters["game ms"] = median(game);
+    state.counters["bare ms"] = median(bare);
     state.counters["ratio"] = median(game) / median(bare);
 }
 
