@@ -1,7 +1,7 @@
 // What the renderer draws, read back from the screen: turned, scaled and translucent pictures land where
 // their transform puts them, sampled smoothly, also when they are far larger than the screen and reach
 // past its edges (where SDL's software triangles once read outside the picture). A still screen is not
-// drawn again, and the picture cache keeps to its bound. A gradient is one copy of a texture made once.
+// drawn again, and the picture cache keeps to its bound. A gradient takes a few calls, not one a row.
 #include <SDL_image.h>
 
 #include <algorithm>
@@ -209,26 +209,31 @@ int gradientChannel(float top, float bottom, float topA, float bottomA, float ti
 
 }  // namespace
 
-// A vertical gradient is one copy of a texture made for its colours and size, and looks as its colours
-// say at every pixel row: ramps, fades, tints, flips and fractional edges, and a box too large for a
-// texture still drawn right.
-TEST_F(Drawing, GradientsAreOneCopyEachAndRampSmoothlyBetweenTheirColours) {
+// A vertical gradient looks as its colours say at every pixel row, drawn either way the renderer has
+// (a stretched texture, as on a GPU, or bands of rows, as on the software renderer): ramps, fades,
+// tints, flips, fractional edges and a box far past the screen. It takes no more calls than the
+// distinct colours it shows, never one a pixel row.
+TEST_F(Drawing, GradientsRampSmoothlyBetweenTheirColoursInFewCalls) {
     const eng::Color warm = eng::Color::rgb255(250, 220, 149), deep = eng::Color::rgb255(30, 60, 200);
     const eng::Color white{1, 1, 1, 1};
     const GradientCase cases[] = {
-        {960, 640, 240, 160, 490, 330, 1, 1, 1, warm, deep, white, "the whole screen, opaque"},
+        {960, 640, 240, 160, 470, 310, 1, 1, 1, warm, deep, white, "nearly the whole screen, opaque"},
+        {1920, 1280, 240, 160, 470, 310, 1, 1, 1, warm, eng::Color::rgb255(234, 201, 136), white,
+         "the backdrop's gentle ramp at @4x"},
         {1920, 1280, 140.3, 90.7, 200.4, 150.6, 1, 1, 1, deep, warm, white, "fractional edges at @4x"},
         {960, 640, 240, 160, 300, 200, -1, 1, 1, warm, deep, white, "upside down: the bottom colour on top"},
         {960, 640, 200, 150, 250, 180, 1, 1, 0.6, deep, warm, white, "translucent over grey"},
         {960, 640, 240, 160, 300, 200, 1, 1, 1, warm, deep, eng::Color{0.5f, 1, 0.8f, 1}, "tinted"},
         {960, 640, 240, 160, 300, 200, 1, 1, 1, eng::Color{0.9f, 0.2f, 0.1f, 0.2f}, deep, white,
          "its own colours fade from nearly clear"},
-        {960, 640, 240, 160, 480, 320, 1, 4, 1, warm, deep, white, "far larger than any texture allowed"},
+        {960, 640, 240, 160, 480, 320, 1, 4, 1, warm, deep, white, "far past the edges of the screen"},
     };
     const double bg = 0.25;
+    for (bool textures : {false, true})
     for (const GradientCase& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(std::string(c.what) + (textures ? ", as a texture" : ", in bands"));
         startGame({}, c.screenW, c.screenH);
+        engine->renderer()->useGradientTextures(textures);
         const auto& screen = engine->screen();
         auto layer = eng::newGroup(eng::stageGroup());
         eng::newRect(layer.get(), 240, 160, screen.visibleW(), screen.visibleH())->setFill(eng::Color::grey(0.25f));
@@ -246,10 +251,20 @@ TEST_F(Drawing, GradientsAreOneCopyEachAndRampSmoothlyBetweenTheirColours) {
         SDL_RenderFlush(engine->sdlRenderer());
         SDL_Surface* shot = engine->renderer()->target();
         ASSERT_NE(shot, nullptr);
-        if (c.scale == 1) {
-            long rows = std::count_if(calls.begin(), calls.end(), [](const eng::DrawCall& d) { return d.fill && d.dst.h <= 1; });
-            EXPECT_EQ(rows, 0) << "a gradient drawn a row at a time";
-        }
+        // The calls that draw the box: within its pixels, as wide as it is.
+        eng::Point a = box->worldTransform().apply(0, 0), b = box->worldTransform().apply(c.w, c.h);
+        double left = screen.toPixelX(std::min(a.x, b.x)), right = screen.toPixelX(std::max(a.x, b.x));
+        double top = screen.toPixelY(std::min(a.y, b.y)), bottom = screen.toPixelY(std::max(a.y, b.y));
+        long boxCalls = std::count_if(calls.begin(), calls.end(), [&](const eng::DrawCall& d) {
+            return (d.fill || d.copy) && std::fabs(d.dst.x - left) < 2 && std::fabs(d.dst.x + d.dst.w - right) < 2 &&
+                   d.dst.y > top - 2 && d.dst.y + d.dst.h < bottom + 2;
+        });
+        int levels = 0;
+        for (auto [from, to] : {std::pair{c.top.r, c.bottom.r}, {c.top.g, c.bottom.g}, {c.top.b, c.bottom.b},
+                                {c.top.a, c.bottom.a}})
+            levels += static_cast<int>(std::lround(std::fabs(to - from) * 255));  // each step of each channel
+        EXPECT_GE(boxCalls, 1);
+        EXPECT_LE(boxCalls, levels + 1) << "more calls than the colours the ramp can show (" << levels << " levels)";
 
         // Pixel centres clear of the box's edges by a pixel show the ramp; a pixel beyond an edge shows grey.
         int checked = 0, worst = 0, wrong = 0;
@@ -288,9 +303,10 @@ TEST_F(Drawing, GradientsAreOneCopyEachAndRampSmoothlyBetweenTheirColours) {
 }
 
 // A gradient's texture is made once: moving, fading or tinting it makes no new one; one that is no
-// longer drawn is let go, and a new size gets a texture of its own in place of the old.
+// longer drawn is let go, and a new height gets a texture of its own in place of the old.
 TEST_F(Drawing, AGradientsTextureIsMadeOnceAndLetGoWhenItIsNoLongerDrawn) {
     startGame({}, 960, 640);
+    engine->renderer()->useGradientTextures(true);  // as on a GPU
     auto box = eng::newRect(eng::stageGroup(), 200, 150, 120, 90.3);  // not a whole number of pixels high
     box->gradient = eng::Gradient{eng::Color{1, 0, 0, 1}, eng::Color{0, 0, 1, 1}};
     auto textureOfBox = [&] {

@@ -1,6 +1,5 @@
 #include "engine/display/GradientCache.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -16,58 +15,50 @@ SDL_Color GradientCache::rowColour(SDL_Color top, SDL_Color bottom, int y, int r
     return SDL_Color{mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), mix(top.a, bottom.a)};
 }
 
-SDL_Texture* GradientCache::get(SDL_Color top, SDL_Color bottom, int w, int h, Uint32 format) {
-    if (!renderer_ || w <= 0 || h <= 0) return nullptr;
-    if (!wholeBox_) w = 1;
-    if (static_cast<long>(w) * h > kMaxBoxPixels) return nullptr;
+SDL_Texture* GradientCache::get(SDL_Color top, SDL_Color bottom, int rows) {
+    if (!renderer_ || rows <= 0) return nullptr;
     for (auto& e : entries_)
-        if (e.w == w && e.h == h && same(e.top, top) && same(e.bottom, bottom)) {
+        if (e.rows == rows && same(e.top, top) && same(e.bottom, bottom)) {
             e.used = true;
             return e.texture;
         }
-    SDL_Texture* t = make(top, bottom, w, h, format);
-    entries_.push_back(Entry{top, bottom, w, h, t, true});
+    SDL_Texture* t = make(top, bottom, rows);
+    entries_.push_back(Entry{top, bottom, rows, t, true});
     return t;
 }
 
-SDL_Texture* GradientCache::make(SDL_Color top, SDL_Color bottom, int w, int h, Uint32 format) {
-    // A translucent gradient needs an alpha channel, whatever the target has.
-    bool opaque = top.a == 255 && bottom.a == 255;
-    Uint32 fmt = SDL_PIXELFORMAT_ARGB8888;
-    if (wholeBox_ && opaque && format != SDL_PIXELFORMAT_UNKNOWN) fmt = format;
-    SDL_PixelFormat* pf = SDL_AllocFormat(fmt);
-    if (!pf) return nullptr;
-    SDL_Texture* t = SDL_CreateTexture(renderer_, fmt, SDL_TEXTUREACCESS_STREAMING, w, h);
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (t && SDL_LockTexture(t, nullptr, &pixels, &pitch) == 0) {
-        for (int y = 0; y < h; ++y) {
-            SDL_Color c = rowColour(top, bottom, y, h);
-            Uint32 v = SDL_MapRGBA(pf, c.r, c.g, c.b, c.a);
-            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + static_cast<size_t>(y) * pitch);
-            std::fill(row, row + w, v);
+SDL_Texture* GradientCache::make(SDL_Color top, SDL_Color bottom, int rows) {
+    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, rows);
+    if (t) {
+        std::vector<Uint32> column(static_cast<size_t>(rows));
+        for (int y = 0; y < rows; ++y) {
+            SDL_Color c = rowColour(top, bottom, y, rows);
+            column[static_cast<size_t>(y)] = Uint32{c.a} << 24 | Uint32{c.r} << 16 | Uint32{c.g} << 8 | c.b;
         }
-        SDL_UnlockTexture(t);
-    } else if (t) {
-        SDL_DestroyTexture(t);
-        t = nullptr;
+        if (SDL_UpdateTexture(t, nullptr, column.data(), 4) != 0) {
+            SDL_DestroyTexture(t);
+            t = nullptr;
+        }
     }
-    SDL_FreeFormat(pf);
     if (!t) {
         static bool warned = false;
-        if (!warned) std::fprintf(stderr, "a %d x %d gradient is drawn row by row: %s\n", w, h, SDL_GetError());
+        if (!warned) std::fprintf(stderr, "a gradient %d pixels high is drawn row by row: %s\n", rows, SDL_GetError());
         warned = true;
     }
     return t;
 }
 
 void GradientCache::nextFrame() {
-    auto unused = std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) {
-        if (!e.used && e.texture) SDL_DestroyTexture(e.texture);
-        return !e.used;
-    });
-    entries_.erase(unused, entries_.end());
-    for (auto& e : entries_) e.used = false;
+    size_t kept = 0;
+    for (auto& e : entries_) {
+        if (!e.used) {
+            if (e.texture) SDL_DestroyTexture(e.texture);
+            continue;
+        }
+        e.used = false;
+        entries_[kept++] = e;
+    }
+    entries_.resize(kept);
 }
 
 void GradientCache::clear() {

@@ -20,7 +20,8 @@ SDL_Color toSdl(const Color& c, double alpha) {
 
 Renderer::Renderer(SDL_Renderer* r, ImageCache& images, TextCache& texts) : r_(r), images_(images), texts_(texts) {
     software_ = isSoftware(r);
-    gradients_.setRenderer(r, software_);
+    gradients_.setRenderer(r);
+    gradientTextures_ = !software_;
     verts_.reserve(4096);
     indices_.reserve(8192);
     // Screen blending: result = src + dst * (1 - src). Software renderers lack custom modes; they add.
@@ -428,12 +429,12 @@ void Renderer::quadColors(const Affine& m, double x0, double y0, double x1, doub
     ++drawCalls_;
 }
 
-// A vertical gradient in a box that is not turned: one copy of its texture, made once for its colours
-// and pixel size. The tint and the alpha are the copy's colour and alpha, so a fade or a tint makes no
-// new texture. On the software renderer the texture is the whole box and the copy lands on whole
-// pixels at its own size (a copy that stretches costs several times more there).
+// A vertical gradient in a box that is not turned, on a GPU: one stretched copy of its texture, made
+// once for its colours and pixel height. The tint and the alpha are the copy's colour and alpha, so a
+// fade or a tint makes no new texture. The software renderer fills it in bands instead (below): as
+// cheap as a copy there, and a whole-screen texture would hold 10 MB at 1920 x 1280.
 bool Renderer::gradientCopy(const Rect& rc, const Affine& m, double alpha) {
-    if (std::fabs(m.b) > 1e-9 || std::fabs(m.c) > 1e-9) return false;
+    if (!gradientTextures_ || std::fabs(m.b) > 1e-9 || std::fabs(m.c) > 1e-9) return false;
     SDL_Color top = toSdl(rc.gradient->top, 1), bottom = toSdl(rc.gradient->bottom, 1);
     SDL_Color mod = toSdl(Color{rc.tint.r, rc.tint.g, rc.tint.b, 1}, alpha);
     if (std::memcmp(&top, &bottom, sizeof top) == 0) return false;  // a solid fill is cheaper still
@@ -446,15 +447,9 @@ bool Renderer::gradientCopy(const Rect& rc, const Affine& m, double alpha) {
     if (p1.x < p0.x) std::swap(p0.x, p1.x);
     SDL_FRect dst{static_cast<float>(p0.x), static_cast<float>(p0.y), static_cast<float>(p1.x - p0.x),
                   static_cast<float>(p1.y - p0.y)};
-    if (software_) {
-        // Whole pixels, the size kept as the box moves by parts of a pixel: the same texture all along.
-        dst = SDL_FRect{static_cast<float>(std::lround(p0.x)), static_cast<float>(std::lround(p0.y)),
-                        static_cast<float>(std::lround(p1.x - p0.x)), static_cast<float>(std::lround(p1.y - p0.y))};
-    }
-    int w = static_cast<int>(std::lround(dst.w)), h = static_cast<int>(std::lround(dst.h));
-    if (w <= 0 || h <= 0) return true;
-    Uint32 format = target_ ? target_->format->format : static_cast<Uint32>(SDL_PIXELFORMAT_UNKNOWN);
-    SDL_Texture* tex = gradients_.get(top, bottom, w, h, format);
+    int rows = static_cast<int>(std::lround(dst.h));
+    if (rows <= 0 || dst.w <= 0) return true;
+    SDL_Texture* tex = gradients_.get(top, bottom, rows);
     if (!tex) return false;
     bool opaque = top.a == 255 && bottom.a == 255 && mod.a == 255;
     SDL_SetTextureBlendMode(tex, rc.blendMode != BlendMode::Normal ? SDL_BLENDMODE_ADD
@@ -476,9 +471,9 @@ bool Renderer::gradientCopy(const Rect& rc, const Affine& m, double alpha) {
     return true;
 }
 
-// A rectangle that is not turned fills as plain spans: one span for a solid colour, one a pixel row
-// for a vertical gradient (when its texture cannot be made). Far cheaper than rasterising triangles on
-// the software renderer.
+// A rectangle that is not turned fills as plain spans: one span for a solid colour, one a band of rows
+// of one colour for a vertical gradient (on the software renderer, or when its texture cannot be made).
+// Far cheaper than rasterising triangles on the software renderer.
 bool Renderer::fillAxisAligned(const Affine& m, double w, double h, SDL_Color top, SDL_Color bottom) {
     if (std::fabs(m.b) > 1e-9 || std::fabs(m.c) > 1e-9) return false;
     if (top.a == 0 && bottom.a == 0) return true;
@@ -498,16 +493,24 @@ bool Renderer::fillAxisAligned(const Affine& m, double w, double h, SDL_Color to
         if (record_) record_->push_back(fillCall(r, top));
         return true;
     }
+    // Rows of the same colour (most of them, in a gentle gradient) are filled together: one span a band.
     int y0 = static_cast<int>(std::floor(p0.y)), y1 = static_cast<int>(std::ceil(p1.y));
     double span = std::max(1e-9, p1.y - p0.y);
-    for (int y = y0; y < y1; ++y) {
+    auto rowColour = [&](int y) {
         double t = std::clamp((y + 0.5 - p0.y) / span, 0.0, 1.0);
         auto mix = [t](Uint8 a, Uint8 b) { return static_cast<Uint8>(std::lround(a + (b - a) * t)); };
-        SDL_Color c{mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), mix(top.a, bottom.a)};
-        SDL_FRect r{static_cast<float>(p0.x), static_cast<float>(y), static_cast<float>(p1.x - p0.x), 1.0f};
+        return SDL_Color{mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), mix(top.a, bottom.a)};
+    };
+    for (int y = y0; y < y1;) {
+        SDL_Color c = rowColour(y);
+        int end = y + 1;
+        while (end < y1 && same(rowColour(end), c)) ++end;
+        SDL_FRect r{static_cast<float>(p0.x), static_cast<float>(y), static_cast<float>(p1.x - p0.x),
+                    static_cast<float>(end - y)};
         SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
         SDL_RenderFillRectF(r_, &r);
         if (record_) record_->push_back(fillCall(r, c));
+        y = end;
     }
     ++drawCalls_;
     return true;

@@ -55,6 +55,9 @@ public:
     int drawCalls() const { return drawCalls_; }
     // While set, every call to SDL is also appended here.
     void setRecorder(std::vector<DrawCall>* r) { record_ = r; }
+    // Gradients are drawn as stretched textures on a GPU renderer and as bands of filled rows on the
+    // software renderer; this picks one way for the renderer at hand (the textures work everywhere).
+    void useGradientTextures(bool on) { gradientTextures_ = on; }
     // The gradients the last frame drew, as textures.
     const GradientCache& gradients() const { return gradients_; }
 
@@ -92,6 +95,7 @@ private:
     bool customScreenBlend_ = true;
     SDL_BlendMode screenBlend_;
     GradientCache gradients_;
+    bool gradientTextures_ = true;
 };
 
 SDL_Color toSdl(const Color& c, double alpha);
