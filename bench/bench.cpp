@@ -71,6 +71,24 @@ std::map<std::string, SceneFigures> g_frames;  // key: scene@WxH
 std::map<std::string, std::pair<double, double>> g_builds;  // scene -> warm, cold (ns)
 std::map<std::string, double> g_figures;
 
+// Every run keeps its stores and figures in a folder of its own (made on first use, removed at exit), so
+// two benchmarks at once never share a settings store.
+std::string scratch(const std::string& name) {
+    static const std::string root = [] {
+        char pattern[] = "/tmp/bw-bench-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (!made) {
+            std::perror("bench: no scratch folder in /tmp");
+            std::exit(2);
+        }
+        std::string dir = made;
+        static std::string forExit = dir;
+        std::atexit([] { std::filesystem::remove_all(forExit); });
+        return dir;
+    }();
+    return root + "/" + name;
+}
+
 std::string res(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
 
 // A fresh headless game on a screen of w x h pixels.
@@ -82,8 +100,8 @@ struct Game {
         cfg.screenW = w;
         cfg.screenH = h;
         cfg.assetDir = BW_ASSET_DIR;
-        cfg.dataDir = "/tmp/bw-bench-data";
-        cfg.tempDir = "/tmp/bw-bench-tmp";
+        cfg.dataDir = scratch("data");
+        cfg.tempDir = scratch("tmp");
         engine.init(cfg);
         bw::AppOptions o;
         o.seed = 1;
@@ -265,7 +283,7 @@ double median(std::vector<double> v) {
 void startUp(benchmark::State& state) {
     std::vector<double> game, bare;
     for (auto _ : state) {
-        game.push_back(runProcess({BW_BINARY, "--headless", "--frames", "1", "--data-dir", "/tmp/bw-bench-start"}).first);
+        game.push_back(runProcess({BW_BINARY, "--headless", "--frames", "1", "--data-dir", scratch("start")}).first);
         bare.push_back(runProcess({BW_BARE_SDL, "--headless"}).first);
     }
     g_figures["start-up game ms"] = median(game);
@@ -291,10 +309,10 @@ void headlessRun(benchmark::State& state) {
     double wallMs = 1e300;
     for (auto _ : state) {
         wallMs = std::min(wallMs, runProcess({BW_BINARY, "--script", script, "--seed", std::to_string(seed),
-                                              "--data-dir", "/tmp/bw-bench-run", "--state", "/tmp/bw-bench-run/state.json"})
+                                              "--data-dir", scratch("run"), "--state", scratch("run/state.json")})
                                       .first);
     }
-    std::ifstream f("/tmp/bw-bench-run/state.json");
+    std::ifstream f(scratch("run/state.json"));
     std::string json((std::istreambuf_iterator<char>(f)), {});
     std::smatch m;
     double frames = std::regex_search(json, m, std::regex("\"frames\": ([0-9]+)")) ? std::stod(m[1]) : 0;
@@ -321,15 +339,15 @@ int wholeRunsMode(int runs, int drawEvery) {
     }
     double afterFirst = 0, afterTenth = 0;
     for (int i = 1; i <= runs; ++i) {
-        std::filesystem::remove_all("/tmp/bw-bench-runs");
+        std::filesystem::remove_all(scratch("runs"));
         eng::Engine engine;
         eng::EngineConfig cfg;
         cfg.headless = true;
         cfg.screenW = 1920;
         cfg.screenH = 1280;
         cfg.assetDir = BW_ASSET_DIR;
-        cfg.dataDir = "/tmp/bw-bench-runs";
-        cfg.tempDir = "/tmp/bw-bench-runs-tmp";
+        cfg.dataDir = scratch("runs");
+        cfg.tempDir = scratch("runs-tmp");
         if (!engine.init(cfg)) return 3;
         bw::AppOptions o;
         o.seed = seed;
@@ -338,7 +356,7 @@ int wholeRunsMode(int runs, int drawEvery) {
         auto drawing = engine.sched.onFrame([&engine, &frame, drawEvery] {
             if (frame++ % drawEvery == 0) engine.renderToScreen();
         });
-        auto r = bw::runScriptText(text, script, "/tmp/bw-bench-runs-tmp");
+        auto r = bw::runScriptText(text, script, scratch("runs-tmp"));
         drawing.cancel();
         bw::stopApp();
         engine.shutdown();
@@ -365,10 +383,10 @@ std::map<std::string, double> readFigures(const std::string& path) {
 
 void peakMemory(benchmark::State& state) {
     for (auto _ : state) {
-        runProcess({kSelf, "--whole-runs", "1", "4"}, "/tmp/bw-bench-mem1.txt");
-        runProcess({kSelf, "--whole-runs", "100", "240"}, "/tmp/bw-bench-mem100.txt");
+        runProcess({kSelf, "--whole-runs", "1", "4"}, scratch("mem1.txt"));
+        runProcess({kSelf, "--whole-runs", "100", "240"}, scratch("mem100.txt"));
     }
-    auto one = readFigures("/tmp/bw-bench-mem1.txt"), hundred = readFigures("/tmp/bw-bench-mem100.txt");
+    auto one = readFigures(scratch("mem1.txt")), hundred = readFigures(scratch("mem100.txt"));
     g_figures["peak MB"] = one.count("peak") ? one["peak"] : -1;
     g_figures["rss after 1 of 100"] = hundred.count("first") ? hundred["first"] : -1;
     g_figures["rss after 10 of 100"] = hundred.count("tenth") ? hundred["tenth"] : -1;
@@ -416,12 +434,12 @@ void stillScreen(benchmark::State& state) {
     bool display = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
     for (auto _ : state) {
         for (auto [scene, tag] : {std::pair{"menu", "menu"}, std::pair{"Question12", "busy"}}) {
-            runProcess({kSelf, "--still", scene, "headless"}, "/tmp/bw-bench-still.txt");
-            auto h = readFigures("/tmp/bw-bench-still.txt");
+            runProcess({kSelf, "--still", scene, "headless"}, scratch("still.txt"));
+            auto h = readFigures(scratch("still.txt"));
             g_figures[std::string("cpu headless ") + tag] = h.count("cpu") ? h["cpu"] : -1;
             if (!display) continue;
-            runProcess({kSelf, "--still", scene, "window"}, "/tmp/bw-bench-still.txt");
-            auto w = readFigures("/tmp/bw-bench-still.txt");
+            runProcess({kSelf, "--still", scene, "window"}, scratch("still.txt"));
+            auto w = readFigures(scratch("still.txt"));
             g_figures[std::string("cpu window ") + tag] = w.count("cpu") ? w["cpu"] : -1;
         }
     }
