@@ -10,7 +10,7 @@ WERROR ?= OFF
 PACKAGES = cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev \
            libbox2d-dev libsqlite3-dev libcurl4-openssl-dev librsvg2-bin lame imagemagick fonts-comfortaa \
            libgtest-dev libgmock-dev googletest libbenchmark-dev dpkg-dev \
-           emscripten tcl chromium
+           emscripten tcl chromium optipng
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 # The web build (tools/web-build): the game in WebAssembly, its libraries built from Debian's sources.
@@ -100,7 +100,7 @@ contact-sheet: build
 	cmake --build $(BUILD) --target contact-sheet
 
 web: deps $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS) --target font art sounds icon
+	cmake --build $(BUILD) -j $(JOBS) --target font art sounds icon brainwarp3
 	JOBS=$(JOBS) tools/web-build $(WEB) $(BUILD)
 
 # A plain static server for the site; HOST=0.0.0.0 lets a phone on the same network in.

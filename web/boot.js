@@ -1,6 +1,11 @@
 // Starts the game in the page: picks the device screen and the picture variant it asks for, mounts the
 // saved games (IndexedDB), loads the packed assets and the game, and either lets the player play or,
 // when tools/web-run set window.bwAutomation before the page loaded, runs its script.
+//
+// What the first screen needs comes first, side by side: the program (compiled while it downloads),
+// the font and the first screen's pictures at this device's scale (tools/web-pack). The other pictures
+// and the sounds come behind the first screen; until they are in, the page holds the player's input
+// (a tap could lead to a screen whose pictures are not there yet) and says it is still loading.
 (function () {
   'use strict';
   var auto = window.bwAutomation || null;
@@ -15,7 +20,7 @@
   // The picture variant, as the engine picks it (engine/display/Assets.cpp, variantName): only that
   // one is downloaded.
   var k = Math.min(size[0] / 480, size[1] / 320);
-  var variant = k >= 3.2 ? '4x' : k >= 1.6 ? '2x' : '1x';
+  var variant = window.bwVariant = k >= 3.2 ? '4x' : k >= 1.6 ? '2x' : '1x';
 
   var args = ['--screen', size[0] + 'x' + size[1], '--data-dir', '/data'];
   if (auto) {
@@ -33,11 +38,19 @@
     bwAutomation: auto,
     print: function (t) { if (auto) auto.stdout(t); else console.log(t); },
     printErr: function (t) { if (auto) auto.stderr(t); else console.warn(t); },
-    setStatus: function () {},
     monitorRunDependencies: function (left) {
+      depsLeft = left;
+      if (started) return restArrived();
       if (!bar) return;
       Module.bwMostDeps = Math.max(Module.bwMostDeps || 0, left);
       bar.value = Module.bwMostDeps ? 1 - left / Module.bwMostDeps : 1;
+    },
+    // The program is compiled as it downloads, from the moment the page starts.
+    instantiateWasm: function (imports, received) {
+      program.then(function (m) {
+        return WebAssembly.instantiate(m, imports).then(function (instance) { received(instance, m); });
+      }).catch(function (e) { cannotLoad('the program: ' + e); });
+      return {};
     },
     preRun: [function () {
       var FS = Module.FS;
@@ -70,8 +83,12 @@
     onRuntimeInitialized: function () {
       if (auto) return runScript();
       if (loading) loading.remove();
-      setTimeout(keepForOffline, 0);
+      holdInput(true);
+      started = true;
       Module.callMain(args);
+      afterFirstFrame(function () {
+        rest.forEach(function (name) { load(name, function () { restLoaded++; restArrived(); }); });
+      });
     },
     bwFirstGesture: function () {
       // The first tap: full screen and the landscape turn held, where the browser allows them.
@@ -117,22 +134,95 @@
             function (e) { auto.stderr('the game stopped: ' + e); finished(2); });
   }
 
-  // The assets: what every screen needs, and the pictures of this screen's variant.
-  var scripts = ['assets-common.js', 'assets-' + variant + '.js', 'brainwarp3.js'];
-  (function next() {
-    var name = scripts.shift();
-    if (!name) return;
+  // The assets. A script for automation may touch anything at once: it waits for all of them.
+  var first = ['assets-common.js', 'assets-' + variant + '-first.js'];
+  var rest = ['assets-' + variant + '.js', 'assets-sounds.js'];
+  if (auto) first = first.concat(rest.splice(0));
+  var started = false, depsLeft = 0, restLoaded = 0;
+  var program = fetchProgram('brainwarp3.wasm');
+  first.concat(['brainwarp3.js']).forEach(function (name) { load(name); });
+
+  function fetchProgram(url) {
+    var bytes = function () {
+      return fetch(url, {credentials: 'same-origin'}).then(function (r) {
+        if (!r.ok) throw new Error(url + ': ' + r.status);
+        return r.arrayBuffer();
+      }).then(function (b) { return WebAssembly.compile(b); });
+    };
+    if (!WebAssembly.compileStreaming) return bytes();
+    // A server that names the program's type wrongly gets the slower way.
+    return WebAssembly.compileStreaming(fetch(url, {credentials: 'same-origin'})).catch(bytes);
+  }
+
+  // Scripts download side by side and run in the order asked (each package registers with the
+  // program's start before the program's own script runs).
+  function load(name, loaded) {
     var s = document.createElement('script');
     s.src = name;
-    s.onload = next;
-    s.onerror = function () {
-      if (loading) loading.firstChild.textContent = 'Brainwarp 3 could not load. Check the connection and reload.';
-    };
+    s.async = false;
+    if (loaded) s.onload = loaded;
+    s.onerror = function () { cannotLoad(name); };
     document.body.appendChild(s);
-  })();
+  }
 
-  // Offline play from the second visit on. The worker starts once the game runs, so that what it keeps
-  // is already in the browser's cache and is not downloaded twice.
+  function cannotLoad(what) {
+    console.warn('cannot load ' + what);
+    var text = 'Brainwarp 3 could not load. Check the connection and reload.';
+    if (loading && loading.isConnected) loading.firstChild.textContent = text;
+    else if (more) more.firstChild.textContent = text;
+  }
+  // A package that fails after its script ran says so only as an error of the page.
+  window.addEventListener('error', function (e) {
+    if (/NetworkError for: assets-/.test(String(e.message))) cannotLoad(String(e.message));
+  });
+
+  // While the rest of the assets load: the first screen shows, a strip says so, and no touch, click or
+  // key reaches the game.
+  var more = null, held = false;
+  var HELD = ['pointerdown', 'pointermove', 'pointerup', 'pointercancel', 'mousedown', 'mousemove', 'mouseup',
+              'click', 'touchstart', 'touchmove', 'touchend', 'touchcancel', 'keydown', 'keyup', 'contextmenu'];
+  function swallow(e) {
+    e.stopImmediatePropagation();
+    if (e.cancelable) e.preventDefault();
+  }
+  function holdInput(on) {
+    if (on === held) return;
+    held = on;
+    HELD.forEach(function (type) {
+      if (on) window.addEventListener(type, swallow, {capture: true, passive: false});
+      else window.removeEventListener(type, swallow, {capture: true, passive: false});
+    });
+    if (on) {
+      more = document.createElement('div');
+      more.id = 'bw-more';
+      more.appendChild(document.createTextNode('Loading'));
+      more.appendChild(document.createElement('progress'));
+      document.body.appendChild(more);
+    } else if (more) {
+      more.remove();
+      more = null;
+    }
+  }
+  Module.setStatus = function (text) {
+    var m = /\((\d+)\/(\d+)\)/.exec(text || '');
+    var p = more && more.querySelector('progress');
+    if (m && p && +m[2] > 0) { p.max = +m[2]; p.value = +m[1]; }
+  };
+  // The rest does not compete with the first screen for the link or the page's time.
+  function afterFirstFrame(then) {
+    (function check() {
+      if (document.hidden || (Module.bwPage && Module.bwPage.firstFrameMs !== undefined)) return then();
+      requestAnimationFrame(check);
+    })();
+  }
+  function restArrived() {
+    if (!held || restLoaded < rest.length || depsLeft > 0) return;
+    holdInput(false);
+    keepForOffline();
+  }
+
+  // Offline play from the second visit on. The worker starts once every asset has arrived, so that what
+  // it keeps is already in the browser's cache and is not downloaded twice.
   function keepForOffline() {
     if (!('serviceWorker' in navigator) || location.protocol === 'file:') return;
     navigator.serviceWorker.register('sw.js').then(function () { return navigator.serviceWorker.ready; })

@@ -6,7 +6,7 @@
 'use strict';
 const VERSION = '__BUILD_VERSION__';
 const CACHE = 'brainwarp3-' + VERSION;
-const VARIANTS = 'variants.json';  // which picture packages this device uses (the page tells us)
+const VARIANTS = 'variants.json';  // which scales of pictures this device uses (the page tells us)
 
 async function variantsIn(cache) {
   const r = await cache.match(VARIANTS);
@@ -15,7 +15,8 @@ async function variantsIn(cache) {
 
 async function addVariants(cache, variants) {
   const files = [];
-  for (const v of variants) files.push('assets-' + v + '.js', 'assets-' + v + '.data');
+  for (const v of variants)
+    for (const p of ['assets-' + v + '-first', 'assets-' + v]) files.push(p + '.js', p + '.data');
   await cache.addAll(files.map((f) => new Request(f, {cache: 'no-cache'})));
   const had = await variantsIn(cache);
   const all = Array.from(new Set(had.concat(variants)));
@@ -25,7 +26,7 @@ async function addVariants(cache, variants) {
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const list = await (await fetch('files.json', {cache: 'no-store'})).json();
-    const shell = list.filter((f) => !/^assets-(1x|2x|4x)\./.test(f));
+    const shell = list.filter((f) => !/^assets-(1x|2x|4x)(-first)?\./.test(f));
     const cache = await caches.open(CACHE);
     await cache.addAll(shell.map((f) => new Request(f, {cache: 'no-cache'})));
     // The picture packages the previous build had for this device.

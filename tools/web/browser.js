@@ -10,8 +10,10 @@ const TYPES = {
   '.json': 'application/json', '.webmanifest': 'application/manifest+json', '.png': 'image/png', '.svg': 'image/svg+xml',
 };
 
-// Serves `site` on 127.0.0.1 at `port` (0: a free one); counts the bytes it sends. `delayMs` slows every answer.
-function serveSite(site, { delayMs = 0, bytesPerSecond = 0, port = 0 } = {}) {
+// Serves `site` on `host` (this machine only, unless told) at `port` (0: a free one); counts the bytes it
+// sends. `delayMs` slows every answer. A file's compressed twin (FILE.gz, made by the build) goes to a
+// browser that takes gzip, as any static server with precompressed files does.
+function serveSite(site, { delayMs = 0, bytesPerSecond = 0, port = 0, host = '127.0.0.1' } = {}) {
   const root = path.resolve(site);
   const stats = { bytes: 0, requests: [] };
   const server = http.createServer((req, res) => {
@@ -20,7 +22,8 @@ function serveSite(site, { delayMs = 0, bytesPerSecond = 0, port = 0 } = {}) {
     if (!file.startsWith(root)) { res.writeHead(403); return res.end(); }
     if (fs.existsSync(file) && fs.statSync(file).isDirectory()) file = path.join(file, 'index.html');
     if (!fs.existsSync(file)) { res.writeHead(404); return res.end(); }
-    const body = fs.readFileSync(file);
+    const gzip = /\bgzip\b/.test(req.headers['accept-encoding'] || '') && fs.existsSync(file + '.gz');
+    const body = fs.readFileSync(gzip ? file + '.gz' : file);
     stats.requests.push(url.pathname);
     // Revalidation, as any static server does it: an unchanged file is not sent again.
     const modified = fs.statSync(file).mtime.toUTCString();
@@ -30,7 +33,8 @@ function serveSite(site, { delayMs = 0, bytesPerSecond = 0, port = 0 } = {}) {
     }
     const send = () => {
       res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-                           'Content-Length': body.length, 'Cache-Control': 'no-cache', 'Last-Modified': modified });
+                           'Content-Length': body.length, 'Cache-Control': 'no-cache', 'Last-Modified': modified,
+                           'Vary': 'Accept-Encoding', ...(gzip ? { 'Content-Encoding': 'gzip' } : {}) });
       stats.bytes += body.length;
       if (!bytesPerSecond) return res.end(body);
       // A slow link: the body in slices, each when the link would have carried it.
@@ -48,8 +52,8 @@ function serveSite(site, { delayMs = 0, bytesPerSecond = 0, port = 0 } = {}) {
   });
   return new Promise((resolve, reject) => {
     server.on('error', (e) => reject(new Error(`cannot serve the site at port ${port}: ${e.message}`)));
-    server.listen(port, '127.0.0.1', () => {
-      const origin = `http://127.0.0.1:${server.address().port}`;
+    server.listen(port, host, () => {
+      const origin = `http://${host === '0.0.0.0' ? '127.0.0.1' : host}:${server.address().port}`;
       resolve({ origin, stats, close: () => { server.close(); server.closeAllConnections(); } });
     });
   });
