@@ -53,37 +53,18 @@
       return {};
     },
     preRun: [function () {
+      if (!auto) return;
       var FS = Module.FS;
-      FS.mkdir('/data');
-      if (auto) {
-        FS.mkdirTree('/automation/shots');
-        var slash = auto.scriptPath.lastIndexOf('/');
-        if (slash > 0) FS.mkdirTree(auto.scriptPath.slice(0, slash));
-        FS.writeFile(auto.scriptPath, auto.script);
-      }
-      // Saved games live in IndexedDB. Where the browser refuses it (private browsing), the game plays
-      // on in memory, as the desktop does with a folder it cannot write.
-      try {
-        FS.mount(FS.filesystems.IDBFS, {}, '/data');
-      } catch (e) {
-        console.warn('no saved games in this browser: ' + e);
-        return;
-      }
-      Module.addRunDependency('saved-games');
-      FS.syncfs(true, function (err) {
-        if (err) {
-          console.warn('no saved games in this browser (' + err + '): playing without saving');
-          try { FS.unmount('/data'); } catch (e) { /* the folder stays, in memory */ }
-        } else {
-          Module.bwPersistent = true;
-        }
-        Module.removeRunDependency('saved-games');
-      });
+      FS.mkdirTree('/automation/shots');
+      var slash = auto.scriptPath.lastIndexOf('/');
+      if (slash > 0) FS.mkdirTree(auto.scriptPath.slice(0, slash));
+      FS.writeFile(auto.scriptPath, auto.script);
     }],
     onRuntimeInitialized: function () {
       if (auto) return runScript();
       if (loading) loading.remove();
       holdInput(true);
+      Module.setStatus = showProgress;
       started = true;
       Module.callMain(args);
       afterFirstFrame(function () {
@@ -140,7 +121,34 @@
   if (auto) first = first.concat(rest.splice(0));
   var started = false, depsLeft = 0, restLoaded = 0;
   var program = fetchProgram('brainwarp3.wasm');
-  first.concat(['brainwarp3.js']).forEach(function (name) { load(name); });
+  first.forEach(function (name) { load(name); });
+  load('brainwarp3.js', openSavedGames);
+
+  // Saved games live in IndexedDB, read while the program still downloads and compiles: its file
+  // system is there once its script has run. The game starts only once they are read (a run
+  // dependency), so nothing is read or written before the store is open. Where the browser refuses
+  // IndexedDB (private browsing), the game plays on in memory, as the desktop does with a folder it
+  // cannot write.
+  function openSavedGames() {
+    var FS = Module.FS;
+    FS.mkdir('/data');
+    try {
+      FS.mount(FS.filesystems.IDBFS, {}, '/data');
+    } catch (e) {
+      console.warn('no saved games in this browser: ' + e);
+      return;
+    }
+    Module.addRunDependency('saved-games');
+    FS.syncfs(true, function (err) {
+      if (err) {
+        console.warn('no saved games in this browser (' + err + '): playing without saving');
+        try { FS.unmount('/data'); } catch (e) { /* the folder stays, in memory */ }
+      } else {
+        Module.bwPersistent = true;
+      }
+      Module.removeRunDependency('saved-games');
+    });
+  }
 
   function fetchProgram(url) {
     var bytes = function () {
@@ -203,11 +211,13 @@
       more = null;
     }
   }
-  Module.setStatus = function (text) {
+  // The packages' progress, for the strip (set once the game runs: before that, the program's start
+  // would wait a timer turn for a status line nobody sees).
+  function showProgress(text) {
     var m = /\((\d+)\/(\d+)\)/.exec(text || '');
     var p = more && more.querySelector('progress');
     if (m && p && +m[2] > 0) { p.max = +m[2]; p.value = +m[1]; }
-  };
+  }
   // The rest does not compete with the first screen for the link or the page's time.
   function afterFirstFrame(then) {
     (function check() {
