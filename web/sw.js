@@ -7,17 +7,31 @@
 const VERSION = '__BUILD_VERSION__';
 const CACHE = 'brainwarp3-' + VERSION;
 const VARIANTS = 'variants.json';  // which scales of pictures this device uses (the page tells us)
+const FILES = 'files.json';  // the build's files (tools/web-build), kept with them
+const SCALED = /^assets-(1x|2x|4x)(-first)?\./;
 
 async function variantsIn(cache) {
   const r = await cache.match(VARIANTS);
   return r ? r.json() : [];
 }
 
-async function addVariants(cache, variants) {
-  const files = [];
-  for (const v of variants)
-    for (const p of ['assets-' + v + '-first', 'assets-' + v]) files.push(p + '.js', p + '.data');
-  await cache.addAll(files.map((f) => new Request(f, {cache: 'no-cache'})));
+// Fetches into the cache those of `files` it does not hold. A copy can go missing after it was kept
+// (the browser drops an entry whose body did not arrive whole), so every visit looks again.
+async function keep(cache, files) {
+  const missing = [];
+  for (const f of files) if (!(await cache.match(f))) missing.push(f);
+  if (missing.length) await cache.addAll(missing.map((f) => new Request(f, {cache: 'no-cache'})));
+}
+
+function variantFiles(v) {
+  return ['assets-' + v + '-first', 'assets-' + v].flatMap((p) => [p + '.js', p + '.data']);
+}
+
+// The build's own files, and the pictures of each scale in `variants`.
+async function keepAll(cache, variants) {
+  const r = await cache.match(FILES);
+  const shell = r ? (await r.json()).filter((f) => !SCALED.test(f)) : [];
+  await keep(cache, shell.concat(variants.flatMap(variantFiles)));
   const had = await variantsIn(cache);
   const all = Array.from(new Set(had.concat(variants)));
   await cache.put(VARIANTS, new Response(JSON.stringify(all), {headers: {'Content-Type': 'application/json'}}));
@@ -25,15 +39,15 @@ async function addVariants(cache, variants) {
 
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
-    const list = await (await fetch('files.json', {cache: 'no-store'})).json();
-    const shell = list.filter((f) => !/^assets-(1x|2x|4x)(-first)?\./.test(f));
+    const list = await fetch(FILES, {cache: 'no-store'});
+    if (!list.ok) throw new Error(FILES + ': ' + list.status);
     const cache = await caches.open(CACHE);
-    await cache.addAll(shell.map((f) => new Request(f, {cache: 'no-cache'})));
+    await cache.put(FILES, list);
     // The picture packages the previous build had for this device.
     let variants = [];
     for (const name of await caches.keys())
       if (name !== CACHE && name.startsWith('brainwarp3-')) variants = variants.concat(await variantsIn(await caches.open(name)));
-    if (variants.length) await addVariants(cache, Array.from(new Set(variants)));
+    await keepAll(cache, Array.from(new Set(variants)));
   })());
 });
 
@@ -47,7 +61,8 @@ self.addEventListener('activate', (event) => {
 
 self.addEventListener('message', (event) => {
   const v = event.data && event.data.variant;
-  if (/^(1x|2x|4x)$/.test(v || '')) event.waitUntil(caches.open(CACHE).then((c) => addVariants(c, [v])));
+  if (!/^(1x|2x|4x)$/.test(v || '')) return;
+  event.waitUntil(caches.open(CACHE).then((c) => keepAll(c, [v])));
 });
 
 self.addEventListener('fetch', (event) => {
