@@ -47,9 +47,10 @@
     },
     // The program is compiled as it downloads, from the moment the page starts.
     instantiateWasm: function (imports, received) {
-      program.then(function (m) {
-        return WebAssembly.instantiate(m, imports).then(function (instance) { received(instance, m); });
-      }).catch(function (e) { cannotLoad('the program: ' + e); });
+      var module;
+      program.then(function (m) { module = m; return WebAssembly.instantiate(m, imports); })
+        .then(function (instance) { received(instance, module); },  // what the start throws is its own
+              function (e) { cannotLoad('the program: ' + e); });
       return {};
     },
     preRun: [function () {
@@ -189,10 +190,34 @@
   var more = null, held = false;
   var HELD = ['pointerdown', 'pointermove', 'pointerup', 'pointercancel', 'mousedown', 'mousemove', 'mouseup',
               'click', 'touchstart', 'touchmove', 'touchend', 'touchcancel', 'keydown', 'keyup', 'contextmenu'];
-  function swallow(e) {
-    e.stopImmediatePropagation();
-    if (e.cancelable) e.preventDefault();
+  // A finger that came down while the page held the input stays held until it lifts: the game never
+  // gets the rest of a touch whose start it did not get.
+  var heldFingers = {};
+  function noteFingers(e) {
+    for (var i = 0; i < e.changedTouches.length; i++) {
+      var id = e.changedTouches[i].identifier;
+      if (e.type === 'touchstart') heldFingers[id] = true;
+      else if (e.type === 'touchend' || e.type === 'touchcancel') delete heldFingers[id];
+    }
   }
+  function stop(e) {
+    e.stopImmediatePropagation();
+    // The browser keeps its own keys (reloading above all, when loading fails).
+    if (e.cancelable && !/^key/.test(e.type)) e.preventDefault();
+  }
+  function swallow(e) {
+    if (e.changedTouches) noteFingers(e);
+    stop(e);
+  }
+  ['touchmove', 'touchend', 'touchcancel'].forEach(function (type) {
+    window.addEventListener(type, function (e) {
+      if (held) return;
+      var mine = e.changedTouches.length > 0;
+      for (var i = 0; i < e.changedTouches.length; i++) mine = mine && !!heldFingers[e.changedTouches[i].identifier];
+      noteFingers(e);
+      if (mine) stop(e);
+    }, {capture: true, passive: false});
+  });
   function holdInput(on) {
     if (on === held) return;
     held = on;
