@@ -19,7 +19,8 @@ function serveSite(site, { delayMs = 0, bytesPerSecond = 0, port = 0, host = '12
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://localhost');
     let file = path.normalize(path.join(root, decodeURIComponent(url.pathname)));
-    if (!file.startsWith(root)) { res.writeHead(403); return res.end(); }
+    // Inside the site only: a folder beside it whose name begins with the site's is outside too.
+    if (file !== root && !file.startsWith(root + path.sep)) { res.writeHead(403); return res.end(); }
     if (fs.existsSync(file) && fs.statSync(file).isDirectory()) file = path.join(file, 'index.html');
     if (!fs.existsSync(file)) { res.writeHead(404); return res.end(); }
     const gzip = /\bgzip\b/.test(req.headers['accept-encoding'] || '') && fs.existsSync(file + '.gz');
