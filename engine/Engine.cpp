@@ -29,17 +29,27 @@ namespace eng {
 namespace {
 Engine* g_engine = nullptr;
 
+// The size of a text's raster: of the one it has when that is current, otherwise measured (and kept by
+// the text) without making it.
 void measureWithCache(const Text& t, double& w, double& h) {
     auto& tc = engine().texts;
     double k = tc.scale();
-    if (t.dirty_ || !t.raster || t.rasterScale != k) {
-        t.raster = tc.get(t);
-        t.rasterScale = k;
-        t.dirty_ = false;
+    if (!t.dirty_ && t.raster && t.rasterScale == k) {
+        auto* r = static_cast<TextRaster*>(t.raster.get());
+        w = r->pw / k;
+        h = r->ph / k;
+        return;
     }
-    auto* r = static_cast<TextRaster*>(t.raster.get());
-    w = r ? r->pw / k : 0;
-    h = r ? r->ph / k : 0;
+    if (!t.sized_ || t.measuredScale != k) {
+        int pw = 0, ph = 0;
+        tc.size(t, pw, ph);
+        t.measuredW = pw / k;
+        t.measuredH = ph / k;
+        t.measuredScale = k;
+        t.sized_ = true;
+    }
+    w = t.measuredW;
+    h = t.measuredH;
 }
 
 void makeDirs(const std::string& path) {

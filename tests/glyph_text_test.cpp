@@ -74,15 +74,15 @@ TEST_F(GameTest, GlyphComposedTextsMatchTheWholeStringRaster) {
 }
 
 TEST_F(GameTest, AChangingTextWritesIntoTheRasterItHas) {
+    // Drawn, changed, drawn again: from then on each string is written into the same raster.
     eng::Text clock("59", bw::TEXT, 24);
-    clock.height();
+    engine->texts.current(clock);
     clock.setText("58");
-    clock.height();
-    const void* raster = clock.raster.get();
+    const void* raster = engine->texts.current(clock);
     for (int s = 57; s >= 0; --s) {
         clock.setText(std::to_string(s));
+        EXPECT_EQ(engine->texts.current(clock), raster) << s;
         EXPECT_GT(clock.width(), 0);
-        EXPECT_EQ(clock.raster.get(), raster) << s;
     }
     EXPECT_NEAR(clock.width(), eng::Text("0", bw::TEXT, 24).width(), 1.0);
 }

@@ -257,8 +257,15 @@ bool Renderer::opaqueCopy(SDL_Texture* tex, const Affine& m, double w, double h,
 }
 
 void Renderer::drawText(const Text& t, const Affine& m, double alpha) {
-    t.height();  // makes sure the raster is current
-    auto* r = static_cast<TextRaster*>(t.raster.get());
+    // A text wholly outside the clip in force (an entry below a scroll window) is not rasterised: its
+    // measured box, with a unit to spare for rounding, lies past the clip.
+    {
+        Bounds box;
+        const double w = t.width() + 1, h = t.height() + 1;
+        for (Point p : {m.apply(-1, -1), m.apply(w, -1), m.apply(-1, h), m.apply(w, h)}) box.add(p.x, p.y);
+        if (box.x1 < clip_.x || box.y1 < clip_.y || box.x0 > clip_.x + clip_.w || box.y0 > clip_.y + clip_.h) return;
+    }
+    auto* r = texts_.current(t);
     if (!r || (!r->surface && !r->texture)) return;
     SDL_Texture* tex = texts_.texture(*r);
     if (!tex) return;

@@ -1,6 +1,7 @@
 #pragma once
 // A text in a named font: optional wrap width, alignment, changing text and size. Its size in content
-// units comes from the rasterised text (measured at the screen's scale).
+// units is that of its raster at the screen's scale, measured without making the raster: the raster is
+// made when the text is first drawn (a text outside its clip, or never shown, costs a measure only).
 #include <memory>
 #include <string>
 
@@ -21,6 +22,7 @@ public:
         if (t != text_) {
             text_ = std::move(t);
             dirty_ = true;
+            sized_ = false;
         }
     }
     double size() const { return size_; }
@@ -28,6 +30,7 @@ public:
         if (s != size_) {
             size_ = s;
             dirty_ = true;
+            sized_ = false;
         }
     }
     const std::string& font() const { return font_; }
@@ -43,12 +46,14 @@ public:
     void setWidth(double) = delete;
     void setHeight(double) = delete;
 
-    // Kept by the text cache: the raster of the current text and size, the scale it was made at, and
-    // its size in content units.
+    // Kept by the text cache: the raster (made when the text is drawn) and the scale it was made at,
+    // `dirty_` while the string or size changed since; the size in content units and the scale it was
+    // measured at, `sized_` while it holds for the string and size.
     mutable std::shared_ptr<void> raster;
     mutable double rasterScale = 0;
-    mutable double measuredW = 0, measuredH = 0;
+    mutable double measuredW = 0, measuredH = 0, measuredScale = 0;
     mutable bool dirty_ = true;
+    mutable bool sized_ = false;
 
 private:
     void measure() const;

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "engine/display/PictureBlit.h"
+#include "engine/display/TextExtent.h"
 
 namespace eng {
 
@@ -43,9 +44,54 @@ std::shared_ptr<TextRaster> TextCache::fromGlyphs(const Text& t, TTF_Font* font,
     return r;
 }
 
+int TextCache::pixelSize(const Text& t) const { return std::max(1, static_cast<int>(std::lround(t.size() * k_))); }
+
+int TextCache::wrapPixels(const Text& t) const {
+    return t.wrapWidth() > 0 ? std::max(1, static_cast<int>(std::lround(t.wrapWidth() * k_))) : 0;
+}
+
+TextRaster* TextCache::current(const Text& t) {
+    if (t.dirty_ || !t.raster || t.rasterScale != k_) {
+        t.raster = get(t);
+        t.rasterScale = k_;
+        t.dirty_ = false;
+    }
+    return static_cast<TextRaster*>(t.raster.get());
+}
+
+void TextCache::size(const Text& t, int& pw, int& ph) {
+    const int px = pixelSize(t), wrapPx = wrapPixels(t);
+    const bool left = t.align() == Align::Left;
+    // FNV-1a over what decides the raster's size.
+    std::uint64_t key = 14695981039346656037ull;
+    auto mix = [&key](const void* data, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < n; ++i) key = (key ^ b[i]) * 1099511628211ull;
+    };
+    const int nums[3] = {px, wrapPx, left ? 1 : 0};
+    mix(t.font().data(), t.font().size());
+    mix(nums, sizeof nums);
+    mix(t.text().data(), t.text().size());
+    if (key == 0) key = 1;
+    Measured& slot = measured_[key % measured_.size()];
+    if (slot.key == key) {
+        pw = slot.pw;
+        ph = slot.ph;
+        return;
+    }
+    pw = ph = 0;
+    TTF_Font* font = fonts_.get(t.font(), px);
+    if (font && t.text().empty()) {
+        ph = TTF_FontHeight(font);
+    } else if (font && !rasterExtent(font, t.text(), wrapPx, left, scratch_, pw, ph)) {
+        // SDL_ttf draws nothing of it in this font: the built-in font draws it instead (see get).
+        if (TTF_Font* b = fonts_.builtin(px); b && b != font) rasterExtent(b, t.text(), wrapPx, left, scratch_, pw, ph);
+    }
+    slot = Measured{key, pw, ph};
+}
+
 std::shared_ptr<TextRaster> TextCache::get(const Text& t) {
-    int px = std::max(1, static_cast<int>(std::lround(t.size() * k_)));
-    int wrapPx = t.wrapWidth() > 0 ? std::max(1, static_cast<int>(std::lround(t.wrapWidth() * k_))) : 0;
+    const int px = pixelSize(t), wrapPx = wrapPixels(t);
     // A single-line text that has changed since it was first drawn (or was composed before) is composed
     // from glyphs; texts that never change keep the whole-string raster, shared through the cache below.
     auto* had = static_cast<TextRaster*>(t.raster.get());
@@ -122,6 +168,7 @@ SDL_Texture* TextCache::texture(TextRaster& r) {
 
 void TextCache::clear() {
     glyphs_.clear();
+    measured_.fill(Measured{});
     map_.clear();
     lru_.clear();
     bytes_ = 0;

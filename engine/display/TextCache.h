@@ -1,7 +1,11 @@
 #pragma once
 // Rasterised texts, keyed by font, pixel size, wrap width, alignment and string. Texts are rasterised at
 // the screen's scale so they stay sharp; the least recently used entries are dropped past a limit.
+// A text's size is known without its raster (measured as SDL_ttf lays it out): a text is rasterised
+// when it is first drawn, so a long page builds at the cost of measuring it.
 
+#include <array>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
@@ -33,11 +37,18 @@ public:
     // The raster of `t`'s current string and size. A single-line text that changed writes the new
     // string into the raster it has (from the glyph atlas) instead of rasterising it anew.
     std::shared_ptr<TextRaster> get(const Text& t);
+    // The raster `t` draws now: the one it keeps while its string, size and the scale are those it was
+    // made for, otherwise a new one (kept by `t`).
+    TextRaster* current(const Text& t);
+    // The pixel size the raster of `t` has (or will have, once it is made), without making it.
+    void size(const Text& t, int& pw, int& ph);
     SDL_Texture* texture(TextRaster& r);
     void clear();
 
 private:
     std::shared_ptr<TextRaster> fromGlyphs(const Text& t, TTF_Font* font, int fontPx);
+    int pixelSize(const Text& t) const;
+    int wrapPixels(const Text& t) const;
     Fonts& fonts_;
     GlyphAtlas glyphs_;
     double k_ = 1;
@@ -54,6 +65,14 @@ private:
         std::list<std::string>::iterator pos;
     };
     std::unordered_map<std::string, Slot> map_;
+    // Measured sizes by a hash of the raster's key, in a table of fixed size: a lookup or a new entry
+    // allocates nothing, and an entry another text's hash lands on is simply measured again.
+    struct Measured {
+        std::uint64_t key = 0;  // 0: empty
+        int pw = 0, ph = 0;
+    };
+    std::array<Measured, 4096> measured_{};
+    std::string scratch_;  // the copy of a text whose lines are being cut
 };
 
 }  // namespace eng
