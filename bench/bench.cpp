@@ -36,6 +36,7 @@
 #include "app/Script.h"
 #include "engine/Engine.h"
 #include "engine/display/Renderer.h"
+#include "run/GameTracker.h"
 #include "run/StartRun.h"
 #include "shell/Globals.h"
 #include "shell/Hud.h"
@@ -117,6 +118,12 @@ struct Game {
         bw::Driver d;
         if (name.rfind("Question", 0) == 0) {
             bw::startRun(false, std::stoi(name.substr(8)));
+        } else if (name == "gamecomplete") {
+            // As after question 50: a run of 200 seconds is finished (its first build stores the medal
+            // and the best time; a build for the same run again stores nothing new).
+            bw::startRun(false, 50);
+            bw::gametracker.updateTime(200);
+            bw::switcher.gotoScene(name);
         } else {
             bw::switcher.gotoScene(name);
         }

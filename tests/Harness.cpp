@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "audio/SoundManager.h"
 #include "engine/platform/Errors.h"
@@ -25,6 +26,14 @@ std::string freshDir(const std::string& tag) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();
+}
+
+unsigned sqliteChangeCounter(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    unsigned char b[28] = {};
+    f.read(reinterpret_cast<char*>(b), sizeof b);
+    return static_cast<unsigned>(b[24]) << 24 | static_cast<unsigned>(b[25]) << 16 | static_cast<unsigned>(b[26]) << 8 |
+           b[27];
 }
 
 int played(const std::string& sound) {

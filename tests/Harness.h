@@ -12,6 +12,9 @@
 namespace bwtest {
 
 std::string freshDir(const std::string& tag);
+// The change counter of the SQLite file at `path` (bytes 24 to 27): every transaction that writes to
+// the file moves it.
+unsigned sqliteChangeCounter(const std::string& path);
 
 // How often the sound manager played `sound` ("" for the default click).
 int played(const std::string& sound);

@@ -73,6 +73,34 @@ TEST(LocalLeaderboard, KeepsEachPlayersBestInTheBoardsOrder) {
     }
 }
 
+TEST(LocalLeaderboard, AnAchievementIsWrittenOnceAndAPartOneIsCompleted) {
+    const std::string path = freshDir("net") + "/gamenetwork.db";
+    {
+        eng::LocalGameNetwork made(path);  // makes the file and its tables
+    }
+    execOn(path, "INSERT INTO achievements VALUES ('half', 50)");
+    eng::LocalGameNetwork net(path);
+    struct Case {
+        const char* id;
+        bool writes;
+    } cases[] = {{"first", true}, {"first", false}, {"half", true}, {"half", false}, {"second", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const unsigned before = sqliteChangeCounter(path);
+        net.unlockAchievement(c.id, false);
+        EXPECT_TRUE(net.achieved(c.id));
+        EXPECT_EQ(sqliteChangeCounter(path) != before, c.writes);
+    }
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT percent FROM achievements WHERE id = 'half'", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_double(st, 0), 100);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
 // A file from a build that kept every submission, with a row damaged: the menu's leaderboard view
 // opens and shows each player once; the next submission leaves one row for the player.
 class OlderLeaderboardFile : public GameTest {

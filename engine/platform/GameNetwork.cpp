@@ -99,8 +99,11 @@ void LocalGameNetwork::submitScore(const std::string& board, long value) {
 void LocalGameNetwork::unlockAchievement(const std::string& id, bool) {
     ++unlocks_;
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO achievements (id, percent) VALUES (?1, 100)", -1, &s,
-                           nullptr) == SQLITE_OK) {
+    // An achievement already held is not written again.
+    if (sqlite3_prepare_v2(db_,
+                           "INSERT INTO achievements (id, percent) VALUES (?1, 100) "
+                           "ON CONFLICT (id) DO UPDATE SET percent = 100 WHERE percent IS NOT 100",
+                           -1, &s, nullptr) == SQLITE_OK) {
         sqlite3_bind_text(s, 1, id.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_step(s);
     }
