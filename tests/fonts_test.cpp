@@ -74,6 +74,7 @@ TEST_F(DamagedFont, TextsKeepTheirSizeAndQuestion16StaysSolvable) {
 
         // Question 16 is played on its prompt's zeros: rub them out, make 200 bubbles.
         jumpToQuestion(16);
+        engine->renderToScreen();  // the question is drawn, as a player sees it
         auto zeros = d.findText(",000,000");
         ASSERT_EQ(zeros.size(), 1u);
         ASSERT_GT(zeros[0].w, 0);
