@@ -22,7 +22,19 @@ struct Case {
 // Clock seconds, counts, pairs the font kerns, words with a space, a tall accent.
 const Case kCases[] = {{"0:59", 40, true},       {"76", 44, true},       {"10", 25, true},
                        {"1234567890", 33, true}, {"To Avoid", 30, true}, {"Well done", 52, true},
-                       {"LOL", 17, true},        {"x", 120, true},       {"Wäit, Á", 52, false}};
+                       {"LOL", 17, true},        {"x", 120, true},       {"Wäit, Á", 52, false},
+                       {"10", 480, true}};
+
+// The bytes of the glyphs' ink boxes (from the font's metrics, a pixel of anti-aliasing round each).
+size_t inkBytes(TTF_Font* font, const char* digits) {
+    size_t sum = 0;
+    for (const char* c = digits; *c; ++c) {
+        int minX = 0, maxX = 0, minY = 0, maxY = 0;
+        if (TTF_GlyphMetrics32(font, static_cast<Uint32>(*c), &minX, &maxX, &minY, &maxY, nullptr) == 0)
+            sum += static_cast<size_t>(maxX - minX + 2) * static_cast<size_t>(maxY - minY + 2);
+    }
+    return sum;
+}
 
 Uint8 alphaAt(SDL_Surface* s, int x, int y) {
     if (x >= s->w || y >= s->h) return 0;
@@ -85,4 +97,37 @@ TEST_F(GameTest, AChangingTextWritesIntoTheRasterItHas) {
         EXPECT_GT(clock.width(), 0);
     }
     EXPECT_NEAR(clock.width(), eng::Text("0", bw::TEXT, 24).width(), 1.0);
+}
+
+// A big count keeps a byte a pixel of each digit's ink (and one block's room to spare); a text that tweens its size through many pixel
+// sizes leaves the atlas within its bound.
+TEST_F(GameTest, TheGlyphAtlasKeepsEachGlyphsInkWithinItsBound) {
+    const char* digits = "0123456789";
+    eng::GlyphAtlas atlas;
+    for (int px : {40, 160, 480}) {
+        SCOPED_TRACE(px);
+        atlas.clear();
+        TTF_Font* font = engine->fonts.get(bw::TEXT, px);
+        ASSERT_TRUE(font);
+        SDL_Surface* s = nullptr;
+        int w = 0, h = 0;
+        ASSERT_TRUE(atlas.compose(font, nullptr, digits, s, w, h));
+        EXPECT_GT(atlas.bytes(), 0u);
+        EXPECT_LE(atlas.bytes(), inkBytes(font, digits) + eng::GlyphAtlas::kBlock);
+        SDL_FreeSurface(s);
+    }
+    bool startedAfresh = false;
+    size_t before = 0;
+    for (int px = 100; px <= 400; px += 10) {
+        TTF_Font* font = engine->fonts.get(bw::TEXT, px);
+        ASSERT_TRUE(font);
+        SDL_Surface* s = nullptr;
+        int w = 0, h = 0;
+        ASSERT_TRUE(atlas.compose(font, nullptr, digits, s, w, h));
+        EXPECT_LE(atlas.bytes(), eng::GlyphAtlas::kByteLimit + inkBytes(font, digits) + eng::GlyphAtlas::kBlock) << px;
+        startedAfresh = startedAfresh || atlas.bytes() < before;
+        before = atlas.bytes();
+        SDL_FreeSurface(s);
+    }
+    EXPECT_TRUE(startedAfresh);
 }

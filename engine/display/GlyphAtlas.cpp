@@ -55,6 +55,50 @@ bool GlyphAtlas::suits(const std::string& utf8) {
     return utf8.find('\n') == std::string::npos && utf8.find('\r') == std::string::npos;
 }
 
+void GlyphAtlas::keepCoverage(Glyph& g, SDL_Surface* drawn) {
+    g.lineH = drawn->h;
+    auto alpha = [drawn](int x, int y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(drawn->pixels) + y * drawn->pitch);
+        return static_cast<uint8_t>(row[x] >> 24);
+    };
+    int x0 = drawn->w, x1 = 0, y0 = drawn->h, y1 = 0;
+    for (int y = 0; y < drawn->h; ++y)
+        for (int x = 0; x < drawn->w; ++x)
+            if (alpha(x, y)) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x + 1);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y + 1);
+            }
+    if (x0 >= x1) return;  // no ink
+    g.inkX = x0;
+    g.inkY = y0;
+    g.inkW = x1 - x0;
+    g.inkH = y1 - y0;
+    uint8_t* coverage = room(static_cast<size_t>(g.inkW) * static_cast<size_t>(g.inkH));
+    for (int y = 0; y < g.inkH; ++y)
+        for (int x = 0; x < g.inkW; ++x) coverage[static_cast<size_t>(y) * g.inkW + x] = alpha(x0 + x, y0 + y);
+    g.coverage = coverage;
+}
+
+uint8_t* GlyphAtlas::room(size_t n) {
+    if (n > kBlock / 4) {  // a big glyph has a block of its own, before the shared one
+        auto own = std::make_unique<uint8_t[]>(n);
+        uint8_t* p = own.get();
+        blocks_.insert(blockLeft_ > 0 ? blocks_.end() - 1 : blocks_.end(), std::move(own));
+        bytes_ += n;
+        return p;
+    }
+    if (n > blockLeft_) {
+        blocks_.push_back(std::make_unique<uint8_t[]>(kBlock));
+        blockLeft_ = kBlock;
+        bytes_ += kBlock;
+    }
+    uint8_t* p = blocks_.back().get() + (kBlock - blockLeft_);
+    blockLeft_ -= n;
+    return p;
+}
+
 const GlyphAtlas::Glyph* GlyphAtlas::glyph(TTF_Font* font, TTF_Font* fine, uint32_t cp) {
     uint64_t key = keyOf(font, cp);
     auto it = glyphs_.find(key);
@@ -70,11 +114,15 @@ const GlyphAtlas::Glyph* GlyphAtlas::glyph(TTF_Font* font, TTF_Font* fine, uint3
     if (int a = 0; fine && TTF_GlyphMetrics32(fine, cp, nullptr, nullptr, nullptr, nullptr, &a) == 0) g.advance = a;
     if (cp != ' ' && cp != 0xA0) {
         SDL_Color white{255, 255, 255, 255};
-        g.surface = TTF_RenderGlyph32_Blended(font, cp, white);
-        if (g.surface && g.surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
-            SDL_Surface* c = SDL_ConvertSurfaceFormat(g.surface, SDL_PIXELFORMAT_ARGB8888, 0);
-            SDL_FreeSurface(g.surface);
-            g.surface = c;
+        SDL_Surface* drawn = TTF_RenderGlyph32_Blended(font, cp, white);
+        if (drawn && drawn->format->format != SDL_PIXELFORMAT_ARGB8888) {
+            SDL_Surface* c = SDL_ConvertSurfaceFormat(drawn, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(drawn);
+            drawn = c;
+        }
+        if (drawn) {
+            keepCoverage(g, drawn);
+            SDL_FreeSurface(drawn);
         }
         // SDL_ttf moves a glyph that reaches left of its pen position right, into its surface.
         g.originX = std::max(0, -g.minX);
@@ -112,6 +160,7 @@ int GlyphAtlas::kerning(TTF_Font* font, TTF_Font* fine, uint32_t a, uint32_t b) 
 bool GlyphAtlas::compose(TTF_Font* font, TTF_Font* fine, const std::string& utf8, SDL_Surface*& surface, int& w,
                          int& h) {
     if (!font) return false;
+    if (bytes_ > kByteLimit) clear();
     auto kerning = [&](uint32_t a, uint32_t b) { return this->kerning(font, fine, a, b); };
     // Whole pixels of a pen position in 64ths (SDL_ttf floors).
     auto px = [](int fine64) { return fine64 >= 0 ? fine64 / kFine : -((-fine64 + kFine - 1) / kFine); };
@@ -136,7 +185,7 @@ bool GlyphAtlas::compose(TTF_Font* font, TTF_Font* fine, const std::string& utf8
     // taller: such texts keep the whole-string raster.
     for (size_t i = 0; i < utf8.size();) {
         const Glyph* g = glyph(font, fine, nextCodePoint(utf8, i));
-        if (g->surface && g->surface->h != h) return false;
+        if (g->lineH && g->lineH != h) return false;
     }
     if (!surface || surface->w < w || surface->h < h) {
         // Room to grow, so that a count that gains a digit or a longer word does not make a new one.
@@ -161,15 +210,15 @@ bool GlyphAtlas::compose(TTF_Font* font, TTF_Font* fine, const std::string& utf8
         prev = cp;
         int x0 = px(pen) - left - g->originX;
         pen += g->advance;
-        SDL_Surface* gs = g->surface;
-        if (!gs) continue;
-        int rows = std::min(gs->h, surface->h);
-        int from = std::max(0, -x0), to = std::min(gs->w, surface->w - x0);
+        if (!g->coverage) continue;
+        x0 += g->inkX;
+        int rows = std::min(g->inkH, surface->h - g->inkY);
+        int from = std::max(0, -x0), to = std::min(g->inkW, surface->w - x0);
         for (int y = 0; y < rows; ++y) {
-            auto* src = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(gs->pixels) + y * gs->pitch);
-            auto* dst = reinterpret_cast<Uint32*>(base + y * surface->pitch) + x0;
+            const uint8_t* src = g->coverage + static_cast<size_t>(y) * g->inkW;
+            auto* dst = reinterpret_cast<Uint32*>(base + (g->inkY + y) * surface->pitch) + x0;
             for (int x = from; x < to; ++x) {
-                Uint32 a = src[x] >> 24;
+                Uint32 a = src[x];
                 if (a > (dst[x] >> 24)) dst[x] = (a << 24) | 0x00FFFFFFu;
             }
         }
@@ -178,9 +227,10 @@ bool GlyphAtlas::compose(TTF_Font* font, TTF_Font* fine, const std::string& utf8
 }
 
 void GlyphAtlas::clear() {
-    for (auto& [k, g] : glyphs_)
-        if (g.surface) SDL_FreeSurface(g.surface);
     glyphs_.clear();
+    blocks_.clear();
+    blockLeft_ = 0;
+    bytes_ = 0;
     missing_.clear();
     kerning_.clear();
 }
