@@ -91,9 +91,9 @@ void ImageCache::clear() {
     bytes_ = 0;
 }
 
-// Lets go of the pictures drawn longest ago until the cache is within its bound.
-void ImageCache::trim() {
-    while (bytes_ > byteLimit_) {
+// Lets go of the pictures drawn longest ago until the cache holds at most `bound` bytes.
+void ImageCache::trim(size_t bound) {
+    while (bytes_ > bound) {
         auto oldest = entries_.end();
         for (auto it = entries_.begin(); it != entries_.end(); ++it)
             if (it->second->bytes > 0 && it->second->drawn < frame_ &&
@@ -116,8 +116,8 @@ ImageEntry* ImageCache::get(const std::string& file) {
     const std::string path = pathOf(file);
     bool refused = false;
     long hw = 0, hh = 0;
+    std::string kind;
     if (outsideFile(file) && fileExists(path)) {
-        std::string kind;
         if (!headerSize(path, hw, hh, kind)) {
             std::fprintf(stderr, "refusing picture %s: not a PNG or JPEG file\n", file.c_str());
             refused = true;
@@ -127,6 +127,10 @@ ImageEntry* ImageCache::get(const std::string& file) {
             refused = true;
         }
     }
+    // Room for the new picture is made before it is decoded: the cache's bound holds at its peak, not
+    // only after it (a picture's decoding briefly takes about twice what the picture keeps).
+    if (long w = 0, h = 0; !refused && headerSize(path, w, h, kind) && w > 0 && h > 0)
+        trim(byteLimit_ - std::min(byteLimit_, static_cast<size_t>(w) * static_cast<size_t>(h) * 4));
     SDL_Surface* s = !refused && fileExists(path) ? IMG_Load(path.c_str()) : nullptr;
     if (s && outsideFile(file) && (s->w != hw || s->h != hh)) {
         std::fprintf(stderr, "refusing picture %s: it decodes to another size than its header gives\n", file.c_str());
@@ -138,8 +142,13 @@ ImageEntry* ImageCache::get(const std::string& file) {
         e->missing = true;
         if (!refused) std::fprintf(stderr, "missing image %s (drawn as an outlined box)\n", file.c_str());
     } else {
-        SDL_Surface* conv = s;  // most PNG files decode to this format already: no second copy
-        if (s->format->format != SDL_PIXELFORMAT_ABGR8888) {
+        // A picture without alpha (a JPEG, an opaque PNG) stays as it decoded, three bytes a pixel: its
+        // texture is converted from it directly, with no full-size copy in between. Most other PNG files
+        // decode to ABGR8888 already.
+        bool alphaless = s->format->Amask == 0 && s->format->BytesPerPixel >= 3 &&
+                         !SDL_ISPIXELFORMAT_INDEXED(s->format->format) && !SDL_HasColorKey(s);
+        SDL_Surface* conv = s;
+        if (!alphaless && s->format->format != SDL_PIXELFORMAT_ABGR8888) {
             conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
             SDL_FreeSurface(s);
         }
@@ -147,7 +156,8 @@ ImageEntry* ImageCache::get(const std::string& file) {
         e->pw = conv ? conv->w : 0;
         e->ph = conv ? conv->h : 0;
         if (!conv) e->missing = true;
-        if (conv) {
+        if (conv && alphaless) e->opaque = true;
+        if (conv && !alphaless) {
             // ABGR8888 keeps alpha in the fourth byte of each pixel in memory.
             bool opaque = true;
             SDL_LockSurface(conv);
@@ -168,7 +178,7 @@ ImageEntry* ImageCache::get(const std::string& file) {
     bytes_ += e->bytes;
     auto* raw = e.get();
     entries_.emplace(file, std::move(e));
-    trim();
+    trim(byteLimit_);
     return raw;
 }
 
@@ -189,45 +199,75 @@ SDL_Texture* ImageCache::pixelatedTexture(const std::string& file, ImageEntry& e
     if (!renderer_ || e.missing || block <= 1) return texture(e);
     auto it = e.pixelated.find(block);
     if (it != e.pixelated.end()) return it->second;
-    if (!e.surface) {
-        SDL_Surface* s = IMG_Load(pathOf(file).c_str());
-        if (!s) return texture(e);
-        e.surface = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
-        SDL_FreeSurface(s);
-        if (!e.surface) return texture(e);
-        if (e.surface->w != e.pw || e.surface->h != e.ph) {  // the file changed since it was first read
-            SDL_FreeSurface(e.surface);
-            e.surface = nullptr;
-            return texture(e);
+    // The picture's pixels: a software renderer hands out its texture's in place, so no second copy of
+    // the whole picture is kept beside it. Elsewhere the file is decoded again and kept (and counted)
+    // for the next block size.
+    SDL_Texture* whole = texture(e);
+    PixelsIn src;
+    bool locked = false;
+    if (!e.surface && whole && isSoftware(renderer_)) {
+        void* pixels = nullptr;
+        if (SDL_QueryTexture(whole, &src.format, nullptr, &src.w, &src.h) == 0 &&
+            SDL_LockTexture(whole, nullptr, &pixels, &src.pitch) == 0) {
+            src.pixels = pixels;
+            locked = true;
         }
     }
-    // Average each block of source pixels into one, then draw the small picture with nearest sampling.
-    int bw = (e.pw + block - 1) / block, bh = (e.ph + block - 1) / block;
-    SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, bw, bh, 32, SDL_PIXELFORMAT_ABGR8888);
-    if (!small) return texture(e);
-    SDL_LockSurface(e.surface);
-    const auto* src = static_cast<const Uint8*>(e.surface->pixels);
+    if (!locked) {
+        if (!e.surface) {
+            SDL_Surface* s = IMG_Load(pathOf(file).c_str());
+            if (!s) return whole;
+            e.surface = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
+            SDL_FreeSurface(s);
+            if (!e.surface) return whole;
+            if (e.surface->w != e.pw || e.surface->h != e.ph) {  // the file changed since it was first read
+                SDL_FreeSurface(e.surface);
+                e.surface = nullptr;
+                return whole;
+            }
+            e.bytes += static_cast<size_t>(e.pw) * static_cast<size_t>(e.ph) * 4;
+            bytes_ += static_cast<size_t>(e.pw) * static_cast<size_t>(e.ph) * 4;
+        }
+        src = PixelsIn{e.surface->pixels, e.surface->w, e.surface->h, e.surface->pitch, e.surface->format->format};
+    }
+    SDL_Texture* t = pixelated(src, block);
+    if (locked) SDL_UnlockTexture(whole);
+    if (!t) return whole;
+    e.pixelated[block] = t;
+    int tw = 0, th = 0;
+    SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
+    e.bytes += static_cast<size_t>(tw) * static_cast<size_t>(th) * 4;
+    bytes_ += static_cast<size_t>(tw) * static_cast<size_t>(th) * 4;
+    trim(byteLimit_);  // never this picture: it is drawn in this frame
+    return t;
+}
+
+// Averages each block of source pixels into one (every byte by itself: any 32-bit layout), for a small
+// picture drawn with nearest sampling.
+SDL_Texture* ImageCache::pixelated(const PixelsIn& src, int block) {
+    int bw = (src.w + block - 1) / block, bh = (src.h + block - 1) / block;
+    SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, bw, bh, 32, src.format);
+    if (!small) return nullptr;
+    const auto* from = static_cast<const Uint8*>(src.pixels);
     auto* dst = static_cast<Uint8*>(small->pixels);
     for (int by = 0; by < bh; ++by)
         for (int bx = 0; bx < bw; ++bx) {
             unsigned sum[4] = {0, 0, 0, 0}, n = 0;
-            for (int y = by * block; y < std::min(e.ph, (by + 1) * block); ++y)
-                for (int x = bx * block; x < std::min(e.pw, (bx + 1) * block); ++x) {
-                    const Uint8* p = src + y * e.surface->pitch + x * 4;
+            for (int y = by * block; y < std::min(src.h, (by + 1) * block); ++y)
+                for (int x = bx * block; x < std::min(src.w, (bx + 1) * block); ++x) {
+                    const Uint8* p = from + y * src.pitch + x * 4;
                     for (int c = 0; c < 4; ++c) sum[c] += p[c];
                     ++n;
                 }
             Uint8* q = dst + by * small->pitch + bx * 4;
             for (int c = 0; c < 4; ++c) q[c] = static_cast<Uint8>(n ? sum[c] / n : 0);
         }
-    SDL_UnlockSurface(e.surface);
     SDL_Texture* t = readableTexture(renderer_, small);
     SDL_FreeSurface(small);
     if (t) {
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
     }
-    e.pixelated[block] = t;
     return t;
 }
 

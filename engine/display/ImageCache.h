@@ -16,6 +16,8 @@
 
 namespace eng {
 
+struct PixelsIn;
+
 struct ImageEntry {
     SDL_Surface* surface = nullptr;  // kept until a texture exists (headless keeps it for shots)
     SDL_Texture* texture = nullptr;
@@ -46,7 +48,8 @@ public:
 
 private:
     std::string pathOf(const std::string& file) const;
-    void trim();
+    void trim(size_t bound);
+    SDL_Texture* pixelated(const PixelsIn& src, int block);
     static void release(ImageEntry& e);
     std::unordered_map<std::string, std::unique_ptr<ImageEntry>> entries_;
     double k_ = 1;
