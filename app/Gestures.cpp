@@ -216,21 +216,14 @@ Steps pose(eng::Pose p, double gx, double gy, double gz) {
 Steps type(const std::string& text) {
     return once([text] {
         trace("type " + text);
-        eng::KeyEvent ke;
-        ke.text = text;
-        eng::engine().keys.emit(ke);
+        eng::engine().typeText(text);
     });
 }
 
 Steps key(const std::string& name) {
     return once([name] {
         trace("key " + name);
-        eng::KeyEvent ke;
-        ke.name = name;
-        ke.down = true;
-        eng::engine().keys.emit(ke);
-        ke.down = false;
-        eng::engine().keys.emit(ke);
+        eng::engine().pressKey(name);
     });
 }
 

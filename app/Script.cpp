@@ -481,7 +481,7 @@ Steps start(ScriptRun::State& st, const std::string& raw) {
         need(w, 2, "alert N");
         int n = whole(w[1], "button");
         if (!e.alerts.open()) throw Failure{1, "expected an open alert, found none"};
-        if (!e.alerts.answer(n)) throw Failure{2, "the alert has no button " + w[1]};
+        if (!e.answerAlert(n)) throw Failure{2, "the alert has no button " + w[1]};
         return gesture::wait(1000.0 / 60);
     }
     if (c == "suspend" || c == "resume") {

@@ -200,6 +200,12 @@ bool Engine::init(const EngineConfig& cfg) {
     g_engine = this;
     initialised_ = true;
 #ifdef __EMSCRIPTEN__
+    // The page hears touches, the mouse and keys and queues them (takePageInput); SDL hears them on the
+    // canvas too and would deliver every one a second time. From SDL only the window's events count.
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEMOTION, SDL_MOUSEWHEEL, SDL_FINGERDOWN,
+                        SDL_FINGERUP, SDL_FINGERMOTION, SDL_MULTIGESTURE, SDL_KEYDOWN, SDL_KEYUP, SDL_TEXTINPUT,
+                        SDL_TEXTEDITING})
+        SDL_EventState(type, SDL_IGNORE);
     web::start(cfg.headless);
 #endif
     return true;
@@ -253,6 +259,39 @@ void Engine::touch(TouchEvent::Phase phase, double x, double y, int id) {
     if (web::automation()) return web::sendTouch(screen_, phase, x, y, id);
 #endif
     touches.dispatch(phase, x, y, id);
+}
+
+void Engine::typeText(const std::string& text) {
+#ifdef __EMSCRIPTEN__
+    if (web::automation() && web::fieldShown()) return web::sendTyping(text);
+#endif
+    KeyEvent ke;
+    ke.text = text;
+    keys.emit(ke);
+}
+
+void Engine::pressKey(const std::string& name) {
+#ifdef __EMSCRIPTEN__
+    if (web::automation() && web::fieldShown()) return web::sendKey(name);
+#endif
+    KeyEvent ke;
+    ke.name = name;
+    ke.down = true;
+    keys.emit(ke);
+    ke.down = false;
+    keys.emit(ke);
+}
+
+bool Engine::answerAlert(int n) {
+    const Alert* a = alerts.current();
+    if (!a || n < 1 || n > static_cast<int>(a->buttons.size())) return false;
+#ifdef __EMSCRIPTEN__
+    if (web::automation()) {
+        web::sendAlertAnswer(n);
+        return true;
+    }
+#endif
+    return alerts.answer(n);
 }
 
 void Engine::setPose(Pose p, double gx, double gy, double gz) {
@@ -311,6 +350,8 @@ void Engine::frame() {
         running_.clear();
     }
 #ifdef __EMSCRIPTEN__
+    // The window's events (the page resized, the phone turned), in a script's frames as in a player's.
+    pollEvents();
     // A script's input since the last frame comes back from the browser as the page's.
     if (web::automation()) web::deliverSent();
     // The browser's readings stand for the sensor's: the latest again in a frame that brought none.
@@ -553,12 +594,7 @@ bool Engine::takePageInput() {
 void Engine::runWindow() {
 #ifdef __EMSCRIPTEN__
     web::runLoop(
-        [](void* self) {
-            auto* e = static_cast<Engine*>(self);
-            SDL_Event ev;
-            while (SDL_PollEvent(&ev)) e->handleSdlEvent(ev);
-            e->frame();
-        },
+        [](void* self) { static_cast<Engine*>(self)->frame(); },  // the frame polls the window's events
         this);
     return;
 #endif

@@ -91,6 +91,14 @@ public:
     // Touch in content units of the screen as the player sees it. (In a page that runs a script, the
     // touch goes out to the browser and comes back as a real input event at the next frame.)
     void touch(TouchEvent::Phase phase, double x, double y, int id = 0);
+    // Typing and a key pressed and released, for the text field that has the keyboard. (In a page that
+    // runs a script while the page's own text field is shown, they are typed into that field through
+    // the browser, as a phone's keyboard types, and come back from it at the next frame.)
+    void typeText(const std::string& text);
+    void pressKey(const std::string& name);
+    // Answers the open alert with its n-th button (from 1); false when none is open or it has no such
+    // button. (In a page that runs a script, the button the page drew is touched through the browser.)
+    bool answerAlert(int n);
 
     GroupPtr stage;
     Scheduler sched;

@@ -1,12 +1,17 @@
 // The browser's side of a script's input, for tools/web-run and tools/web-bench: touches as the
-// DevTools protocol's mouse, motion as its virtual accelerometer.
+// DevTools protocol's mouse or, on a touch screen, its touch events (every finger down in each event,
+// as a phone sends them), motion as its virtual accelerometer, typing and keys as its keyboard into
+// the page's focused text field, and the answer to an alert as a touch on the button the page drew.
 'use strict';
 const motion = require('../../web/motion.js');
 
-// The browser's side of a script's input.
-function makeDriver(page, cdp) {
-  let buttons = 0;
+// The names a script gives keys, as the browser's keyboard names them.
+const KEYS = { Return: 'Enter', BackSpace: 'Backspace', Escape: 'Escape', Space: ' ' };
+
+// `touch`: the page is a touch screen, fingers are touch events. `ratio`: device pixels per CSS pixel.
+function makeDriver(page, cdp, { touch = false, ratio = 1 } = {}) {
   let lastShake = 0;
+  const fingers = new Map();  // the script's touch id -> where that finger is, in CSS pixels
   const seen = (reading) => page.waitForFunction((r) => {
     const last = window.Module.bwPage.lastReading;
     // Browsers round readings to a tenth of a m/s^2.
@@ -21,16 +26,31 @@ function makeDriver(page, cdp) {
     await cdp.send('Emulation.setSensorOverrideReadings', { type: 'accelerometer', reading: { xyz: { x: r[0], y: r[1], z: r[2] } } });
     await seen(r);
   };
+  const points = () => [...fingers].map(([id, p]) => ({ x: p.x, y: p.y, id, radiusX: 4, radiusY: 4, force: 1 }));
+  // One finger's phase at (x, y) CSS pixels.
+  const finger = async (phase, id, x, y) => {
+    if (!touch) {
+      const type = phase === 'down' ? 'mousePressed' : phase === 'up' ? 'mouseReleased' : 'mouseMoved';
+      return cdp.send('Input.dispatchMouseEvent', {
+        type, x, y, button: 'left', buttons: phase === 'up' ? 0 : 1, clickCount: 1,
+      });
+    }
+    if (phase === 'up') {
+      // The fingers still down stay in the event; the one that lifted is left out.
+      fingers.delete(id);
+      return cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: points() });
+    }
+    const began = !fingers.has(id);
+    fingers.set(id, { x, y });
+    return cdp.send('Input.dispatchTouchEvent', { type: began ? 'touchStart' : 'touchMove', touchPoints: points() });
+  };
   return {
+    finger,
     async send(msg) {
       if (process.env.BW_WEB_RUN_DEBUG) process.stderr.write(`[send] ${JSON.stringify(msg)}\n`);
       if (msg.kind === 'touch') {
-        // The device screen is the whole viewport at one CSS pixel a device pixel.
-        const type = msg.phase === 'down' ? 'mousePressed' : msg.phase === 'up' ? 'mouseReleased' : 'mouseMoved';
-        buttons = msg.phase === 'up' ? 0 : 1;
-        await cdp.send('Input.dispatchMouseEvent', {
-          type, x: msg.x, y: msg.y, button: 'left', buttons: msg.phase === 'up' ? 0 : buttons, clickCount: 1,
-        });
+        // The game sends device pixels of the screen, which fills the viewport.
+        await finger(msg.phase, msg.id, msg.x / ratio, msg.y / ratio);
       } else if (msg.kind === 'motion') {
         await read(msg.g);
       } else if (msg.kind === 'shake') {
@@ -45,6 +65,23 @@ function makeDriver(page, cdp) {
           await read(msg.g);
         }
         lastShake = Date.now();
+      } else if (msg.kind === 'type') {
+        await page.keyboard.type(msg.text);
+      } else if (msg.kind === 'key') {
+        await page.keyboard.press(KEYS[msg.name] || msg.name);
+      } else if (msg.kind === 'alert') {
+        const box = await page.evaluate((n) => {
+          const b = document.querySelectorAll('#bw-alert .bw-alert-buttons button')[n - 1];
+          if (!b) return null;
+          const r = b.getBoundingClientRect();
+          return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+        }, msg.button);
+        if (!box) throw new Error(`the page shows no alert with a button ${msg.button}`);
+        await finger('down', 99, box.x, box.y);
+        await finger('up', 99, box.x, box.y);
+        // The button answers on its click, which a touch screen makes of the tap a moment later.
+        await page.waitForFunction(() => !document.getElementById('bw-alert'), null, { polling: 5, timeout: 5000 })
+          .catch(() => { throw new Error(`the page's alert did not take the touch on its button ${msg.button}`); });
       }
     },
   };

@@ -48,11 +48,30 @@ std::string g_sent;  // the script's input since the last frame, as a JSON list
 char g_text[1024];
 int g_alertShown = 0;     // the engine's count of alerts shown when the page last drew one
 bool g_alertOnPage = false;
+bool g_fieldShown = false;  // the page's text field, as the last frame left it
 
 std::string num(double v) {
     char b[40];
     std::snprintf(b, sizeof b, "%.17g", std::isfinite(v) ? v : 0.0);
     return b;
+}
+
+// A JSON string: quotes, backslashes and control characters escaped; other bytes (UTF-8) as they are.
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\u%04x", c);
+            out += b;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
 }
 
 void hold(const std::string& json) { g_sent += (g_sent.empty() ? "" : ",") + json; }
@@ -122,6 +141,7 @@ void endFrame(Engine& engine) {
     } else {
         bw_web_field(0, 0, 0, 0, 0, 0, 0, "");
     }
+    g_fieldShown = field && engine.sdlRenderer();
     // The engine's open alert, drawn by the page once; taken away once it is answered (by the page's
     // button or a script).
     const Alert* a = engine.alerts.current();
@@ -159,6 +179,14 @@ void sendMotion(double gx, double gy, double gz) {
 void sendShake(double gx, double gy, double gz) {
     hold("{\"kind\":\"shake\",\"g\":[" + num(gx) + "," + num(gy) + "," + num(gz) + "]}");
 }
+
+bool fieldShown() { return g_fieldShown; }
+
+void sendTyping(const std::string& text) { hold("{\"kind\":\"type\",\"text\":" + quoted(text) + "}"); }
+
+void sendKey(const std::string& name) { hold("{\"kind\":\"key\",\"name\":" + quoted(name) + "}"); }
+
+void sendAlertAnswer(int button) { hold("{\"kind\":\"alert\",\"button\":" + std::to_string(button) + "}"); }
 
 void deliverSent() {
     if (g_realTime) bw_web_automation_pace();

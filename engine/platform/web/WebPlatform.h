@@ -68,6 +68,12 @@ void openInNewTab(const std::string& url);
 void sendTouch(const Screen& screen, TouchEvent::Phase phase, double x, double y, int id);
 void sendMotion(double gx, double gy, double gz);
 void sendShake(double gx, double gy, double gz);
+// While the page's text field is shown, a script's typing and keys are typed into it through the
+// browser; the answer to an alert is a touch on the button the page drew.
+bool fieldShown();
+void sendTyping(const std::string& text);
+void sendKey(const std::string& name);
+void sendAlertAnswer(int button);
 void deliverSent();
 
 // The browser's frame loop; calls `frame` once per animation frame. Never returns.

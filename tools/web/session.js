@@ -1,0 +1,135 @@
+// One script run against the web build in Debian's headless chromium, for tools/web-run and the
+// browser tests: serves the site, opens the page (a desktop window, or a phone's touch screen), runs
+// the script in the page on the virtual clock with the driver delivering its input as real input
+// events, and gathers the game's answer (status, state, shots) and what went wrong on the page.
+'use strict';
+const crypto = require('crypto');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { execFileSync } = require('child_process');
+const { serveSite, findChromium, chromiumArgs } = require('./browser');
+const { makeDriver } = require('./driver');
+
+// What a phone's page must never do under a finger, read at the end of a run: scroll, zoom, select
+// text or open a context menu that the page did not refuse.
+async function pageMisbehaviour(page) {
+  const p = await page.evaluate(() => ({
+    scroll: [window.scrollX, window.scrollY, document.scrollingElement ? document.scrollingElement.scrollTop : 0],
+    zoom: window.visualViewport ? window.visualViewport.scale : 1,
+    selected: String(window.getSelection ? window.getSelection() : ''),
+    menus: window.bwContextMenus || 0,
+  }));
+  const out = [];
+  if (p.scroll.some((v) => v !== 0)) out.push(`the page scrolled to ${p.scroll.join(', ')}`);
+  if (p.zoom !== 1) out.push(`the page zoomed to ${p.zoom}`);
+  if (p.selected) out.push(`the page selected '${p.selected}'`);
+  if (p.menus) out.push(`the page let ${p.menus} context menu(s) open`);
+  return out;
+}
+
+// o: { site, script, scriptPath, screen: [w, h] in device pixels, seed, platform, dataDir, killAtEnd,
+//      touch (a phone's touch screen), ratio (device pixels per CSS pixel), viewport ([w, h] CSS pixels,
+//      by default the screen), initScript (a function run in the page before it loads, with initArg),
+//      beforeSend(msg, ctx) (called before each input message is delivered), atEnd(ctx) }
+// Returns { status, state, shots: {name: base64}, problems: [text] }; throws when the browser fails.
+async function runInBrowser(o) {
+  const { chromium } = require('./node_modules/playwright-core');
+  const ratio = o.ratio || 1;
+  const viewport = o.viewport || [Math.round(o.screen[0] / ratio), Math.round(o.screen[1] / ratio)];
+  const profile = o.dataDir ? path.resolve(o.dataDir) : fs.mkdtempSync(path.join(os.tmpdir(), 'web-run-'));
+  // Saved games belong to the page's origin: runs with the same profile serve the site at the same
+  // port (one of its own, from the folder's name), so that a second run finds the first one's.
+  const port = o.dataDir ? 20000 + (crypto.createHash('sha256').update(profile).digest().readUInt32BE(0) % 40000) : 0;
+  const server = await serveSite(o.site, { port });
+  fs.mkdirSync(profile, { recursive: true });
+  const problems = [];
+  let result = null;
+  let context;
+  try {
+    context = await chromium.launchPersistentContext(profile, {
+      executablePath: findChromium(),
+      headless: true,
+      args: chromiumArgs(),
+      viewport: { width: viewport[0], height: viewport[1] },
+      deviceScaleFactor: ratio,
+      hasTouch: !!o.touch,
+      isMobile: !!o.touch,
+      permissions: ['accelerometer', 'gyroscope'],
+    });
+    const page = context.pages()[0] || (await context.newPage());
+    await context.route('**/*', (route) => {
+      const url = route.request().url();
+      if (url.startsWith(server.origin + '/') || url.startsWith('data:') || url.startsWith('blob:')) return route.continue();
+      problems.push(`asked for ${url}, which is not on this machine`);
+      return route.abort();
+    });
+    page.on('console', (m) => {
+      if (m.type() === 'error') problems.push(`console error: ${m.text()}`);
+      if (o.onConsole) o.onConsole(m);
+      if (process.env.BW_WEB_RUN_DEBUG) process.stderr.write(`[console ${m.type()}] ${m.text()}\n`);
+    });
+    page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+    const cdp = await context.newCDPSession(page);
+    // The accelerometer is a virtual one, there before the page listens to it.
+    await cdp.send('Emulation.setSensorOverrideEnabled', { enabled: true, type: 'accelerometer' });
+    const driver = makeDriver(page, cdp, { touch: !!o.touch, ratio });
+    const ctx = { page, cdp, driver, server, sent: 0 };
+    const finished = new Promise((resolve) => {
+      page.exposeFunction('bwDriverDone', (r) => { result = r; resolve(); });
+    });
+    await page.exposeFunction('bwDriverSend', async (list) => {
+      for (const msg of list) {
+        if (o.beforeSend) await o.beforeSend(msg, ctx);
+        await driver.send(msg);
+        ctx.sent++;
+      }
+    });
+    await page.exposeFunction('bwDriverOut', (stream, text) => {
+      (stream === 1 ? process.stdout : process.stderr).write(text + '\n');
+    });
+    // Context menus that reached the window without the page refusing them.
+    await page.addInitScript(() => {
+      window.bwContextMenus = 0;
+      window.addEventListener('contextmenu', (e) => { if (!e.defaultPrevented) window.bwContextMenus++; });
+    });
+    if (o.initScript) await page.addInitScript(o.initScript, o.initArg);
+    const config = { screen: o.screen, scriptPath: o.scriptPath, script: o.script, seed: o.seed, platform: o.platform };
+    await page.addInitScript((c) => {
+      window.bwAutomation = Object.assign(c, {
+        send: (m) => window.bwDriverSend(m),
+        stdout: (t) => window.bwDriverOut(1, t),
+        stderr: (t) => window.bwDriverOut(2, t),
+        done: (r) => window.bwDriverDone(r),
+      });
+    }, config);
+    await page.goto(server.origin + '/index.html');
+    await Promise.race([finished, new Promise((_, fail) => page.on('crash', () => fail(new Error('the page crashed'))))]);
+    problems.push(...(await pageMisbehaviour(page)));
+    if (o.atEnd) await o.atEnd(ctx);
+    if (o.killAtEnd) {
+      killChromium();
+    } else {
+      await page.evaluate(() => window.Module.bwPage.storageIdle());
+      await context.close();
+    }
+  } catch (e) {
+    if (!o.killAtEnd && context) await context.close().catch(() => {});
+    throw e;
+  } finally {
+    server.close();
+    if (!o.dataDir) fs.rmSync(profile, { recursive: true, force: true });
+  }
+  return { status: result.status, state: result.state, shots: result.shots, problems };
+}
+
+function killChromium() {
+  // Playwright's chromium is a child of this process.
+  const out = execFileSync('ps', ['-o', 'pid=,comm=', '--ppid', String(process.pid)], { encoding: 'utf8' });
+  for (const line of out.split('\n')) {
+    const [pid, comm] = line.trim().split(/\s+/);
+    if (pid && /chrom/.test(comm || '')) process.kill(Number(pid), 'SIGKILL');
+  }
+}
+
+module.exports = { runInBrowser, pageMisbehaviour };
