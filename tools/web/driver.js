@@ -36,9 +36,10 @@ function makeDriver(page, cdp, { touch = false, ratio = 1 } = {}) {
       });
     }
     if (phase === 'up') {
-      // The fingers still down stay in the event; the one that lifted is left out.
+      // Chromium's touchEnd names the fingers that lift; its touchStart and touchMove name every
+      // finger down (one that is left out lifts).
       fingers.delete(id);
-      return cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: points() });
+      return cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [{ x, y, id, radiusX: 4, radiusY: 4, force: 1 }] });
     }
     const began = !fingers.has(id);
     fingers.set(id, { x, y });

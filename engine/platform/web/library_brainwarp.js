@@ -133,7 +133,8 @@ mergeInto(LibraryManager.library, {
         BW.push(3, [0, p[0], p[1]]);
         BW.gesture();
       });
-      canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
+      // No context menu under a held finger anywhere on the page: the game, its alerts, the turn view.
+      document.addEventListener('contextmenu', function(e) { e.preventDefault(); });
       window.addEventListener('keydown', function(e) {
         if (e.target === BW.field) return;
         if (e.key === 'F11') {

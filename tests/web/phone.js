@@ -1,0 +1,245 @@
+#!/usr/bin/env node
+// The web build as a phone player meets it, in headless chromium with real input through the DevTools
+// protocol (tools/web/session.js): each case is one or a few page loads.
+//   tests/web/phone.js SITE CASE     CASE: touch | turn | storage | field
+// touch    a touch screen at twice the CSS pixels, letterboxed (16:9): fingers as touch events, the
+//          page's alert answered by touching its buttons, a tap while a second finger rests, long
+//          presses and a pinch on the game and on the alert: the page never scrolls, zooms, selects
+//          or opens a context menu.
+// turn     opened upright: the turn view over a paused game; turned, the game takes the landscape's
+//          shape and draws exactly as one started in it; a landscape of another shape too; upright
+//          again in a question, its clock stops and a touch does not reach it.
+// storage  IndexedDB refused (opening it throws, or the request fails): the game plays on in memory,
+//          with a warning in the console and no error.
+// field    the whole mirror run on a phone: question 34's text typed with the keyboard's keys into
+//          the page's field, which is focused, flipped with the stage and where the stage draws it.
+// Exit status: 0 passed, 1 failed, 77 no web build (skipped).
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const { runInBrowser } = require('../../tools/web/session');
+
+const ROOT = path.join(__dirname, '..', '..');
+const SCRIPTS = path.join(ROOT, 'tests', 'scripts');
+const [site, which] = process.argv.slice(2);
+if (!site || !which) {
+  process.stderr.write('usage: tests/web/phone.js SITE touch|turn|storage|field\n');
+  process.exit(2);
+}
+if (!fs.existsSync(path.join(site, 'index.html'))) {
+  process.stdout.write(`no web build in ${site} (make web): skipped\n`);
+  process.exit(77);
+}
+
+const failures = [];
+const check = (ok, what) => { if (!ok) failures.push(what); };
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const script = (name) => ({ scriptPath: `tests/scripts/${name}`, script: fs.readFileSync(path.join(SCRIPTS, name), 'utf8') });
+
+// A run that must end with every expectation held and nothing wrong on the page.
+async function play(label, o) {
+  const r = await runInBrowser({ site, seed: '7', ...o });
+  check(r.status === 0, `${label}: the script ended with status ${r.status}`);
+  for (const p of r.problems) failures.push(`${label}: ${p}`);
+  return r;
+}
+
+// A finger held still for `ms` of real time, long enough for a phone to call it a long press, which
+// opens a context menu or starts a selection. Headless chromium makes neither of a held touch: its
+// mouse asks for both at the same place (the right button; the left one pressed and drawn along).
+async function longPress({ driver, cdp }, x, y, ms = 900) {
+  await driver.finger('down', 70, x, y);
+  await pause(ms);
+  await driver.finger('up', 70, x, y);
+  const mouse = (type, button, at, buttons) =>
+    cdp.send('Input.dispatchMouseEvent', { type, x: at, y, button, buttons, clickCount: 1 });
+  await mouse('mousePressed', 'right', x, 2);
+  await mouse('mouseReleased', 'right', x, 0);
+  await mouse('mousePressed', 'left', x - 10, 1);
+  for (let i = 1; i <= 5; i++) await mouse('mouseMoved', 'left', x - 10 + 20 * i, 1);
+  await mouse('mouseReleased', 'left', x + 90, 0);
+}
+
+// Two fingers that spread apart around (x, y), as a player zooming in.
+async function pinch(driver, x, y) {
+  await driver.finger('down', 71, x - 20, y);
+  await driver.finger('down', 72, x + 20, y);
+  for (let i = 1; i <= 10; i++) {
+    await pause(20);
+    await driver.finger('move', 71, x - 20 - 8 * i, y + i);
+    await driver.finger('move', 72, x + 20 + 8 * i, y - i);
+  }
+  await driver.finger('up', 71, x - 100, y + 10);
+  await driver.finger('up', 72, x + 100, y - 10);
+}
+
+const phone = { touch: true, ratio: 2 };
+
+async function touchCase() {
+  let alerts = 0;
+  let downs = 0;
+  let thumbDown = false;
+  const r = await play('touch', {
+    ...phone, ...script('web_phone_touch.txt'), screen: [1136, 640],
+    async beforeSend(msg, ctx) {
+      const { page, driver } = ctx;
+      if (msg.kind === 'alert' && ++alerts === 1) {
+        // On the page's alert: a long press on its words and a pinch on its panel.
+        const at = await page.evaluate(() => {
+          const r = document.querySelector('#bw-alert p').getBoundingClientRect();
+          return { x: r.left + 20, y: r.top + r.height / 2 };
+        });
+        await longPress(ctx, at.x, at.y);
+        await pinch(driver, at.x + 60, at.y);
+      }
+      if (msg.kind === 'touch' && msg.phase === 'down' && ++downs === 4) {
+        // Before "Play!": a pinch and a long press on the game, then a thumb that stays down.
+        await pinch(driver, 150, 160);
+        await longPress(ctx, 30, 250);
+        await driver.finger('down', 50, 12, 308);
+        thumbDown = true;
+      }
+    },
+    async atEnd({ page }) {
+      check(thumbDown, 'touch: the script never came to the tap made beside a resting finger');
+      check(await page.evaluate(() => !document.getElementById('bw-alert')), 'touch: the page still shows an alert');
+    },
+  });
+  if (r.state) {
+    const s = JSON.parse(r.state);
+    check(s.opened.length === 1, `touch: "Sure!" should hand one address to the opener, not ${JSON.stringify(s.opened)}`);
+    check(s.alert === null, 'touch: an alert is still open in the game');
+  }
+}
+
+// The page's state that turning shows: the turn view, the game paused, the canvas's backing size.
+const turnState = (page) => page.evaluate(() => ({
+  turnView: getComputedStyle(document.getElementById('bw-turn')).display !== 'none',
+  paused: window.Module.bwPage.paused,
+  canvas: [document.getElementById('canvas').width, document.getElementById('canvas').height],
+}));
+
+// The phone's screen becomes w x h CSS pixels, turned as a phone turns (the viewport and the
+// screen's orientation together), and the page has taken it once the canvas has the new size.
+async function turn({ page, cdp }, w, h) {
+  const landscape = w > h;
+  await cdp.send('Emulation.setDeviceMetricsOverride', {
+    width: w, height: h, deviceScaleFactor: 2, mobile: true,
+    screenWidth: w, screenHeight: h,
+    screenOrientation: landscape ? { type: 'landscapePrimary', angle: 90 } : { type: 'portraitPrimary', angle: 0 },
+  });
+  await page.waitForFunction(([cw, ch]) => {
+    const c = document.getElementById('canvas');
+    return c.width === cw && c.height === ch;
+  }, [w * 2, h * 2], { polling: 10, timeout: 5000 })
+    .catch(() => failures.push(`turn: the canvas did not take the screen of ${w}x${h} CSS pixels`));
+}
+
+async function turnCase() {
+  const wide = [640, 320], usual = [568, 320];
+  const turnScript = script('web_phone_turn.txt');
+  // The references stop at the pregame screen: from there on only the turned page is upright again.
+  const head = { ...turnScript, script: turnScript.script.slice(0, turnScript.script.indexOf('tap 240 155')) };
+  const started = await play('turn (started in landscape)', { ...phone, ...head, screen: [usual[0] * 2, usual[1] * 2] });
+  const startedWide = await play('turn (started wide)', { ...phone, ...head, screen: [wide[0] * 2, wide[1] * 2] });
+  let poses = 0, downs = 0;
+  const turned = await play('turn', {
+    ...phone, ...turnScript, screen: [usual[0] * 2, usual[1] * 2], viewport: [usual[1], usual[0]],
+    async beforeSend(msg, ctx) {
+      if (msg.kind === 'motion' && ++poses === 1) {
+        const upright = await turnState(ctx.page);
+        check(upright.turnView, 'turn: opened upright, the page does not ask to turn the phone');
+        check(upright.paused, 'turn: opened upright, the game is not paused');
+        await turn(ctx, ...usual);
+        const after = await turnState(ctx.page);
+        check(!after.turnView && !after.paused, 'turn: turned to landscape, the turn view or the pause stayed');
+      } else if (msg.kind === 'motion' && poses === 2) {
+        await turn(ctx, ...wide);
+      } else if (msg.kind === 'touch' && msg.phase === 'down') {
+        ++downs;
+        if (downs === 4) {
+          await turn(ctx, wide[1], wide[0]);
+          const upright = await turnState(ctx.page);
+          check(upright.turnView && upright.paused, 'turn: upright in a question, no turn view over a paused game');
+        } else if (downs === 5) {
+          await turn(ctx, ...wide);
+          check(!(await turnState(ctx.page)).paused, 'turn: turned back, the game is still paused');
+        }
+      }
+    },
+  });
+  const same = (a, b, name) => {
+    const x = a.shots[`${name}.png`], y = b.shots[`${name}.png`];
+    check(x && y && x === y, `turn: the turned page's ${name}.png differs from the one of a page started in that shape`);
+  };
+  same(turned, started, 'sounds');
+  same(turned, started, 'menu');
+  same(turned, startedWide, 'menu_reshaped');
+  same(turned, startedWide, 'pregame');
+  if (process.env.BW_PHONE_SHOTS) {
+    for (const [label, r] of [['turned', turned], ['started', started], ['wide', startedWide]])
+      for (const [name, b64] of Object.entries(r.shots))
+        fs.writeFileSync(path.join(process.env.BW_PHONE_SHOTS, `${label}-${name}`), Buffer.from(b64, 'base64'));
+  }
+}
+
+async function storageCase() {
+  const refusals = {
+    // Private browsing in some browsers: IndexedDB is there, and opening it throws.
+    throws: () => {
+      IDBFactory.prototype.open = function () { throw new DOMException('refused in private browsing', 'InvalidStateError'); };
+    },
+    // In others the request fails.
+    fails: () => {
+      IDBFactory.prototype.open = function () {
+        const req = { error: new DOMException('refused in private browsing', 'InvalidStateError') };
+        setTimeout(() => { if (req.onerror) req.onerror({ target: req, preventDefault() {} }); }, 0);
+        return req;
+      };
+    },
+  };
+  for (const [how, initScript] of Object.entries(refusals)) {
+    const warnings = [];
+    await play(`storage (${how})`, {
+      ...script('run_normal_01_05.txt'), screen: [480, 320], initScript,
+      onConsole: (m) => { if (m.type() === 'warning') warnings.push(m.text()); },
+    });
+    check(warnings.some((w) => /saved games/.test(w)),
+          `storage (${how}): no warning says the game plays without saved games (${JSON.stringify(warnings)})`);
+  }
+}
+
+async function fieldCase() {
+  let typed = false;
+  await play('field', {
+    ...phone, ...script('whole_run_mirror.txt'), seed: '4242', screen: [960, 640],
+    async beforeSend(msg, { page }) {
+      if (msg.kind !== 'type') return;
+      typed = true;
+      const f = await page.evaluate(() => {
+        const el = document.getElementById('bw-field'), r = el.getBoundingClientRect();
+        return { focused: document.activeElement === el, shown: getComputedStyle(el).display !== 'none',
+                 transform: getComputedStyle(el).transform, box: [r.left, r.top, r.right, r.bottom] };
+      });
+      check(f.shown && f.focused, 'field: the page\'s text field is not shown with the keyboard\'s focus');
+      check(/^matrix\(-1, 0, 0, 1,/.test(f.transform), `field: in a mirror run the field is not flipped (${f.transform})`);
+      // The script tapped the field at (240, 100) in content units: 240, 100 CSS pixels here.
+      check(f.box[0] < 240 && 240 < f.box[2] && f.box[1] < 100 && 100 < f.box[3],
+            `field: the page's field (${f.box.map(Math.round)}) is not where the game draws it`);
+    },
+  });
+  check(typed, 'field: the run typed nothing into the page\'s field');
+}
+
+const cases = { touch: touchCase, turn: turnCase, storage: storageCase, field: fieldCase };
+if (!cases[which]) {
+  process.stderr.write(`phone.js: no case '${which}'\n`);
+  process.exit(2);
+}
+cases[which]().then(() => {
+  for (const f of failures) process.stderr.write(`phone.js ${which}: ${f}\n`);
+  process.exit(failures.length ? 1 : 0);
+}, (e) => {
+  process.stderr.write(`phone.js ${which}: ${e.stack || e}\n`);
+  process.exit(1);
+});
