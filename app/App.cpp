@@ -29,6 +29,16 @@ namespace {
 bool g_running = false;
 eng::GroupPtr g_sceneRoot;
 std::shared_ptr<eng::Rect> g_background;
+
+// The layout's globals: the visible edges of the device screen, and what start-up places by them.
+void takeScreenEdges(const eng::Screen& screen) {
+    minVisibleX = screen.minVisibleX();
+    minVisibleY = screen.minVisibleY();
+    maxVisibleX = screen.maxVisibleX();
+    maxVisibleY = screen.maxVisibleY();
+    bombXPosition = maxVisibleX - 40;
+    bombYPosition = minVisibleY + 90;
+}
 }  // namespace
 
 void startApp(const AppOptions& opts) {
@@ -36,10 +46,7 @@ void startApp(const AppOptions& opts) {
     const auto& screen = e.screen();
 
     // 1. Layout globals and the font.
-    minVisibleX = screen.minVisibleX();
-    minVisibleY = screen.minVisibleY();
-    maxVisibleX = screen.maxVisibleX();
-    maxVisibleY = screen.maxVisibleY();
+    takeScreenEdges(screen);
     TEXT = "Comfortaa Bold";
     // 2. The settings store.
     settings.open(e.documentsDir());
@@ -62,10 +69,13 @@ void startApp(const AppOptions& opts) {
     g_background = eng::newRect(e.stage.get(), WIDTH / 2, HEIGHT / 2, screen.visibleW() + 10, screen.visibleH() + 10);
     g_background->name = "background";
     g_background->gradient = eng::Gradient{eng::Color::rgb255(250, 220, 149), eng::Color::rgb255(234, 201, 136)};
-    // A window that changes shape changes the screen: the background still covers all of it.
+    // A window that changes shape (a phone turned, a page resized) changes the screen: the background
+    // still covers all of it, and every screen built from now on lays out by its edges. The screen on
+    // show keeps its places, its margins filled.
     e.onScreenChange = [] {
         const auto& s = eng::engine().screen();
         if (g_background) g_background->setSize(s.visibleW() + 10, s.visibleH() + 10);
+        takeScreenEdges(s);
     };
     // 6. Push notifications.
     e.pushLog.open(e.documentsDir() + "/notifications.log");
@@ -80,8 +90,6 @@ void startApp(const AppOptions& opts) {
     goldStampCount = 0;
     multChoiceTopY = HEIGHT / 2 - 45;
     multChoiceBottomY = HEIGHT / 2 + 40;
-    bombXPosition = maxVisibleX - 40;
-    bombYPosition = minVisibleY + 90;
     BG_NAME = "background.png";
     BG_WIDTH = 570;
     BG_HEIGHT = 380;

@@ -58,6 +58,8 @@ int framesFor(double ms) {
     return std::max(1, static_cast<int>(frames));
 }
 
+double gestureClock() { return eng::engine().clockMs(); }
+
 void runFrames(int n) {
     for (int i = 0; i < n && !eng::engine().quitRequested(); ++i) eng::engine().frame();
 }
@@ -78,10 +80,10 @@ Steps wait(double ms) {
     // Whole frames of game time: headless exactly framesFor(ms) frames; in a window the same time by
     // the clock, whatever the display's rate.
     const int n = framesFor(ms);
-    const double frame = 1000.0 / 60, end = eng::now() + n * frame;
+    const double frame = 1000.0 / 60, end = gestureClock() + n * frame;
     return [n, frame, end] {
         if (n <= 0) return Tick::Done;
-        return eng::now() + frame >= end - 1e-6 ? Tick::Last : Tick::Again;
+        return gestureClock() + frame >= end - 1e-6 ? Tick::Last : Tick::Again;
     };
 }
 

@@ -50,6 +50,10 @@ void note(const std::string& line);
 Steps then(Steps first, Steps second);
 }  // namespace gesture
 
+// The clock a gesture's waits and a script's deadlines run by: the device's, which goes on while the
+// game is in the background (the game's own clock holds there).
+double gestureClock();
+
 // Plays the steps now: each step, then one frame (the script runner and the test driver).
 void playNow(Steps steps);
 // Runs n frames (fewer if the game is quitting).

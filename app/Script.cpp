@@ -184,14 +184,14 @@ struct ScriptRun::State {
     ScriptResult result;
     double waitLeft = 0;
     int shakes = 0;
-    double waitEnd = -1;  // when the running `wait` ends, on the game clock
+    double waitEnd = -1;  // when the running `wait` ends, on the gesture clock
 };
 
 namespace {
 
 long frameNow() { return eng::engine().frames(); }
-// When `ms` of game time, as whole frames, will have passed (headless exactly that many frames on).
-double deadlineAfter(double ms) { return eng::now() + framesFor(ms) * 1000.0 / 60 - 1e-6; }
+// When `ms`, as whole frames, will have passed (headless exactly that many frames on).
+double deadlineAfter(double ms) { return gestureClock() + framesFor(ms) * 1000.0 / 60 - 1e-6; }
 
 // A position: a coordinate, or a visible edge (left, right, top, bottom) with an optional +N or -N.
 double position(const std::string& s, const char* what) {
@@ -310,7 +310,7 @@ Steps start(ScriptRun::State& st, const std::string& raw) {
     if (c == "wait") {
         need(w, 2, "wait MS");
         double ms = timeMs(w[1]);
-        st.waitEnd = eng::now() + framesFor(ms) * 1000.0 / 60;
+        st.waitEnd = gestureClock() + framesFor(ms) * 1000.0 / 60;
         return gesture::wait(ms);
     }
     if (c == "tap" || c == "down" || c == "move" || c == "up") {
@@ -378,7 +378,7 @@ Steps start(ScriptRun::State& st, const std::string& raw) {
         std::string what = s.describe() + (n != 1 ? " number " + std::to_string(n) : "");
         return [s, n, deadline, what, ms]() -> Tick {
             if (findOne(s, n)) return Tick::Done;
-            if (eng::now() >= deadline)
+            if (gestureClock() >= deadline)
                 throw Failure{1, "expected " + what + " within " + std::to_string(static_cast<long>(ms)) + " ms, found none"};
             return Tick::Again;
         };
@@ -412,7 +412,7 @@ Steps start(ScriptRun::State& st, const std::string& raw) {
                 *deadline = deadlineAfter(ms);
             }
             if (!switcher.inProgress() && switcher.currentName() != scene) return Tick::Done;
-            if (eng::now() >= *deadline) throw Failure{1, "expected " + scene + " to move on, found it still on screen"};
+            if (gestureClock() >= *deadline) throw Failure{1, "expected " + scene + " to move on, found it still on screen"};
             return Tick::Again;
         };
     }
@@ -447,7 +447,7 @@ Steps start(ScriptRun::State& st, const std::string& raw) {
         need(w, 1, "end");
         if (st.blocks.empty()) throw Failure{2, "'end' without a repeat or loop"};
         Block& b = st.blocks.back();
-        bool again = b.loop ? !(sceneLeft(b.scene) || eng::now() >= b.deadline) : --b.left > 0;
+        bool again = b.loop ? !(sceneLeft(b.scene) || gestureClock() >= b.deadline) : --b.left > 0;
         if (!again) {
             st.blocks.pop_back();
             return {};
@@ -587,7 +587,7 @@ const ScriptResult& ScriptRun::result() const { return s_->result; }
 int ScriptRun::shakes() const { return s_->shakes; }
 double ScriptRun::waitLeftMs() const {
     if (!s_->running || s_->waitEnd < 0) return 0;
-    return std::max(0.0, s_->waitEnd - eng::now());
+    return std::max(0.0, s_->waitEnd - gestureClock());
 }
 
 ScriptResult runScriptText(const std::string& text, const std::string& name, const std::string& shotsDir) {

@@ -9,5 +9,11 @@ add_test(NAME web.WholeRunNormalThenSecondVisit
          COMMAND ${BW_WEB_TESTS}/whole_run_and_second_visit.sh ${BW_WEB_SITE})
 add_test(NAME web.WholeRunMirror
          COMMAND ${BW_WEB_TESTS}/run_script.sh ${BW_WEB_SITE} ${BW_SCRIPTS}/whole_run_mirror.txt --seed 4242)
-set_tests_properties(web.WholeRunNormalThenSecondVisit web.WholeRunMirror PROPERTIES
+# A phone (tests/web/phone.js): touch screen, turning, refused storage, the text field of question 34
+# in the whole mirror run played by touch.
+foreach(case touch turn storage field)
+  add_test(NAME web.Phone.${case} COMMAND node ${BW_WEB_TESTS}/phone.js ${BW_WEB_SITE} ${case})
+  list(APPEND BW_PHONE_TESTS web.Phone.${case})
+endforeach()
+set_tests_properties(web.WholeRunNormalThenSecondVisit web.WholeRunMirror ${BW_PHONE_TESTS} PROPERTIES
                      LABELS web SKIP_RETURN_CODE 77 TIMEOUT 600)

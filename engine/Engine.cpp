@@ -337,7 +337,7 @@ void Engine::shake() {
 
 void Engine::frame() {
     ++frames_;
-    double t = cfg_.headless ? frames_ * 1000.0 / 60.0 : static_cast<double>(SDL_GetTicks64() - startTicks_);
+    const double raw = cfg_.headless ? frames_ * 1000.0 / 60.0 : static_cast<double>(SDL_GetTicks64() - startTicks_);
     // Work posted by other threads; nothing to take (the usual case) costs no allocation.
     bool any = false;
     {
@@ -354,13 +354,22 @@ void Engine::frame() {
     pollEvents();
     // A script's input since the last frame comes back from the browser as the page's.
     if (web::automation()) web::deliverSent();
-    // The browser's readings stand for the sensor's: the latest again in a frame that brought none.
-    bool fresh = takePageInput();
-    if (hasPageReading_ && !keyUpsideDown_ && !keyFaceDown_) {
-        if (!fresh) accel.emit(pageReading_);
-    } else
+    const bool fresh = takePageInput();
+    const bool pageMotion = hasPageReading_ && !keyUpsideDown_ && !keyFaceDown_;
+#else
+    const bool pageMotion = false;
 #endif
-    if (pose_ != Pose::None || keyUpsideDown_ || keyFaceDown_) {
+    // Time in the background does not pass for the game, as on a phone (a hidden tab runs no frames at
+    // all, so its suspend and resume may both come in the frame after it).
+    if (system.suspended() || system.suspensions() != seenSuspensions_) heldMs_ += raw - lastRawMs_;
+    seenSuspensions_ = system.suspensions();
+    lastRawMs_ = raw;
+    const double t = raw - heldMs_;
+#ifdef __EMSCRIPTEN__
+    // The browser's readings stand for the sensor's: the latest again in a frame that brought none.
+    if (pageMotion && !fresh) accel.emit(pageReading_);
+#endif
+    if (!pageMotion && (pose_ != Pose::None || keyUpsideDown_ || keyFaceDown_)) {
         AccelEvent e = poseReading();
         e.time = t;
         if (sensor_ && !keyUpsideDown_ && !keyFaceDown_) {
@@ -373,7 +382,7 @@ void Engine::frame() {
         }
         accel.emit(e);
     }
-    sched.step(t);
+    if (!system.suspended()) sched.step(t);
     if (window_) {
         drawIfChanged();
 #ifdef __EMSCRIPTEN__

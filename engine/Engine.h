@@ -56,6 +56,9 @@ public:
 
     // Milliseconds since the application started: virtual (exact 1000/60 per frame) headless.
     double now() const { return sched.now(); }
+    // The device's clock at the last frame: as now(), with the time spent in the background counted
+    // too (a script's waits run by it, so that a script can wait while the game is suspended).
+    double clockMs() const { return lastRawMs_; }
     long frames() const { return frames_; }
 
     // Runs one frame: drains posted work, feeds the held device pose, fires due timers, tweens and
@@ -132,6 +135,9 @@ private:
     bool quit_ = false;
     long frames_ = 0;
     std::uint64_t startTicks_ = 0;
+    double lastRawMs_ = 0;  // the clock before the time spent in the background is taken off
+    double heldMs_ = 0;     // the time spent in the background
+    long seenSuspensions_ = 0;
     Screen screen_;
     std::string dataDir_, tempDir_;
     SDL_Window* window_ = nullptr;

@@ -225,3 +225,20 @@ TEST_F(GameTest, AnAdvanceDuringASwitchIsIgnoredAsAWhole) {
     EXPECT_EQ(bw::questionmanager.getCurrentQuestionNumber(), 3);
     EXPECT_EQ(d.scene(), "Question3");
 }
+
+// In the background (a phone's app switched away, a hidden tab, a phone held upright) no time passes
+// for the game: the run clock holds and a question's timers wait, and both go on once it is back.
+TEST_F(GameTest, InTheBackgroundTheRunClockAndTheQuestionsTimersHold) {
+    jumpToQuestion(5);  // red for 4 s, then yellow for 1 s
+    const int time = bw::getTime();
+    engine->system.emit(eng::SystemEvent::Suspend);
+    d.wait(4500);
+    engine->system.emit(eng::SystemEvent::Resume);
+    d.wait(100);
+    EXPECT_EQ(bw::getTime(), time);
+    d.wait(4000);  // 4.1 s of the question's own time: yellow
+    ASSERT_TRUE(d.tapOn("TrafficLight_yellow.png"));
+    d.wait(100);
+    EXPECT_EQ(question(), 6);
+    EXPECT_EQ(bw::getTime(), time + 4);
+}

@@ -11,6 +11,7 @@
 #include "Harness.h"
 #include "app/App.h"
 #include "engine/Engine.h"
+#include "shell/SceneSwitcher.h"
 
 namespace {
 
@@ -97,5 +98,32 @@ TEST_F(WindowTest, AWindowOfAnotherShapeShowsTheBackdropInItsMarginsNotBlackBars
         EXPECT_GT(m.r, 150) << int(m.r) << "," << int(m.g) << "," << int(m.b);
         EXPECT_GT(m.g, 120);
         SDL_FreeSurface(shot);
+    }
+}
+
+TEST_F(WindowTest, AScreenBuiltAfterTheWindowChangedShapeLaysOutByItsNewEdges) {
+    // The mode screen's back button sits 40 units in from the top right corner of the visible screen:
+    // a window turned into another shape before the screen opens puts it in the corner it has then.
+    struct Case {
+        int w, h;
+        double backX, backY;  // content units
+    } cases[] = {{1136, 640, 484, 40}, {1600, 640, 600, 40}, {1024, 768, 440, 20}};
+    bw::Driver d;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        SDL_SetWindowSize(engine.window(), c.w, c.h);
+        engine.pollEvents();
+        // A window runs on the real clock: the screen before may still be sliding in.
+        bool opened = false;
+        for (int i = 0; i < 300 && !(opened = bw::switcher.gotoScene("pregame")); ++i) {
+            SDL_Delay(10);
+            engine.frame();
+        }
+        ASSERT_TRUE(opened);
+        d.frames(2);
+        auto back = d.imageAt("SquareButton.png");
+        ASSERT_TRUE(back.has_value());
+        EXPECT_NEAR(back->x, c.backX, 0.5);
+        EXPECT_NEAR(back->y, c.backY, 0.5);
     }
 }

@@ -14,6 +14,12 @@ const char* systemEventName(SystemEvent e) {
 }
 
 void SystemEvents::emit(SystemEvent e) {
+    if (e == SystemEvent::Suspend) {
+        suspended_ = true;
+        ++suspensions_;
+    } else if (e == SystemEvent::Resume || e == SystemEvent::Start) {
+        suspended_ = false;
+    }
     auto copy = listeners_;
     for (auto& l : copy) guarded("system event", [&] { l(e); });
 }

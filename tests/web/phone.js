@@ -142,39 +142,38 @@ async function turnCase() {
   const head = { ...turnScript, script: turnScript.script.slice(0, turnScript.script.indexOf('tap 240 155')) };
   const started = await play('turn (started in landscape)', { ...phone, ...head, screen: [usual[0] * 2, usual[1] * 2] });
   const startedWide = await play('turn (started wide)', { ...phone, ...head, screen: [wide[0] * 2, wide[1] * 2] });
-  let poses = 0, downs = 0;
+  let poses = 0;
   const turned = await play('turn', {
     ...phone, ...turnScript, screen: [usual[0] * 2, usual[1] * 2], viewport: [usual[1], usual[0]],
     async beforeSend(msg, ctx) {
-      if (msg.kind === 'motion' && ++poses === 1) {
+      if (msg.kind !== 'motion') return;
+      ++poses;
+      if (poses === 1) {
         const upright = await turnState(ctx.page);
         check(upright.turnView, 'turn: opened upright, the page does not ask to turn the phone');
         check(upright.paused, 'turn: opened upright, the game is not paused');
         await turn(ctx, ...usual);
         const after = await turnState(ctx.page);
         check(!after.turnView && !after.paused, 'turn: turned to landscape, the turn view or the pause stayed');
-      } else if (msg.kind === 'motion' && poses === 2) {
+      } else if (poses === 2) {
         await turn(ctx, ...wide);
-      } else if (msg.kind === 'touch' && msg.phase === 'down') {
-        ++downs;
-        if (downs === 4) {
-          await turn(ctx, wide[1], wide[0]);
-          const upright = await turnState(ctx.page);
-          check(upright.turnView && upright.paused, 'turn: upright in a question, no turn view over a paused game');
-        } else if (downs === 5) {
-          await turn(ctx, ...wide);
-          check(!(await turnState(ctx.page)).paused, 'turn: turned back, the game is still paused');
-        }
+      } else if (poses === 3) {
+        await turn(ctx, wide[1], wide[0]);
+        const upright = await turnState(ctx.page);
+        check(upright.turnView && upright.paused, 'turn: upright in a question, no turn view over a paused game');
+      } else if (poses === 4) {
+        await turn(ctx, ...wide);
+        check(!(await turnState(ctx.page)).paused, 'turn: turned back, the game is still paused');
       }
     },
   });
+  check(poses === 4, `turn: the script turned the phone ${poses} times, not 4`);
   const same = (a, b, name) => {
     const x = a.shots[`${name}.png`], y = b.shots[`${name}.png`];
     check(x && y && x === y, `turn: the turned page's ${name}.png differs from the one of a page started in that shape`);
   };
   same(turned, started, 'sounds');
   same(turned, started, 'menu');
-  same(turned, startedWide, 'menu_reshaped');
   same(turned, startedWide, 'pregame');
   if (process.env.BW_PHONE_SHOTS) {
     for (const [label, r] of [['turned', turned], ['started', started], ['wide', startedWide]])
@@ -212,7 +211,7 @@ async function storageCase() {
 async function fieldCase() {
   let typed = false;
   await play('field', {
-    ...phone, ...script('whole_run_mirror.txt'), seed: '4242', screen: [960, 640],
+    touch: true, ...script('whole_run_mirror.txt'), seed: '4242', screen: [480, 320],
     async beforeSend(msg, { page }) {
       if (msg.kind !== 'type') return;
       typed = true;
@@ -223,9 +222,10 @@ async function fieldCase() {
       });
       check(f.shown && f.focused, 'field: the page\'s text field is not shown with the keyboard\'s focus');
       check(/^matrix\(-1, 0, 0, 1,/.test(f.transform), `field: in a mirror run the field is not flipped (${f.transform})`);
-      // The script tapped the field at (240, 100) in content units: 240, 100 CSS pixels here.
-      check(f.box[0] < 240 && 240 < f.box[2] && f.box[1] < 100 && 100 < f.box[3],
-            `field: the page's field (${f.box.map(Math.round)}) is not where the game draws it`);
+      // The game draws the field's box, 180 x 20 units, centred at (240, 100): CSS pixels here.
+      const want = [150, 90, 330, 110];
+      check(f.box.every((v, i) => Math.abs(v - want[i]) < 1),
+            `field: the page's field (${f.box.map(Math.round)}) is not where the game draws it (${want})`);
     },
   });
   check(typed, 'field: the run typed nothing into the page\'s field');

@@ -129,7 +129,9 @@ void endFrame(Engine& engine) {
         // The field's box on the device screen, then where the device screen letterboxes into the
         // canvas; the page turns canvas pixels into CSS pixels.
         Affine m = field->worldTransform();
-        Point a = m.apply(0, 0), b = m.apply(field->fieldWidth(), field->fieldHeight());
+        // The field's box is centred on its position.
+        const double hw = field->fieldWidth() / 2, hh = field->fieldHeight() / 2;
+        Point a = m.apply(-hw, -hh), b = m.apply(hw, hh);
         const Screen& s = engine.screen();
         int ow = s.pixelW, oh = s.pixelH;
         SDL_GetRendererOutputSize(engine.sdlRenderer(), &ow, &oh);

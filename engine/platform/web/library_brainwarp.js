@@ -238,9 +238,9 @@ mergeInto(LibraryManager.library, {
         else if (BW.idleWaiters) { BW.idleWaiters.forEach(function(w) { w(); }); BW.idleWaiters = null; }
       });
     },
-    // Resolves once everything written so far is in IndexedDB.
+    // Resolves once everything written so far is in IndexedDB (at once where nothing is saved there).
     storageIdle: function() {
-      if (!BW.dirty && !BW.syncing) return Promise.resolve();
+      if (!Module['bwPersistent'] || (!BW.dirty && !BW.syncing)) return Promise.resolve();
       return new Promise(function(resolve) {
         (BW.idleWaiters = BW.idleWaiters || []).push(resolve);
         BW.flush();
