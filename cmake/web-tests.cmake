@@ -10,8 +10,8 @@ add_test(NAME web.WholeRunNormalThenSecondVisit
 add_test(NAME web.WholeRunMirror
          COMMAND ${BW_WEB_TESTS}/run_script.sh ${BW_WEB_SITE} ${BW_SCRIPTS}/whole_run_mirror.txt --seed 4242)
 # A phone (tests/web/phone.js): touch screen, turning, refused storage, the text field of question 34
-# in the whole mirror run played by touch.
-foreach(case touch turn storage field)
+# in the whole mirror run played by touch, the maker's promotion over the browser's fetch.
+foreach(case touch turn storage field promotions)
   add_test(NAME web.Phone.${case} COMMAND node ${BW_WEB_TESTS}/phone.js ${BW_WEB_SITE} ${case})
   list(APPEND BW_PHONE_TESTS web.Phone.${case})
 endforeach()

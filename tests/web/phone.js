@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // The web build as a phone player meets it, in headless chromium with real input through the DevTools
 // protocol (tools/web/session.js): each case is one or a few page loads.
-//   tests/web/phone.js SITE CASE     CASE: touch | turn | storage | field
+//   tests/web/phone.js SITE CASE     CASE: touch | turn | storage | field | promotions
 // touch    a touch screen at twice the CSS pixels, letterboxed (16:9): fingers as touch events, the
 //          page's alert answered by touching its buttons, a tap while a second finger rests, long
 //          presses and a pinch on the game and on the alert: the page never scrolls, zooms, selects
@@ -13,6 +13,8 @@
 //          with a warning in the console and no error.
 // field    the whole mirror run on a phone: question 34's text typed with the keyboard's keys into
 //          the page's field, which is focused, flipped with the stage and where the stage draws it.
+// promotions  the maker's promotion over the browser's fetch, launch after launch: shown from the
+//          second launch on and once, refused when too big, cancelled by a bad answer.
 // Exit status: 0 passed, 1 failed, 77 no web build (skipped).
 'use strict';
 const fs = require('fs');
@@ -23,7 +25,7 @@ const ROOT = path.join(__dirname, '..', '..');
 const SCRIPTS = path.join(ROOT, 'tests', 'scripts');
 const [site, which] = process.argv.slice(2);
 if (!site || !which) {
-  process.stderr.write('usage: tests/web/phone.js SITE touch|turn|storage|field\n');
+  process.stderr.write('usage: tests/web/phone.js SITE touch|turn|storage|field|promotions\n');
   process.exit(2);
 }
 if (!fs.existsSync(path.join(site, 'index.html'))) {
@@ -231,7 +233,138 @@ async function fieldCase() {
   check(typed, 'field: the run typed nothing into the page\'s field');
 }
 
-const cases = { touch: touchCase, turn: turnCase, storage: storageCase, field: fieldCase };
+// A PNG of w x h pixels all of one colour (zlib from Node, the checksums by hand), with `padding`
+// bytes in a chunk of its own that decoders skip.
+function solidPng(w, h, [r, g, b], padding = 0) {
+  const zlib = require('zlib');
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (buf) => {
+    let c = 0xffffffff;
+    for (const byte of buf) c = crcTable[(c ^ byte) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const len = Buffer.alloc(4), sum = Buffer.alloc(4), body = Buffer.concat([Buffer.from(type), data]);
+    len.writeUInt32BE(data.length);
+    sum.writeUInt32BE(crc(body));
+    return Buffer.concat([len, body, sum]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(w, 0);
+  header.writeUInt32BE(h, 4);
+  header.set([8, 2, 0, 0, 0], 8);  // 8 bits, RGB
+  const row = Buffer.alloc(1 + 3 * w);
+  for (let x = 0; x < w; x++) row.set([r, g, b], 1 + 3 * x);
+  const raw = Buffer.concat(Array.from({ length: h }, () => row));
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header),
+                        ...(padding ? [chunk('bwPd', Buffer.alloc(padding))] : []),
+                        chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
+}
+
+// The colour of one pixel of the page as the player sees it (the page's screenshot of it).
+async function pixelAt(page, x, y) {
+  const png = await page.screenshot({ clip: { x, y, width: 1, height: 1 } });
+  let at = 8, idat = [];
+  while (at < png.length) {
+    const len = png.readUInt32BE(at), type = png.toString('ascii', at + 4, at + 8);
+    if (type === 'IDAT') idat.push(png.subarray(at + 8, at + 8 + len));
+    at += 12 + len;
+  }
+  const raw = require('zlib').inflateSync(Buffer.concat(idat));
+  return [raw[1], raw[2], raw[3]];  // one pixel, no neighbour: every filter leaves it as it is
+}
+
+// The maker's promotion over the browser's fetch, as a player meets it (no script: the real clock,
+// the real network code), launch after launch in one profile. The promotion server is the test's own
+// on this machine, standing in for the build's address; nothing else may be asked of anything off it.
+async function promotionsCase() {
+  const http = require('http');
+  const os = require('os');
+  const { chromium } = require('../../tools/web/node_modules/playwright-core');
+  const { serveSite, findChromium, chromiumArgs } = require('../../tools/web/browser');
+  const MAGENTA = [255, 0, 255];
+  const picture = solidPng(700, 350, MAGENTA);
+  let files = {};
+  const asked = [];
+  const promoServer = http.createServer((req, res) => {
+    const name = path.basename(new URL(req.url, 'http://localhost').pathname);
+    asked.push(name);
+    const f = files[name];
+    if (!f || f.status) { res.writeHead(f ? f.status : 404); return res.end(); }
+    res.writeHead(200, { 'Content-Length': f.body.length });
+    res.end(f.body);
+  });
+  await new Promise((resolve) => promoServer.listen(0, '127.0.0.1', resolve));
+  const promoOrigin = `http://127.0.0.1:${promoServer.address().port}`;
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'bw-promotions-'));
+  const server = await serveSite(site);
+  const good = { 'image.png': { body: picture }, 'link.txt': { body: Buffer.from('https://norvane.example/new-game\n') },
+                 'value.txt': { body: Buffer.from(' 7 ') } };
+  const launches = [
+    ['the first launch shows no promotion', good, false],
+    // A picture that would show, but for its 9 MB.
+    ['a picture over the download limit is refused', { ...good, 'image.png': { body: solidPng(700, 350, MAGENTA, 9 << 20) } }, false],
+    ['a link the opener would refuse cancels it', { ...good, 'link.txt': { body: Buffer.from('javascript:alert(1)') } }, false],
+    ['a failed answer cancels it', { ...good, 'value.txt': { status: 500 } }, false],
+    ['a picture that is not one cancels it', { ...good, 'image.png': { body: Buffer.from('<html>not a picture</html>') } }, false],
+    ['a good promotion shows on a later launch', good, true],
+    ['a promotion seen once does not show again', good, false],
+  ];
+  try {
+    for (const [what, served, shows] of launches) {
+      files = served;
+      asked.length = 0;
+      const problems = [];
+      const context = await chromium.launchPersistentContext(profile, {
+        executablePath: findChromium(), headless: true, args: chromiumArgs(),
+        viewport: { width: 480, height: 320 }, deviceScaleFactor: 1,
+      });
+      try {
+        await context.route('**/*', async (route) => {
+          const url = route.request().url();
+          if (url.startsWith(server.origin + '/') || url.startsWith('data:') || url.startsWith('blob:')) return route.continue();
+          if (url.includes('/NorvanePromos/')) {
+            const local = `${promoOrigin}/${path.basename(new URL(url).pathname)}`;
+            return route.fulfill({ response: await route.fetch({ url: local }) });
+          }
+          problems.push(`asked for ${url}, which is not on this machine`);
+          return route.abort();
+        });
+        const page = context.pages()[0] || (await context.newPage());
+        page.on('console', (m) => {
+          // The browser's own line for the server's failed answer, which no page can keep out.
+          if (m.type() === 'error' && !(/^Failed to load resource/.test(m.text()) && m.location().url.includes('/NorvanePromos/')))
+            problems.push(`console error: ${m.text()}`);
+        });
+        page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+        await page.goto(server.origin + '/index.html');
+        await page.waitForFunction(() => window.Module && window.Module.bwPage && window.Module.bwPage.firstFrameMs !== undefined,
+                                   null, { timeout: 30000 });
+        const deadline = Date.now() + 10000;
+        while (asked.length < 3 && Date.now() < deadline) await pause(50);
+        check(asked.length === 3, `promotions, ${what}: the game asked the promotion server for ${JSON.stringify(asked)}`);
+        await pause(1500);  // the picture slides in within a fifth of a second
+        const centre = await pixelAt(page, 240, 160);
+        const shown = centre.every((v, i) => Math.abs(v - MAGENTA[i]) <= 8);
+        check(shown === shows, `promotions, ${what}: the promotion ${shown ? 'shows' : 'does not show'} (${centre})`);
+        await page.evaluate(() => window.Module.bwPage.storageIdle());
+      } finally {
+        await context.close();
+      }
+      for (const p of problems) failures.push(`promotions, ${what}: ${p}`);
+    }
+  } finally {
+    server.close();
+    promoServer.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+const cases = { touch: touchCase, turn: turnCase, storage: storageCase, field: fieldCase, promotions: promotionsCase };
 if (!cases[which]) {
   process.stderr.write(`phone.js: no case '${which}'\n`);
   process.exit(2);
