@@ -34,6 +34,9 @@ Engine* g_engine = nullptr;
 void measureWithCache(const Text& t, double& w, double& h) {
     auto& tc = engine().texts;
     double k = tc.scale();
+    // A text composed from glyphs changes while it is shown: it is composed again now (as cheap as
+    // measuring it, and drawn next anyway).
+    if (auto* had = static_cast<TextRaster*>(t.raster.get()); had && had->glyphs && t.rasterScale == k) tc.current(t);
     if (!t.dirty_ && t.raster && t.rasterScale == k) {
         auto* r = static_cast<TextRaster*>(t.raster.get());
         w = r->pw / k;
@@ -50,6 +53,20 @@ void measureWithCache(const Text& t, double& w, double& h) {
     }
     w = t.measuredW;
     h = t.measuredH;
+}
+
+// From the glyph layout where it can tell, else from the raster a Text of the same properties gets.
+void measureStringWithCache(const std::string& text, const std::string& font, double size, double wrap, Align align,
+                            double& w, double& h) {
+    auto& tc = engine().texts;
+    double k = tc.scale();
+    if (int pw = 0, ph = 0; !text.empty() && tc.measure(text, font, size, wrap, align, pw, ph)) {
+        w = pw / k;
+        h = ph / k;
+        return;
+    }
+    Text probe(text, font, size, wrap, align);
+    measureWithCache(probe, w, h);
 }
 
 void makeDirs(const std::string& path) {
@@ -174,6 +191,7 @@ bool Engine::init(const EngineConfig& cfg) {
         renderer_->setTarget(target_);
     }
     setTextMeasurer(&measureWithCache);
+    setStringMeasurer(&measureStringWithCache);
 
     if (!cfg.dataDir.empty()) {
         dataDir_ = cfg.dataDir;
@@ -242,6 +260,7 @@ void Engine::shutdown() {
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
     setTextMeasurer(nullptr);
+    setStringMeasurer(nullptr);
     IMG_Quit();
     TTF_Quit();
     SDL_Quit();

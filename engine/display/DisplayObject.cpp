@@ -206,8 +206,16 @@ void Text::measure() const { measureText(*this, measuredW, measuredH); }
 
 namespace {
 TextMeasureFn g_measure = nullptr;
+StringMeasureFn g_measureString = nullptr;
 }
 void setTextMeasurer(TextMeasureFn fn) { g_measure = fn; }
+void setStringMeasurer(StringMeasureFn fn) { g_measureString = fn; }
+void measureString(const std::string& text, const std::string& font, double size, double wrap, Align align,
+                   double& w, double& h) {
+    if (g_measureString) return g_measureString(text, font, size, wrap, align, w, h);
+    Text probe(text, font, size, wrap, align);
+    measureText(probe, w, h);
+}
 TextMeasureFn textMeasurer() { return g_measure; }
 void measureText(const Text& t, double& w, double& h) {
     if (g_measure)

@@ -16,9 +16,9 @@ void Fonts::registerFont(const std::string& name, const std::string& file) { fil
 
 TTF_Font* Fonts::get(const std::string& name, int px) {
     if (px < 1) px = 1;
-    auto key = std::make_pair(name, px);
-    auto it = open_.find(key);
+    auto it = open_.find(std::pair<std::string_view, int>(name, px));
     if (it != open_.end()) return it->second;
+    auto key = std::make_pair(name, px);
     std::string file;
     auto f = files_.find(name);
     if (f != files_.end())

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "engine/platform/SdlForward.h"
@@ -23,7 +24,16 @@ public:
 
 private:
     std::map<std::string, std::string> files_;
-    std::map<std::pair<std::string, int>, TTF_Font*> open_;
+    // Ordered by name, then size; found by a name the caller has (no key is made to look one up).
+    struct ByNameAndSize {
+        using is_transparent = void;
+        template <typename A, typename B>
+        bool operator()(const A& a, const B& b) const {
+            int c = std::string_view(a.first).compare(std::string_view(b.first));
+            return c < 0 || (c == 0 && a.second < b.second);
+        }
+    };
+    std::map<std::pair<std::string, int>, TTF_Font*, ByNameAndSize> open_;
     std::map<int, TTF_Font*> builtin_;
     std::string fallback_;
     bool warnedOpen_ = false;

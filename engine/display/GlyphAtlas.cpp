@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace eng {
 
@@ -49,11 +51,14 @@ int putUtf8(uint32_t cp, char* out) {
 uint64_t keyOf(TTF_Font* font, uint32_t cp) {
     return (static_cast<uint64_t>(std::hash<const void*>{}(font)) << 21) ^ cp;
 }
-}  // namespace
 
-bool GlyphAtlas::suits(const std::string& utf8) {
-    return utf8.find('\n') == std::string::npos && utf8.find('\r') == std::string::npos;
-}
+// Where SDL_ttf's wrapping may break a line (after it), and where it must.
+bool breaksAfter(uint32_t cp, int wrapPx) { return wrapPx > 0 ? cp == ' ' || cp == '\t' || cp == '\r' || cp == '\n' : cp == '\n'; }
+bool endsLine(uint32_t cp) { return cp == '\n' || cp == '\r'; }
+
+// Whole pixels of a pen position in 64ths (SDL_ttf floors).
+int px(int fine64) { return fine64 >= 0 ? fine64 / GlyphAtlas::kFine : -((-fine64 + GlyphAtlas::kFine - 1) / GlyphAtlas::kFine); }
+}  // namespace
 
 void GlyphAtlas::keepCoverage(Glyph& g, SDL_Surface* drawn) {
     g.lineH = drawn->h;
@@ -101,17 +106,19 @@ uint8_t* GlyphAtlas::room(size_t n) {
 
 const GlyphAtlas::Glyph* GlyphAtlas::glyph(TTF_Font* font, TTF_Font* fine, uint32_t cp) {
     uint64_t key = keyOf(font, cp);
-    auto it = glyphs_.find(key);
-    if (it != glyphs_.end()) return &it->second;
-    if (missing_.count(key)) return nullptr;
+    if (const Glyph* g = glyphs_.find(key)) return g->missing ? nullptr : g;
     Glyph g;
-    int whole = 0;
-    if (TTF_GlyphMetrics32(font, cp, &g.minX, &g.maxX, nullptr, nullptr, &whole) != 0) {
-        missing_[key] = true;
+    int whole = 0, minY = 0, maxY = 0;
+    if (TTF_GlyphMetrics32(font, cp, &g.minX, &g.maxX, &minY, &maxY, &whole) != 0) {
+        g.missing = true;
+        glyphs_.put(key, g);
         return nullptr;
     }
+    g.top = TTF_FontAscent(font) - maxY;
+    g.bottom = g.top + (maxY - minY);
     g.advance = whole * kFine;
-    if (int a = 0; fine && TTF_GlyphMetrics32(fine, cp, nullptr, nullptr, nullptr, nullptr, &a) == 0) g.advance = a;
+    if (int a = 0; fine && TTF_GlyphMetrics32(fine, cp, nullptr, nullptr, nullptr, nullptr, &a) == 0)
+        g.advance = a / (kFineSize / kFine);  // ceil(2x) / 2 is x to the nearest
     if (cp != ' ' && cp != 0xA0) {
         SDL_Color white{255, 255, 255, 255};
         SDL_Surface* drawn = TTF_RenderGlyph32_Blended(font, cp, white);
@@ -120,106 +127,215 @@ const GlyphAtlas::Glyph* GlyphAtlas::glyph(TTF_Font* font, TTF_Font* fine, uint3
             SDL_FreeSurface(drawn);
             drawn = c;
         }
+        // SDL_ttf moves a glyph that reaches left of its pen position right, into its surface (and one
+        // that reaches above the line down).
+        g.originX = std::max(0, -g.minX);
+        int fontH = TTF_FontHeight(font);
+        if (drawn && drawn->h != std::max(fontH, g.bottom) - std::min(0, g.top)) {
+            // Not the surface these metrics describe: such a glyph is left to SDL_ttf.
+            SDL_FreeSurface(drawn);
+            g = Glyph{};
+            g.missing = true;
+            glyphs_.put(key, g);
+            return nullptr;
+        }
         if (drawn) {
             keepCoverage(g, drawn);
             SDL_FreeSurface(drawn);
         }
-        // SDL_ttf moves a glyph that reaches left of its pen position right, into its surface.
-        g.originX = std::max(0, -g.minX);
     }
-    return &glyphs_.emplace(key, g).first->second;
+    return glyphs_.put(key, g);
 }
 
 int GlyphAtlas::kerning(TTF_Font* font, TTF_Font* fine, uint32_t a, uint32_t b) {
     if (!fine) return TTF_GetFontKerningSizeGlyphs32(font, a, b) * kFine;
     uint64_t key = keyOf(fine, a) * 0x9E3779B97F4A7C15ull ^ b;
-    auto it = kerning_.find(key);
-    if (it != kerning_.end()) return it->second;
-    // The pair's width as SDL_ttf lays it out at 64 times the size, less its width unkerned.
+    if (const int* k = kerning_.find(key)) return *k;
+    // The pair's width as SDL_ttf lays it out at 128 times the size, less its width unkerned.
     const Glyph* ga = glyph(font, fine, a);
     const Glyph* gb = glyph(font, fine, b);
-    int fa0 = 0, fa1 = 0, fb0 = 0, fb1 = 0, fbAdv = 0;
+    int fa0 = 0, fa1 = 0, faAdv = 0, fb0 = 0, fb1 = 0, fbAdv = 0;
     char pair[9] = {};
     int n = putUtf8(a, pair);
     putUtf8(b, pair + n);
     int kern = 0, wide = 0;
-    if (ga && gb && TTF_GlyphMetrics32(fine, a, &fa0, &fa1, nullptr, nullptr, nullptr) == 0 &&
+    if (ga && gb && TTF_GlyphMetrics32(fine, a, &fa0, &fa1, nullptr, nullptr, &faAdv) == 0 &&
         TTF_GlyphMetrics32(fine, b, &fb0, &fb1, nullptr, nullptr, &fbAdv) == 0 &&
         TTF_SizeUTF8(fine, pair, &wide, nullptr) == 0) {
-        int pen = ga->advance;
-        int left = std::min({0, fa0, pen + fb0});
-        int right = std::max({fa1, ga->advance, pen + fb1, pen + gb->advance});
-        kern = wide - (right - left);
-        // Not a kerning: something else decided the width, or the 64ths rounded differently.
-        if (std::abs(kern) > ga->advance || std::abs(kern) <= 2) kern = 0;
+        int left = std::min({0, fa0, faAdv + fb0});
+        int right = std::max({fa1, faAdv, faAdv + fb1, faAdv + fbAdv});
+        int fineKern = wide - (right - left);
+        // Not a kerning: something else decided the width, or the advances rounded differently.
+        if (std::abs(fineKern) > faAdv || std::abs(fineKern) <= 4) fineKern = 0;
+        // The unkerned box above counts FreeType's advance, rounded up, where the pair's pen has it
+        // rounded to the nearest: that half step comes back before halving.
+        kern = (fineKern + 1) / 2;
     }
-    kerning_.emplace(key, kern);
+    kerning_.put(key, kern);
     return kern;
 }
 
-bool GlyphAtlas::compose(TTF_Font* font, TTF_Font* fine, const std::string& utf8, SDL_Surface*& surface, int& w,
-                         int& h) {
-    if (!font) return false;
-    if (bytes_ > kByteLimit) clear();
-    auto kerning = [&](uint32_t a, uint32_t b) { return this->kerning(font, fine, a, b); };
-    // Whole pixels of a pen position in 64ths (SDL_ttf floors).
-    auto px = [](int fine64) { return fine64 >= 0 ? fine64 / kFine : -((-fine64 + kFine - 1) / kFine); };
-    // Lay out: pen positions with the font's advances and kerning; the box spans every glyph's ink and
-    // every advance, as SDL_ttf's does.
+void GlyphAtlas::box(TTF_Font* font, TTF_Font* fine, size_t a, size_t b, int& width, int& minX, int& minY,
+                     int& maxY) {
+    // As TTF_Size_Internal: the ink of every glyph and the pen's end; the pair kerning moves the pen
+    // before the second glyph of a pair.
     int pen = 0, left = 0, right = 0;
-    uint32_t prev = 0;
-    for (size_t i = 0; i < utf8.size();) {
-        uint32_t cp = nextCodePoint(utf8, i);
-        const Glyph* g = glyph(font, fine, cp);
-        if (!g) return false;
-        if (prev) pen += kerning(prev, cp);
+    minY = 0;
+    maxY = fontH_;
+    for (size_t i = a; i < b; ++i) {
+        const Glyph* g = cpGlyphs_[i];
+        if (i > a) pen += kerning(font, fine, cps_[i - 1], cps_[i]);
         left = std::min(left, px(pen) + g->minX);
-        right = std::max({right, px(pen) + g->maxX, px(pen + g->advance)});
+        right = std::max(right, px(pen) + g->maxX);
+        minY = std::min(minY, g->top);
+        maxY = std::max(maxY, g->bottom);
         pen += g->advance;
-        prev = cp;
     }
-    w = right - left;
-    h = TTF_FontHeight(font);
-    if (w <= 0 || h <= 0) return false;
-    // A glyph that reaches above or below the font's line (an accented capital) makes SDL_ttf's raster
-    // taller: such texts keep the whole-string raster.
+    right = std::max(right, px(pen));
+    width = right - left;
+    minX = left;
+}
+
+size_t GlyphAtlas::fitting(TTF_Font* font, const std::string& utf8, size_t a, int wrapPx) {
+    // SDL_ttf's own measure of the rest of the text, so that lines break exactly where its raster's do
+    // (a pen position in 64ths of our layout may round the other way at the wrap).
+    int extent = 0, count = 0;
+    if (TTF_MeasureUTF8(font, utf8.c_str() + cpBytes_[a], wrapPx, &extent, &count) != 0) return 0;
+    return static_cast<size_t>(std::max(0, count));
+}
+
+int GlyphAtlas::sdlWidth(TTF_Font* font, const std::string& utf8, size_t a, size_t b) {
+    line_.assign(utf8, cpBytes_[a], cpBytes_[b] - cpBytes_[a]);
+    int w = 0;
+    return TTF_SizeUTF8(font, line_.c_str(), &w, nullptr) == 0 ? w : -1;
+}
+
+bool GlyphAtlas::layout(TTF_Font* font, TTF_Font* fine, const std::string& utf8, int wrapPx, Align align) {
+    if (!font || utf8.empty()) return false;
+    if (bytes_ > kByteLimit) clear();  // a text that tweens its size leaves glyphs at every size it passed
+    cps_.clear();
+    cpBytes_.clear();
     for (size_t i = 0; i < utf8.size();) {
-        const Glyph* g = glyph(font, fine, nextCodePoint(utf8, i));
-        if (g->lineH && g->lineH != h) return false;
+        cpBytes_.push_back(i);
+        uint32_t cp = nextCodePoint(utf8, i);
+        if (cp == 0xFEFF || cp == 0xFFFE) return false;  // SDL_ttf skips byte order marks
+        if (!glyph(font, fine, cp)) return false;
+        cps_.push_back(cp);
     }
+    cpBytes_.push_back(utf8.size());
+    // Every glyph is in the table now: their places stay put while the text is laid out.
+    fontH_ = TTF_FontHeight(font);
+    cpGlyphs_.clear();
+    for (uint32_t cp : cps_) cpGlyphs_.push_back(glyphs_.find(keyOf(font, cp)));
+    // Lines as TTF_RenderUTF8_Blended_Wrapped breaks them: as many code points as fit the wrap, then
+    // back to just after the last space or tab among them (mid-word when there is none); a new line
+    // always ends one, and is not part of it.
+    lines_.clear();
+    size_t n = cps_.size();
+    bool multiLine = false;
+    for (size_t start = 0; start < n;) {
+        size_t most = wrapPx > 0 ? std::max<size_t>(1, fitting(font, utf8, start, wrapPx)) : 0;
+        size_t i = start, count = 0, afterBreak = 0, end = 0;
+        bool broke = false;
+        while (i < n) {
+            uint32_t cp = cps_[i++];
+            ++count;
+            if (breaksAfter(cp, wrapPx)) {
+                afterBreak = i;
+                if (endsLine(cp)) {
+                    end = i - 1;
+                    broke = true;
+                    break;
+                }
+            }
+            if (count == most) break;
+        }
+        if (!broke) end = afterBreak && i < n ? afterBreak : i;
+        size_t next = afterBreak && i < n ? afterBreak : i;
+        Line line{start, end};
+        int maxY = 0;
+        box(font, fine, line.begin, line.end, line.width, line.minX, line.minY, maxY);
+        lines_.push_back(line);
+        if (next < n || wrapPx > 0) multiLine = true;
+        start = next;
+    }
+    int whole = 0, wholeMinX = 0, wholeMinY = 0, wholeMaxY = 0;
+    box(font, fine, 0, n, whole, wholeMinX, wholeMinY, wholeMaxY);
+    if (multiLine) {
+        // The widths that place and align the lines, as SDL_ttf measures them.
+        for (Line& l : lines_)
+            if ((l.width = sdlWidth(font, utf8, l.begin, l.end)) < 0) return false;
+        if ((whole = sdlWidth(font, utf8, 0, n)) < 0) return false;
+    }
+    if (whole <= 0) return false;  // SDL_ttf draws no text of no width
+    int lines = static_cast<int>(lines_.size());
+    if (wrapPx == 0) {
+        w_ = whole;
+        if (lines > 1) {
+            w_ = 0;
+            for (const Line& l : lines_) w_ = std::max(w_, l.width);
+        }
+    } else {
+        w_ = lines <= 1 && align == Align::Left ? std::min(wrapPx, whole) : wrapPx;
+    }
+    lineSkip_ = TTF_FontLineSkip(font);
+    h_ = std::max(wholeMaxY - wholeMinY, lineSkip_) + lineSkip_ * (lines - 1);
+    return w_ > 0 && h_ > 0;
+}
+
+bool GlyphAtlas::measure(TTF_Font* font, TTF_Font* fine, const std::string& utf8, int wrapPx, Align align, int& w,
+                         int& h) {
+    if (!layout(font, fine, utf8, wrapPx, align)) return false;
+    w = w_;
+    h = h_;
+    return true;
+}
+
+bool GlyphAtlas::compose(TTF_Font* font, TTF_Font* fine, const std::string& utf8, int wrapPx, Align align,
+                         SDL_Surface*& surface, int& w, int& h) {
+    if (!layout(font, fine, utf8, wrapPx, align)) return false;
+    w = w_;
+    h = h_;
     if (!surface || surface->w < w || surface->h < h) {
-        // Room to grow, so that a count that gains a digit or a longer word does not make a new one.
-        int cw = (w + w / 2 + 15) / 16 * 16;
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, cw, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        // Room to grow, so that a count that gains a digit, a longer word or one more line of words
+        // does not make a new one (a wrapped text is as wide as its wrap: it grows only downwards).
+        int cw = wrapPx > 0 ? w : (w + w / 2 + 15) / 16 * 16;
+        int ch = lines_.size() > 1 || wrapPx > 0 ? h + h / 2 : h;
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, cw, ch, 32, SDL_PIXELFORMAT_ARGB8888);
         if (!s) return false;
         if (surface) SDL_FreeSurface(surface);
         surface = s;
     }
-    // White, transparent; each glyph's coverage is merged by its maximum (glyphs that touch stay smooth).
+    // White, transparent; each glyph's coverage is merged into what is there as SDL_ttf merges it (its
+    // bits or'ed into the alpha).
     auto* base = static_cast<Uint8*>(surface->pixels);
     for (int y = 0; y < surface->h; ++y) {
         auto* row = reinterpret_cast<Uint32*>(base + y * surface->pitch);
         std::fill(row, row + surface->w, 0x00FFFFFFu);
     }
-    pen = 0;
-    prev = 0;
-    for (size_t i = 0; i < utf8.size();) {
-        uint32_t cp = nextCodePoint(utf8, i);
-        const Glyph* g = glyph(font, fine, cp);
-        if (prev) pen += kerning(prev, cp);
-        prev = cp;
-        int x0 = px(pen) - left - g->originX;
-        pen += g->advance;
-        if (!g->coverage) continue;
-        x0 += g->inkX;
-        int rows = std::min(g->inkH, surface->h - g->inkY);
-        int from = std::max(0, -x0), to = std::min(g->inkW, surface->w - x0);
-        for (int y = 0; y < rows; ++y) {
-            const uint8_t* src = g->coverage + static_cast<size_t>(y) * g->inkW;
-            auto* dst = reinterpret_cast<Uint32*>(base + (g->inkY + y) * surface->pitch) + x0;
-            for (int x = from; x < to; ++x) {
-                Uint32 a = src[x];
-                if (a > (dst[x] >> 24)) dst[x] = (a << 24) | 0x00FFFFFFu;
+    for (size_t li = 0; li < lines_.size(); ++li) {
+        const Line& line = lines_[li];
+        int x0 = -line.minX;
+        if (align == Align::Right) x0 += w - line.width;
+        else if (align == Align::Center) x0 += w / 2 - line.width / 2;
+        // The line's top lies below its highest ink.
+        int lineY = static_cast<int>(li) * lineSkip_ - line.minY;
+        int pen = 0;
+        for (size_t i = line.begin; i < line.end; ++i) {
+            const Glyph* g = cpGlyphs_[i];
+            if (i > line.begin) pen += kerning(font, fine, cps_[i - 1], cps_[i]);
+            int gx = x0 + px(pen) - g->originX;
+            int gy = lineY + std::min(0, g->top);
+            pen += g->advance;
+            if (!g->coverage) continue;
+            gx += g->inkX;
+            gy += g->inkY;
+            int fromY = std::max(0, -gy), toY = std::min(g->inkH, h - gy);
+            int from = std::max(0, -gx), to = std::min(g->inkW, w - gx);
+            for (int y = fromY; y < toY; ++y) {
+                const uint8_t* src = g->coverage + static_cast<size_t>(y) * g->inkW;
+                auto* dst = reinterpret_cast<Uint32*>(base + (gy + y) * surface->pitch) + gx;
+                for (int x = from; x < to; ++x) dst[x] |= static_cast<Uint32>(src[x]) << 24;
             }
         }
     }
@@ -228,11 +344,10 @@ bool GlyphAtlas::compose(TTF_Font* font, TTF_Font* fine, const std::string& utf8
 
 void GlyphAtlas::clear() {
     glyphs_.clear();
+    kerning_.clear();
     blocks_.clear();
     blockLeft_ = 0;
     bytes_ = 0;
-    missing_.clear();
-    kerning_.clear();
 }
 
 }  // namespace eng

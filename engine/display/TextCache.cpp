@@ -17,19 +17,42 @@ TextRaster::~TextRaster() {
     if (surface) SDL_FreeSurface(surface);
 }
 
-std::shared_ptr<TextRaster> TextCache::fromGlyphs(const Text& t, TTF_Font* font, int fontPx) {
+TTF_Font* TextCache::fineFont(const std::string& name, TTF_Font* font, int fontPx) {
+    // Past this, FreeType's sizes (at most 65535 pixels) and the 26.6 positions at that size no longer
+    // give the 64ths: such a text keeps the whole-string raster.
+    if (fontPx > GlyphAtlas::kLargestFine / GlyphAtlas::kFineSize) return nullptr;
+    TTF_Font* fine = fonts_.get(name, fontPx * GlyphAtlas::kFineSize);
+    return fine == font ? nullptr : fine;
+}
+
+void TextCache::forget(TextRaster& r) {
+    if (!r.cached) return;
+    r.cached = false;
+    bytes_ -= std::min(bytes_, static_cast<size_t>(r.pw) * static_cast<size_t>(r.ph) * 4);
+    auto pos = r.lru;
+    map_.erase(*pos);  // may release `r`
+    lru_.erase(pos);
+}
+
+std::shared_ptr<TextRaster> TextCache::fromGlyphs(const Text& t, TTF_Font* font, int fontPx, int wrapPx) {
     // Only this text holds its raster (a copied text shares it: that one gets its own).
     std::shared_ptr<TextRaster> r;
-    if (auto* old = static_cast<TextRaster*>(t.raster.get()); old && old->glyphs && t.raster.use_count() == 1)
+    auto* old = static_cast<TextRaster*>(t.raster.get());
+    if (old && old->glyphs && t.raster.use_count() == 1) {
         r = std::static_pointer_cast<TextRaster>(t.raster);
-    else {
+    } else if (old && !old->glyphs && old->cached && t.raster.use_count() == 2) {
+        // The whole-string raster that only this text and the cache hold becomes the text's own: the
+        // text's first change makes nothing new.
+        forget(*old);
+        r = std::static_pointer_cast<TextRaster>(t.raster);
+        r->glyphs = true;
+    } else {
         r = std::make_shared<TextRaster>();
         r->glyphs = true;
     }
     SDL_Surface* before = r->surface;
-    TTF_Font* fine = fonts_.get(t.font(), fontPx * GlyphAtlas::kFine);
-    if (fine == font) fine = nullptr;
-    if (!glyphs_.compose(font, fine, t.text(), r->surface, r->pw, r->ph)) return nullptr;
+    TTF_Font* fine = fineFont(t.font(), font, fontPx);
+    if (!glyphs_.compose(font, fine, t.text(), wrapPx, t.align(), r->surface, r->pw, r->ph)) return nullptr;
     r->sw = r->surface->w;
     r->sh = r->surface->h;
     if (r->texture) {
@@ -44,10 +67,19 @@ std::shared_ptr<TextRaster> TextCache::fromGlyphs(const Text& t, TTF_Font* font,
     return r;
 }
 
-int TextCache::pixelSize(const Text& t) const { return std::max(1, static_cast<int>(std::lround(t.size() * k_))); }
+int TextCache::pixels(double size) const { return std::max(1, static_cast<int>(std::lround(size * k_))); }
+int TextCache::wrapPixels(double wrap) const {
+    return wrap > 0 ? std::max(1, static_cast<int>(std::lround(wrap * k_))) : 0;
+}
+int TextCache::pixelSize(const Text& t) const { return pixels(t.size()); }
+int TextCache::wrapPixels(const Text& t) const { return wrapPixels(t.wrapWidth()); }
 
-int TextCache::wrapPixels(const Text& t) const {
-    return t.wrapWidth() > 0 ? std::max(1, static_cast<int>(std::lround(t.wrapWidth() * k_))) : 0;
+bool TextCache::measure(const std::string& text, const std::string& font, double size, double wrap, Align align,
+                        int& w, int& h) {
+    int px = pixels(size);
+    TTF_Font* f = fonts_.get(font, px);
+    TTF_Font* fine = f ? fineFont(font, f, px) : nullptr;
+    return fine && glyphs_.measure(f, fine, text, wrapPixels(wrap), align, w, h);
 }
 
 TextRaster* TextCache::current(const Text& t) {
@@ -92,12 +124,12 @@ void TextCache::size(const Text& t, int& pw, int& ph) {
 
 std::shared_ptr<TextRaster> TextCache::get(const Text& t) {
     const int px = pixelSize(t), wrapPx = wrapPixels(t);
-    // A single-line text that has changed since it was first drawn (or was composed before) is composed
-    // from glyphs; texts that never change keep the whole-string raster, shared through the cache below.
+    // A text that has changed since it was first drawn (or was composed before) is composed from
+    // glyphs; texts that never change keep the whole-string raster, shared through the cache below.
     auto* had = static_cast<TextRaster*>(t.raster.get());
-    if (had && wrapPx == 0 && !t.text().empty() && GlyphAtlas::suits(t.text()) && (had->glyphs || t.dirty_)) {
-        if (TTF_Font* font = fonts_.get(t.font(), px))
-            if (auto r = fromGlyphs(t, font, px)) return r;
+    if (had && !t.text().empty() && (had->glyphs || t.dirty_)) {
+        if (TTF_Font* font = fonts_.get(t.font(), px); font && fineFont(t.font(), font, px))
+            if (auto r = fromGlyphs(t, font, px, wrapPx)) return r;
     }
     // The key is written into a string kept for it: looking a text up allocates nothing.
     char nums[48];
@@ -141,15 +173,10 @@ std::shared_ptr<TextRaster> TextCache::get(const Text& t) {
     }
     lru_.push_front(key);
     map_[key] = Slot{r, lru_.begin()};
+    r->cached = true;
+    r->lru = lru_.begin();
     bytes_ += static_cast<size_t>(r->pw) * static_cast<size_t>(r->ph) * 4;
-    while (map_.size() > 1 && (map_.size() > limit_ || bytes_ > byteLimit_)) {
-        auto it = map_.find(lru_.back());
-        if (it != map_.end()) {
-            bytes_ -= std::min(bytes_, static_cast<size_t>(it->second.raster->pw) * it->second.raster->ph * 4);
-            map_.erase(it);
-        }
-        lru_.pop_back();
-    }
+    while (map_.size() > 1 && (map_.size() > limit_ || bytes_ > byteLimit_)) forget(*map_.at(lru_.back()).raster);
     return r;
 }
 
@@ -167,6 +194,7 @@ SDL_Texture* TextCache::texture(TextRaster& r) {
 }
 
 void TextCache::clear() {
+    for (auto& [key, slot] : map_) slot.raster->cached = false;
     glyphs_.clear();
     measured_.fill(Measured{});
     map_.clear();

@@ -25,28 +25,41 @@ struct TextRaster {
     int sw = 0, sh = 0;  // the size of the pixels
     // Composed from glyphs: the raster belongs to one text, which writes its next string into it.
     bool glyphs = false;
+    // Kept in the cache under the key at `lru` (while it is, a text that changes may take it over).
+    bool cached = false;
+    std::list<std::string>::iterator lru;
     ~TextRaster();
 };
 
 class TextCache {
 public:
-    explicit TextCache(Fonts& fonts) : fonts_(fonts) {}
+    explicit TextCache(Fonts& fonts) : fonts_(fonts) { scratch_.reserve(1024); }
     void setScale(double k) { k_ = k; }
     double scale() const { return k_; }
     void setRenderer(SDL_Renderer* r) { renderer_ = r; }
-    // The raster of `t`'s current string and size. A single-line text that changed writes the new
-    // string into the raster it has (from the glyph atlas) instead of rasterising it anew.
+    // The raster of `t`'s current string and size. A text that changed writes the new string into the
+    // raster it has (from the glyph atlas) instead of rasterising it anew.
     std::shared_ptr<TextRaster> get(const Text& t);
     // The raster `t` draws now: the one it keeps while its string, size and the scale are those it was
     // made for, otherwise a new one (kept by `t`).
     TextRaster* current(const Text& t);
     // The pixel size the raster of `t` has (or will have, once it is made), without making it.
     void size(const Text& t, int& pw, int& ph);
+    // The size in pixels of a text of these properties, from the glyph layout with no raster; false
+    // when only its raster can tell (get() does).
+    bool measure(const std::string& text, const std::string& font, double size, double wrap, Align align, int& w,
+                 int& h);
     SDL_Texture* texture(TextRaster& r);
     void clear();
 
 private:
-    std::shared_ptr<TextRaster> fromGlyphs(const Text& t, TTF_Font* font, int fontPx);
+    std::shared_ptr<TextRaster> fromGlyphs(const Text& t, TTF_Font* font, int fontPx, int wrapPx);
+    // Drops the cache's entry of `r`.
+    void forget(TextRaster& r);
+    // The font at kFineSize times `fontPx`, for the atlas's 64ths (null when there is none).
+    TTF_Font* fineFont(const std::string& name, TTF_Font* font, int fontPx);
+    int pixels(double size) const;
+    int wrapPixels(double wrap) const;
     int pixelSize(const Text& t) const;
     int wrapPixels(const Text& t) const;
     Fonts& fonts_;

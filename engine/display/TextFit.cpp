@@ -15,8 +15,7 @@ constexpr double kWidestGlyph = 1.15;
 
 void measured(const std::string& text, const std::string& font, double size, double wrap, Align align, double& w,
               double& h) {
-    Text probe(text, font, size, wrap, align);
-    measureText(probe, w, h);
+    measureString(text, font, size, wrap, align, w, h);
 }
 
 bool wordsWhole(const std::string& text, const std::string& font, double size, double wrap) {
