@@ -23,22 +23,30 @@ void bw_web_alert(const char* title, const char* message, const char* buttons);
 void bw_web_open(const char* url);
 }
 
-// Automation: hands the script's input (a JSON list) to the page's driver (tools/web-run) and waits
-// until the browser has delivered it. The only call that suspends the game (asyncify), and only while
-// a script runs: from main through the script runner's frames to here.
-EM_ASYNC_JS(void, bw_web_automation_send, (const char* json), {
-    await Module.bwAutomation.send(JSON.parse(UTF8ToString(json)));
-});
-
-// Automation in real time (the benchmark): each frame of the virtual clock waits for the browser's
-// next animation frame, and the page notes how long the frame's own work took.
-EM_ASYNC_JS(void, bw_web_automation_pace, (), {
+// Automation: hands the script's input for the coming frame (a JSON list, or null for none) to the
+// page's driver (tools/web-run) and waits until the browser has delivered it. The only call that
+// suspends the game (asyncify), and only while a script runs: from main through the script runner's
+// frames to here.
+//
+// In real time (the benchmark) each frame of the virtual clock also waits for the browser's next
+// animation frame, and the delivery runs during that wait. The page notes how long each frame's own
+// work took: from the moment its input is in the page's queue to the moment it hands the browser back.
+// The driver's delivery is the test's hand, not the game's work (a round trip through the DevTools
+// protocol for every event, some 20 ms a touch, a quiet second before a shake; a player's input is in
+// the queue already when the frame begins): the page notes apart how long a frame waited for it
+// after its animation frame came.
+EM_ASYNC_JS(void, bw_web_automation_frame, (const char* json, int realTime), {
     var bw = Module.bwPage;
-    if (bw.frameStart !== undefined) bw.frameWork.push(performance.now() - bw.frameStart);
-    await new Promise(function(resolve) { requestAnimationFrame(resolve); });
-    bw.frameStart = performance.now();
+    if (realTime && bw.frameStart !== undefined) bw.frameWork.push(performance.now() - bw.frameStart);
+    var delivered = json ? Module.bwAutomation.send(JSON.parse(UTF8ToString(json))) : null;
+    if (realTime) await new Promise(function(resolve) { requestAnimationFrame(resolve); });
+    var frameCame = performance.now();
+    if (delivered) await delivered;
+    if (realTime) {
+        bw.inputWait.push(performance.now() - frameCame);
+        bw.frameStart = performance.now();
+    }
 });
-
 namespace eng::web {
 
 namespace {
@@ -191,11 +199,13 @@ void sendKey(const std::string& name) { hold("{\"kind\":\"key\",\"name\":" + quo
 void sendAlertAnswer(int button) { hold("{\"kind\":\"alert\",\"button\":" + std::to_string(button) + "}"); }
 
 void deliverSent() {
-    if (g_realTime) bw_web_automation_pace();
-    if (g_sent.empty()) return;
+    if (g_sent.empty()) {
+        if (g_realTime) bw_web_automation_frame(nullptr, 1);
+        return;
+    }
     std::string list = "[" + g_sent + "]";
     g_sent.clear();
-    bw_web_automation_send(list.c_str());
+    bw_web_automation_frame(list.c_str(), g_realTime ? 1 : 0);
 }
 
 void runLoop(void (*frame)(void*), void* arg) { emscripten_set_main_loop_arg(frame, arg, 0, 1); }

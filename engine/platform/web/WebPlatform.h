@@ -64,7 +64,8 @@ void showAlert(const std::string& title, const std::string& message, const std::
 void openInNewTab(const std::string& url);
 
 // Automation: the script's input, held until the next frame begins, then sent out to the browser
-// (deliverSent), which returns once the browser has put every event in the page's queue.
+// (deliverSent), which returns once the browser has put every event in the page's queue (in real
+// time, also once the browser's next animation frame has come).
 void sendTouch(const Screen& screen, TouchEvent::Phase phase, double x, double y, int id);
 void sendMotion(double gx, double gy, double gz);
 void sendShake(double gx, double gy, double gz);

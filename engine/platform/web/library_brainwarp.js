@@ -282,7 +282,8 @@ mergeInto(LibraryManager.library, {
   bw_web_start__deps: ['$BW'],
   bw_web_start: function(automation) {
     BW.automation = !!automation;
-    BW.frameWork = [];
+    BW.frameWork = [];  // real-time automation: each frame's own work, and its wait for the driver (ms)
+    BW.inputWait = [];
     Module['bwPage'] = BW;
     BW.install();
     return automation && Module['bwAutomation'] && Module['bwAutomation'].realTime ? 1 : 0;
