@@ -68,7 +68,9 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     // Rasters kept for reuse, by count and by bytes (a growing text makes a new raster each change).
     size_t limit_ = 600;
-    size_t byteLimit_ = 8u << 20;  // displayed texts keep their own rasters: this is for reuse
+    // Displayed texts keep their own rasters: this is for reuse (a scene built again). Texts are measured
+    // without rasters, so what is kept here was drawn; at the @4x scale 4 MB holds a few screens of it.
+    size_t byteLimit_ = 4u << 20;
     size_t bytes_ = 0;
     bool warnedDraw_ = false;
     std::string key_;  // the key of the text being looked up
