@@ -4,6 +4,7 @@
 // made when the text is first drawn (a text outside its clip, or never shown, costs a measure only).
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/display/DisplayObject.h"
 
@@ -24,6 +25,13 @@ public:
             dirty_ = true;
             sized_ = false;
         }
+    }
+    // Adds to the end in place: a text that grows a letter at a time keeps its string's room.
+    void append(std::string_view more) {
+        if (more.empty()) return;
+        text_ += more;
+        dirty_ = true;
+        sized_ = false;
     }
     double size() const { return size_; }
     void setTextSize(double s) {

@@ -43,9 +43,8 @@ eng::GroupPtr question22() {
 
     // Until the message, the troll has no handler: a touch on it reaches the background and costs a life.
     st->laugh = q->timer(35, 0, [q, st, bomb, troll, stopTrembling] {
-        auto text = q->prompt()->text();
-        text += (text.empty() || text.back() != 'O') ? 'O' : 'L';
-        q->prompt()->setText(text);
+        const auto& text = q->prompt()->text();
+        q->prompt()->append((text.empty() || text.back() != 'O') ? "O" : "L");
         if (text.size() < kLaughLength) return;
         st->laugh.cancel();
         bomb->stopBomb();
