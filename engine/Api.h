@@ -55,18 +55,18 @@ inline std::shared_ptr<Rect> newTouchArea(Group* parent, double x, double y, dou
 }
 
 inline double now() { return engine().now(); }
-inline TimerHandle timer(double ms, int iterations, std::function<void()> fn) {
+inline TimerHandle timer(double ms, int iterations, Callback<void()> fn) {
     return engine().sched.timer(ms, iterations, std::move(fn));
 }
-inline TimerHandle after(double ms, std::function<void()> fn) { return timer(ms, 1, std::move(fn)); }
+inline TimerHandle after(double ms, Callback<void()> fn) { return timer(ms, 1, std::move(fn)); }
 inline TweenHandle tweenTo(const ObjectPtr& obj, Tween props) { return engine().sched.tweenTo(obj, std::move(props)); }
-inline TweenHandle tweenValue(double ms, double delay, Easing e, std::function<void(double)> update,
-                              std::function<void()> done = {}) {
+inline TweenHandle tweenValue(double ms, double delay, Easing e, Callback<void(double)> update,
+                              Callback<void()> done = {}) {
     return engine().sched.tweenValue(ms, delay, e, std::move(update), std::move(done));
 }
 inline void cancelTweens(const ObjectPtr& obj) { engine().sched.cancelTweensOf(obj.get()); }
-inline FrameHandle onFrame(std::function<void()> fn) { return engine().sched.onFrame(std::move(fn)); }
-inline AccelHandle onAccelerometer(std::function<void(const AccelEvent&)> fn) {
+inline FrameHandle onFrame(Callback<void()> fn) { return engine().sched.onFrame(std::move(fn)); }
+inline AccelHandle onAccelerometer(Callback<void(const AccelEvent&)> fn) {
     return engine().accel.listen(std::move(fn));
 }
 inline void setFocus(DisplayObject* obj, int id = 0) { engine().touches.setFocus(obj, id); }

@@ -129,3 +129,34 @@ TEST_F(PictureCache, PixelatingKeepsNoSecondCopyAndCountsEachBlockSize) {
     }
     SDL_FreeSurface(whole);
 }
+
+// A picture that glitches through more block sizes than its entry keeps: each is made when asked for,
+// the oldest goes to make room, and what the cache counts is what it holds.
+TEST_F(PictureCache, BlockSizesPastTheEntrysRoomReplaceTheOldestAndStayCounted) {
+    auto& cache = engine->images;
+    eng::ImageEntry* e = cache.get("Egg.png");
+    ASSERT_TRUE(e && !e->missing);
+    ASSERT_NE(cache.texture(*e), nullptr);
+    const size_t whole = cache.bytes();
+    auto blockBytes = [&](int block) {
+        size_t w = static_cast<size_t>((e->pw + block - 1) / block), h = static_cast<size_t>((e->ph + block - 1) / block);
+        return w * h * 4;
+    };
+    const int sizes = eng::ImageEntry::kPixelated + 3;
+    for (int block = 2; block < 2 + sizes; ++block) {
+        SDL_Texture* t = cache.pixelatedTexture("Egg.png", *e, block);
+        ASSERT_NE(t, nullptr);
+        int tw = 0;
+        SDL_QueryTexture(t, nullptr, nullptr, &tw, nullptr);
+        EXPECT_EQ(tw, (e->pw + block - 1) / block) << block;
+    }
+    size_t held = whole;
+    for (int block = 2 + sizes - eng::ImageEntry::kPixelated; block < 2 + sizes; ++block) held += blockBytes(block);
+    EXPECT_EQ(cache.bytes(), held);
+    // The first size went; asked for again it is made again in place of the oldest kept.
+    SDL_Texture* again = cache.pixelatedTexture("Egg.png", *e, 2);
+    ASSERT_NE(again, nullptr);
+    held += blockBytes(2) - blockBytes(2 + sizes - eng::ImageEntry::kPixelated);
+    EXPECT_EQ(cache.bytes(), held);
+    EXPECT_EQ(cache.pixelatedTexture("Egg.png", *e, 2), again);
+}

@@ -347,3 +347,29 @@ TEST_F(Drawing, AGradientsTextureIsMadeOnceAndLetGoWhenItIsNoLongerDrawn) {
     engine->renderToScreen();
     EXPECT_EQ(engine->renderer()->gradients().size(), kept - 1) << "a gradient no longer drawn keeps its texture";
 }
+
+// A picture hidden (or see-through) when its scene is drawn is decoded then, so that the frame that
+// shows it (a blink, a mouth, a fade in) decodes nothing; a hidden group's pictures wait until shown.
+TEST_F(Drawing, PicturesPassedOverHiddenAreDecodedBeforeTheyShow) {
+    startGame({}, 960, 640);
+    showScene("menu");
+    auto g = eng::newGroup(engine->stage.get());
+    auto hidden = eng::newImage(g.get(), "Egg.png", 50, 50, 100, 100);
+    hidden->isVisible = false;
+    auto clear = eng::newImage(g.get(), "Soap_bar.png", 50, 50, 200, 100);
+    clear->alpha = 0;
+    auto inHiddenGroup = eng::newGroup(g.get());
+    inHiddenGroup->isVisible = false;
+    eng::newImage(inHiddenGroup.get(), "BoxingGloves.png", 50, 50, 300, 100);
+    engine->images.clear();
+    engine->renderToScreen();
+    size_t decoded = engine->images.decodedCount();
+    EXPECT_TRUE(engine->images.has("Egg.png"));
+    EXPECT_TRUE(engine->images.has("Soap_bar.png"));
+    EXPECT_FALSE(engine->images.has("BoxingGloves.png"));
+    hidden->isVisible = true;
+    clear->alpha = 1;
+    engine->renderToScreen();
+    EXPECT_EQ(engine->images.decodedCount(), decoded);
+    g->removeSelf();
+}

@@ -5,6 +5,7 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -222,4 +223,35 @@ TEST_F(AnswerSheetTest, ScrollingShowsWhatAnEagerSheetShows) {
         for (size_t p = 0; p < eager.size(); ++p) differ += eager[p] != lazy[i][p];
         EXPECT_EQ(differ, 0u);
     }
+}
+
+// A text that changes among strings (a clock's digits, a noise word) copies each into its own string's
+// room, grown only when a longer one comes; one handed over is taken as it is. Each change is seen.
+TEST(TextStrings, ChangesKeepTheTextsRoomAndAreSeen) {
+    eng::Text t("a rather long first string of words", "Comfortaa Bold", 12);
+    const char* room = t.text().data();
+    const std::string longer = "a slightly shorter one";
+    struct Step {
+        std::function<void()> set;
+        const char* shows;
+    };
+    const Step steps[] = {
+        {[&] { t.setText("static noise, static noise"); }, "static noise, static noise"},
+        {[&] { t.setText(std::string_view("a view of some text")); }, "a view of some text"},
+        {[&] { t.setText(longer); }, "a slightly shorter one"},
+        {[&] { t.setText(std::string("a")); }, "a"},
+    };
+    for (const auto& s : steps) {
+        t.dirty_ = t.sized_ = false;
+        t.setText(std::string(t.text()));  // the same string: no change
+        EXPECT_FALSE(t.dirty_);
+        s.set();
+        EXPECT_EQ(t.text(), s.shows);
+        EXPECT_TRUE(t.dirty_ && !t.sized_) << s.shows;
+    }
+    EXPECT_EQ(t.text().data(), room) << "a change reallocated the text's string";
+    std::string handed(40, 'x');
+    const char* handedRoom = handed.data();
+    t.setText(std::move(handed));
+    EXPECT_EQ(t.text().data(), handedRoom);
 }

@@ -14,10 +14,11 @@
 // A cancelled or finished entry drops its callables at once (a running one as soon as it returns), so
 // nothing its closures hold outlives it. Cancelling, pausing or resuming an ended handle, or an empty
 // one, does nothing.
-#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "engine/anim/Callback.h"
 
 namespace eng {
 
@@ -73,8 +74,8 @@ private:
 // An entry with one callable: a frame, accelerometer or keyboard listener, and the base of a timer.
 template <class Sig>
 struct Listener : Entry {
-    explicit Listener(std::function<Sig> f) : fn(std::move(f)) {}
-    std::function<Sig> fn;
+    explicit Listener(Callback<Sig> f) : fn(std::move(f)) {}
+    Callback<Sig> fn;
 
 protected:
     void release() override { fn = nullptr; }
@@ -114,10 +115,12 @@ using KeyHandle = Handle;
 
 // The engine's list of entries of one kind. Walks run over the entries the list held when the walk
 // began; entries that end meanwhile are passed over, and the list is compacted when the outermost walk
-// is over. Nothing here allocates in the steady state.
+// is over. Nothing here allocates in the steady state: the list keeps its room once it has grown.
 template <class E>
 class EntryList {
 public:
+    EntryList() { items_.reserve(64); }
+
     Handle add(std::shared_ptr<E> e) {
         Handle h(e);
         items_.push_back(std::move(e));

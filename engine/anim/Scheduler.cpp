@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/anim/Pool.h"
 #include "engine/platform/Errors.h"
 
 namespace eng {
@@ -25,7 +26,7 @@ struct TweenEntry : Entry {
     double from[8] = {};
     double to[8] = {};
     bool use[8] = {};
-    std::function<void(double)> onUpdate;
+    Callback<void(double)> onUpdate;
 
 protected:
     void release() override {
@@ -34,11 +35,16 @@ protected:
     }
 };
 
-Scheduler::Scheduler() = default;
+// Room in the pool for as many tweens and timers at once as a busy scene runs (a siren, a bomb, pops).
+Scheduler::Scheduler() {
+    reservePooled<TweenEntry>(64);
+    reservePooled<TimerEntry>(64, Callback<void()>());
+    reservePooled<Listener<void()>>(8, Callback<void()>());
+}
 Scheduler::~Scheduler() { clear(); }
 
-TimerHandle Scheduler::timer(double delayMs, int iterations, std::function<void()> fn) {
-    auto t = std::make_shared<TimerEntry>(std::move(fn));
+TimerHandle Scheduler::timer(double delayMs, int iterations, Callback<void()> fn) {
+    auto t = makePooled<TimerEntry>(std::move(fn));
     t->delay = std::max(0.0, delayMs);
     t->due = now_ + t->delay;
     t->iterations = std::max(0, iterations);
@@ -74,7 +80,7 @@ void set(DisplayObject& o, int p, double v) {
 }  // namespace
 
 TweenHandle Scheduler::tweenTo(const ObjectPtr& obj, Tween props) {
-    auto t = std::make_shared<TweenEntry>();
+    auto t = makePooled<TweenEntry>();
     t->target = obj;
     t->hasTarget = true;
     const std::optional<double>* to[8] = {&props.x,        &props.y,     &props.xScale, &props.yScale,
@@ -90,9 +96,9 @@ TweenHandle Scheduler::tweenTo(const ObjectPtr& obj, Tween props) {
     return tweens_.add(std::move(t));
 }
 
-TweenHandle Scheduler::tweenValue(double timeMs, double delayMs, Easing e, std::function<void(double)> onUpdate,
-                                  std::function<void()> onComplete) {
-    auto t = std::make_shared<TweenEntry>();
+TweenHandle Scheduler::tweenValue(double timeMs, double delayMs, Easing e, Callback<void(double)> onUpdate,
+                                  Callback<void()> onComplete) {
+    auto t = makePooled<TweenEntry>();
     t->props.time = timeMs;
     t->props.delay = delayMs;
     t->props.ease = e ? e : ease::linear;
@@ -108,8 +114,8 @@ void Scheduler::cancelTweensOf(const DisplayObject* obj) {
     });
 }
 
-FrameHandle Scheduler::onFrame(std::function<void()> fn) {
-    return frames_.add(std::make_shared<Listener<void()>>(std::move(fn)));
+FrameHandle Scheduler::onFrame(Callback<void()> fn) {
+    return frames_.add(makePooled<Listener<void()>>(std::move(fn)));
 }
 
 void Scheduler::step(double nowMs) {

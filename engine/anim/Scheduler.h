@@ -1,8 +1,9 @@
 #pragma once
 // Timers, tweens and per-frame listeners, all driven by the one game clock. Each is an entry of the
 // one handle type (engine/anim/Handle.h, which also says what a callback may safely do): cancelling a
-// finished or cancelled handle does nothing, and an entry that ends drops its callables at once.
-#include <functional>
+// finished or cancelled handle does nothing, and an entry that ends drops its callables at once. Entries
+// come from the engine's pool and keep their closures inside (engine/anim/Callback.h): starting a tween
+// or a timer in a steady frame allocates nothing.
 #include <memory>
 #include <optional>
 
@@ -20,7 +21,7 @@ struct Tween {
     double delay = 0;
     Easing ease = ease::linear;
     bool delta = false;
-    std::function<void()> onComplete;
+    Callback<void()> onComplete;
 };
 
 struct TimerEntry;
@@ -36,13 +37,13 @@ public:
     double now() const { return now_; }
 
     // Fires after `delayMs`, `iterations` times in all (0 = without end).
-    TimerHandle timer(double delayMs, int iterations, std::function<void()> fn);
+    TimerHandle timer(double delayMs, int iterations, Callback<void()> fn);
     TweenHandle tweenTo(const ObjectPtr& obj, Tween props);
     // A tween of a plain value: onUpdate gets the eased progress 0..1.
-    TweenHandle tweenValue(double timeMs, double delayMs, Easing e, std::function<void(double)> onUpdate,
-                           std::function<void()> onComplete = {});
+    TweenHandle tweenValue(double timeMs, double delayMs, Easing e, Callback<void(double)> onUpdate,
+                           Callback<void()> onComplete = {});
     void cancelTweensOf(const DisplayObject* obj);
-    FrameHandle onFrame(std::function<void()> fn);
+    FrameHandle onFrame(Callback<void()> fn);
 
     // Advances the clock to `nowMs` and runs everything that is due, in the order: frame listeners,
     // timers, tweens.

@@ -13,9 +13,15 @@ public:
         h_ = h;
     }
     const std::string& file() const { return file_; }
-    void setFile(std::string f) { file_ = std::move(f); }
+    void setFile(std::string f) {
+        file_ = std::move(f);
+        decoded = false;
+    }
     // Block size of the pixelate filter in source pixels; 0 or 1 is off.
     int pixelate = 0;
+    // Kept by the renderer: its picture was decoded (when the picture was first drawn, or when the
+    // renderer first passed over it hidden).
+    mutable bool decoded = false;
 
 private:
     std::string file_;

@@ -79,10 +79,11 @@ std::string ImageCache::pathOf(const std::string& file) const {
 void ImageCache::release(ImageEntry& e) {
     if (e.surface) SDL_FreeSurface(e.surface);
     if (e.texture) SDL_DestroyTexture(e.texture);
-    for (auto& [b, t] : e.pixelated) SDL_DestroyTexture(t);
+    for (auto& p : e.pixelated)
+        if (p.texture) SDL_DestroyTexture(p.texture);
     e.surface = nullptr;
     e.texture = nullptr;
-    e.pixelated.clear();
+    for (auto& p : e.pixelated) p = {};
 }
 
 void ImageCache::clear() {
@@ -197,8 +198,8 @@ SDL_Texture* ImageCache::texture(ImageEntry& e) {
 
 SDL_Texture* ImageCache::pixelatedTexture(const std::string& file, ImageEntry& e, int block) {
     if (!renderer_ || e.missing || block <= 1) return texture(e);
-    auto it = e.pixelated.find(block);
-    if (it != e.pixelated.end()) return it->second;
+    for (const auto& p : e.pixelated)
+        if (p.texture && p.block == block) return p.texture;
     // The picture's pixels: a software renderer hands out its texture's in place, so no second copy of
     // the whole picture is kept beside it. Elsewhere the file is decoded again and kept (and counted)
     // for the next block size.
@@ -233,11 +234,18 @@ SDL_Texture* ImageCache::pixelatedTexture(const std::string& file, ImageEntry& e
     SDL_Texture* t = pixelated(src, block);
     if (locked) SDL_UnlockTexture(whole);
     if (!t) return whole;
-    e.pixelated[block] = t;
+    auto& slot = e.pixelated[e.nextPixelated];
+    e.nextPixelated = (e.nextPixelated + 1) % ImageEntry::kPixelated;
+    if (slot.texture) {
+        SDL_DestroyTexture(slot.texture);
+        e.bytes -= std::min(e.bytes, slot.bytes);
+        bytes_ -= std::min(bytes_, slot.bytes);
+    }
     int tw = 0, th = 0;
     SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
-    e.bytes += static_cast<size_t>(tw) * static_cast<size_t>(th) * 4;
-    bytes_ += static_cast<size_t>(tw) * static_cast<size_t>(th) * 4;
+    slot = {block, t, static_cast<size_t>(tw) * static_cast<size_t>(th) * 4};
+    e.bytes += slot.bytes;
+    bytes_ += slot.bytes;
     trim(byteLimit_);  // never this picture: it is drawn in this frame
     return t;
 }

@@ -24,7 +24,17 @@ struct ImageEntry {
     int pw = 0, ph = 0;
     bool missing = false;
     bool opaque = false;  // every pixel fully opaque: can be copied without blending
-    std::unordered_map<int, SDL_Texture*> pixelated;  // block size -> texture
+    // The picture in blocks of a few sizes, made when first drawn so (kept inside the entry: a picture
+    // that glitches through block sizes allocates nothing once each is made). Past kPixelated sizes the
+    // oldest is made again when asked for.
+    static constexpr int kPixelated = 8;
+    struct Pixelated {
+        int block = 0;
+        SDL_Texture* texture = nullptr;
+        size_t bytes = 0;
+    };
+    Pixelated pixelated[kPixelated];
+    int nextPixelated = 0;  // the slot a new block size takes
     size_t bytes = 0;   // what its pixels take
     std::uint64_t drawn = 0;   // the frame it was last asked for in
 };
@@ -41,6 +51,7 @@ public:
     SDL_Texture* pixelatedTexture(const std::string& file, ImageEntry& e, int block);
     void clear();
     size_t decodedCount() const { return entries_.size(); }
+    bool has(const std::string& file) const { return entries_.count(file) > 0; }
     // A new frame begins: what get() hands out from now on is in use until the next one.
     void nextFrame() { ++frame_; }
     void setByteLimit(size_t bytes) { byteLimit_ = bytes; }

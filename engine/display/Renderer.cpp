@@ -140,9 +140,12 @@ Uint64 Renderer::fingerprint(const DisplayObject& root, int outW, int outH) cons
 }
 
 void Renderer::draw(const DisplayObject& o, const Affine& parent, double parentAlpha) {
-    if (!o.isVisible || o.removed()) return;
+    if (o.removed()) return;
     double a = parentAlpha * o.alpha;
-    if (a <= 0.0005) return;
+    if (!o.isVisible || a <= 0.0005) {
+        decodeHidden(o);
+        return;
+    }
     Affine m = parent * o.localTransform();
     switch (o.kind()) {
         case DisplayObject::Kind::Group: {
@@ -190,7 +193,17 @@ void Renderer::applyBlend(SDL_Texture* tex, int mode) {
     }
 }
 
+void Renderer::decodeHidden(const DisplayObject& o) {
+    if (o.kind() != DisplayObject::Kind::Image) return;
+    const auto& img = static_cast<const Image&>(o);
+    if (img.decoded) return;
+    img.decoded = true;
+    if (ImageEntry* e = images_.get(img.file()); e && !e->missing)
+        img.pixelate > 1 ? images_.pixelatedTexture(img.file(), *e, img.pixelate) : images_.texture(*e);
+}
+
 void Renderer::drawImage(const Image& img, const Affine& m, double alpha) {
+    img.decoded = true;
     ImageEntry* e = images_.get(img.file());
     if (!e || e->missing) {
         outline(m, img.width(), img.height(), 2.0 / screen_.k, SDL_Color{200, 0, 160, static_cast<Uint8>(255 * alpha)});

@@ -64,6 +64,9 @@ public:
 private:
     void draw(const DisplayObject& o, const Affine& parent, double parentAlpha);
     void drawImage(const class Image& img, const Affine& m, double alpha);
+    // A picture passed over hidden (or see-through) is decoded the first time: showing it later (a
+    // blink, a mouth that moves, a fade in) costs that frame no decoding and no allocation.
+    void decodeHidden(const DisplayObject& o);
     void drawText(const class Text& t, const Affine& m, double alpha);
     void drawRect(const class Rect& r, const Affine& m, double alpha);
     void drawCircle(const class Circle& c, const Affine& m, double alpha);

@@ -19,20 +19,30 @@ public:
           wrap_(wrapWidth), align_(align) {}
 
     const std::string& text() const { return text_; }
-    void setText(std::string t) {
+    // A string handed over is taken as it is; any other is copied into the text's own string, whose
+    // room is kept: a text that changes among strings of a few lengths allocates only at first.
+    void setText(std::string&& t) {
         if (t != text_) {
             text_ = std::move(t);
-            dirty_ = true;
-            sized_ = false;
+            changed();
         }
     }
+    void setText(std::string_view t) {
+        if (t != text_) {
+            text_.assign(t);
+            changed();
+        }
+    }
+    void setText(const std::string& t) { setText(std::string_view(t)); }
+    void setText(const char* t) { setText(std::string_view(t)); }
     // Adds to the end in place: a text that grows a letter at a time keeps its string's room.
     void append(std::string_view more) {
         if (more.empty()) return;
         text_ += more;
-        dirty_ = true;
-        sized_ = false;
+        changed();
     }
+    // Room for a text that will grow to `length` bytes.
+    void reserve(size_t length) { text_.reserve(length); }
     double size() const { return size_; }
     void setTextSize(double s) {
         if (s != size_) {
@@ -64,6 +74,10 @@ public:
     mutable bool sized_ = false;
 
 private:
+    void changed() {
+        dirty_ = true;
+        sized_ = false;
+    }
     void measure() const;
     std::string text_, font_;
     double size_;

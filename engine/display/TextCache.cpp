@@ -47,7 +47,7 @@ std::shared_ptr<TextRaster> TextCache::fromGlyphs(const Text& t, TTF_Font* font,
         r = std::static_pointer_cast<TextRaster>(t.raster);
         r->glyphs = true;
     } else {
-        r = std::make_shared<TextRaster>();
+        r = makePooled<TextRaster>();
         r->glyphs = true;
     }
     SDL_Surface* before = r->surface;
@@ -113,6 +113,8 @@ void TextCache::size(const Text& t, int& pw, int& ph) {
     }
     pw = ph = 0;
     TTF_Font* font = fonts_.get(t.font(), px);
+    // Its fine font is opened with it: the text's first change (a count, a clock) then opens nothing.
+    if (font) fineFont(t.font(), font, px);
     if (font && t.text().empty()) {
         ph = TTF_FontHeight(font);
     } else if (font && !rasterExtent(font, t.text(), wrapPx, left, scratch_, pw, ph)) {
@@ -143,7 +145,7 @@ std::shared_ptr<TextRaster> TextCache::get(const Text& t) {
         lru_.splice(lru_.begin(), lru_, it->second.pos);
         return it->second.raster;
     }
-    auto r = std::make_shared<TextRaster>();
+    auto r = makePooled<TextRaster>();
     TTF_Font* font = fonts_.get(t.font(), px);
     if (font && !t.text().empty()) {
         int align = t.align() == Align::Left ? TTF_WRAPPED_ALIGN_LEFT

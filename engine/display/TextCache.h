@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/anim/Pool.h"
 #include "engine/display/Fonts.h"
 #include "engine/display/GlyphAtlas.h"
 #include "engine/display/Text.h"
@@ -33,7 +34,11 @@ struct TextRaster {
 
 class TextCache {
 public:
-    explicit TextCache(Fonts& fonts) : fonts_(fonts) { scratch_.reserve(1024); }
+    // Room for the rasters of the texts a screen changes for the first time at once (a grid of numbers).
+    explicit TextCache(Fonts& fonts) : fonts_(fonts) {
+        scratch_.reserve(1024);
+        reservePooled<TextRaster>(32);
+    }
     void setScale(double k) { k_ = k; }
     double scale() const { return k_; }
     void setRenderer(SDL_Renderer* r) { renderer_ = r; }

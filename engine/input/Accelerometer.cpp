@@ -4,7 +4,7 @@
 
 namespace eng {
 
-AccelHandle Accelerometer::listen(std::function<void(const AccelEvent&)> fn) {
+AccelHandle Accelerometer::listen(Callback<void(const AccelEvent&)> fn) {
     return list_.add(std::make_shared<Listener<void(const AccelEvent&)>>(std::move(fn)));
 }
 

@@ -19,7 +19,7 @@ struct AccelEvent {
 
 class Accelerometer {
 public:
-    AccelHandle listen(std::function<void(const AccelEvent&)> fn);
+    AccelHandle listen(Callback<void(const AccelEvent&)> fn);
     void emit(const AccelEvent& e);
     void clear();
     size_t listeners() const;

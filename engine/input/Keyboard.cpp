@@ -4,7 +4,7 @@
 
 namespace eng {
 
-KeyHandle Keyboard::listen(std::function<bool(const KeyEvent&)> fn) {
+KeyHandle Keyboard::listen(Callback<bool(const KeyEvent&)> fn) {
     return list_.add(std::make_shared<Listener<bool(const KeyEvent&)>>(std::move(fn)));
 }
 

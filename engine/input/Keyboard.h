@@ -16,7 +16,7 @@ struct KeyEvent {
 
 class Keyboard {
 public:
-    KeyHandle listen(std::function<bool(const KeyEvent&)> fn);
+    KeyHandle listen(Callback<bool(const KeyEvent&)> fn);
     bool emit(const KeyEvent& e);
     void clear();
 

@@ -120,6 +120,7 @@ struct Chain : eng::Entry {
     eng::ObjectPtr obj;
     std::function<eng::Tween()> next;
     eng::TweenHandle current;
+    eng::Callback<void()> done;  // the running tween's own completion (kept here: its closure stays small)
 
     static void start(const std::shared_ptr<Chain>& c) {
         eng::Tween t;
@@ -128,9 +129,9 @@ struct Chain : eng::Entry {
             t = c->next();
         }
         if (!c->live()) return;
-        auto done = std::move(t.onComplete);
-        t.onComplete = [c, done = std::move(done)] {
-            if (done) done();
+        c->done = std::move(t.onComplete);
+        t.onComplete = [c] {
+            if (auto done = std::move(c->done)) done();
             if (c->live()) start(c);
         };
         c->current = eng::tweenTo(c->obj, std::move(t));
@@ -141,6 +142,7 @@ protected:
     void release() override {
         current.cancel();
         next = nullptr;
+        done = nullptr;
         obj.reset();
     }
     void pausedChanged() override { paused() ? current.pause() : current.resume(); }
@@ -227,7 +229,7 @@ eng::Handle Question::keep(eng::Handle h) {
     return h;
 }
 
-eng::TimerHandle Question::timer(double ms, int iterations, std::function<void()> fn) {
+eng::TimerHandle Question::timer(double ms, int iterations, eng::Callback<void()> fn) {
     return keep(eng::timer(ms, iterations, std::move(fn)));
 }
 
@@ -235,9 +237,9 @@ eng::TweenHandle Question::tween(const eng::ObjectPtr& obj, eng::Tween t) {
     return keep(eng::tweenTo(obj, std::move(t)));
 }
 
-eng::FrameHandle Question::onFrame(std::function<void()> fn) { return keep(eng::onFrame(std::move(fn))); }
+eng::FrameHandle Question::onFrame(eng::Callback<void()> fn) { return keep(eng::onFrame(std::move(fn))); }
 
-eng::AccelHandle Question::onAccelerometer(std::function<void(const eng::AccelEvent&)> fn) {
+eng::AccelHandle Question::onAccelerometer(eng::Callback<void(const eng::AccelEvent&)> fn) {
     return keep(eng::onAccelerometer(std::move(fn)));
 }
 

@@ -92,11 +92,11 @@ public:
                                       double edge = -1);
 
     // Machinery that the frame stops.
-    eng::TimerHandle timer(double ms, int iterations, std::function<void()> fn);
-    eng::TimerHandle after(double ms, std::function<void()> fn) { return timer(ms, 1, std::move(fn)); }
+    eng::TimerHandle timer(double ms, int iterations, eng::Callback<void()> fn);
+    eng::TimerHandle after(double ms, eng::Callback<void()> fn) { return timer(ms, 1, std::move(fn)); }
     eng::TweenHandle tween(const eng::ObjectPtr& obj, eng::Tween t);
-    eng::FrameHandle onFrame(std::function<void()> fn);
-    eng::AccelHandle onAccelerometer(std::function<void(const eng::AccelEvent&)> fn);
+    eng::FrameHandle onFrame(eng::Callback<void()> fn);
+    eng::AccelHandle onAccelerometer(eng::Callback<void(const eng::AccelEvent&)> fn);
     // Touches held and dragged. The handle's cancel() lets go of the finger and takes no more touches
     // (they reach what lies below); stopping does the same.
     eng::Handle hold(const eng::ObjectPtr& obj, Hold h);

@@ -41,6 +41,7 @@ eng::GroupPtr question22() {
     };
     q->onStop(stopTrembling);
 
+    q->prompt()->reserve(kLaughLength + 1);  // the laugh grows in its own room
     // Until the message, the troll has no handler: a touch on it reaches the background and costs a life.
     st->laugh = q->timer(35, 0, [q, st, bomb, troll, stopTrembling] {
         const auto& text = q->prompt()->text();

@@ -1,10 +1,12 @@
 // Steady frames allocate nothing while texts change: the clock's seconds, a bomb's count, a word that
 // changes, wrapped words that grow are measured and composed from known glyphs with no operator new, and
-// two and a half seconds of a question with the clock ticking call none. A program of its own, as it
-// replaces operator new for the whole process.
-// BW_ALLOC_TRACE=1 prints the stack of the first allocations it counts.
+// two and a half seconds of a question with the clock ticking call none. Nor does any scene in its busy
+// phase (bombs, sirens, pops, blinks, glitches), apart from the frames that add display objects. A
+// program of its own, as it replaces operator new for the whole process.
+// BW_ALLOC_TRACE=N prints the stacks of the first N allocations it counts in a test.
 #include <execinfo.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -20,21 +22,29 @@
 #include "engine/display/Text.h"
 #include "engine/display/TextFit.h"
 #include "shell/Globals.h"
+#include "shell/SceneSwitcher.h"
 
 namespace {
 std::atomic<long> g_allocs{0};
 std::atomic<bool> g_counting{false};
-std::atomic<int> g_traced{0};
+// The stacks of the allocations of the frame running, kept to print if the frame counts.
+struct Stack {
+    void* frames[32];
+    int depth;
+};
+Stack g_stacks[8];
+std::atomic<int> g_stacked{0}, g_traced{0};
+
+int traceLimit() {
+    static const int limit = std::getenv("BW_ALLOC_TRACE") ? std::max(1, std::atoi(std::getenv("BW_ALLOC_TRACE"))) : 0;
+    return limit;
+}
 }  // namespace
 
 void* operator new(std::size_t n) {
-    if (g_counting && ++g_allocs && g_traced < 4 && std::getenv("BW_ALLOC_TRACE")) {
-        ++g_traced;
-        g_counting = false;
-        void* frames[32];
-        backtrace_symbols_fd(frames, backtrace(frames, 32), 2);
-        std::fputs("----\n", stderr);
-        g_counting = true;
+    if (g_counting && ++g_allocs && g_traced + g_stacked < traceLimit() && g_stacked < 8) {
+        Stack& s = g_stacks[g_stacked++];
+        s.depth = backtrace(s.frames, 32);
     }
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
@@ -57,17 +67,25 @@ void shownTexts(const eng::DisplayObject& o, std::multiset<std::string>& out) {
 }
 
 // Runs `frames` frames as the game does (update and draw), `change` before each; the allocations made in
-// them, the strings the change hands over excepted (a scene builds those).
+// them, the strings the change hands over excepted (a scene builds those), and the frames that add display
+// objects (an object added may allocate).
 long allocationsOver(eng::Engine& engine, int frames, const std::function<void(int)>& change) {
     long allocs = 0;
     for (int i = 0; i < frames; ++i) {
         change(i);
+        long made = eng::DisplayObject::createdCount();
         g_allocs = 0;
         g_counting = true;
+        g_stacked = 0;
         engine.frame();
         engine.renderToScreen();
         g_counting = false;
+        if (eng::DisplayObject::createdCount() != made) continue;
         allocs += g_allocs;
+        for (int s = 0; s < g_stacked; ++s, ++g_traced) {
+            backtrace_symbols_fd(g_stacks[s].frames, g_stacks[s].depth, 2);
+            std::fputs("----\n", stderr);
+        }
     }
     return allocs;
 }
@@ -106,7 +124,7 @@ TEST_F(GameTest, TextsThatChangeAllocateNothingOnceTheirGlyphsAreKnown) {
         // The first round meets every glyph and size once; the second must allocate nothing.
         allocationsOver(*engine, 120, show);
         std::string last = t->text();
-        if (std::getenv("BW_ALLOC_TRACE")) g_traced = 0;
+        g_traced = 0;
         EXPECT_EQ(allocationsOver(*engine, 120, [&](int f) { show(120 + f); }), 0);
         EXPECT_NE(t->text(), last);
         t->removeSelf();
@@ -124,3 +142,28 @@ TEST_F(GameTest, AQuestionWithTheClockTickingAllocatesNothing) {
     EXPECT_NE(before, after) << "the clock did not tick";
     EXPECT_EQ(allocs, 0);
 }
+
+// Every scene in its busy phase, from 1.5 s after it starts for two and a half seconds: bombs' counts,
+// sirens, pops, moving things, the clock's ticks. Questions run as in a run (clock and HUD shown).
+class EveryScene : public GameTest, public ::testing::WithParamInterface<std::string> {
+protected:
+    EveryScene() { autoStart = false; }
+};
+
+TEST_P(EveryScene, SteadyFramesAllocateNothing) {
+    startGame({}, 960, 640);
+    showScene(GetParam());
+    d.wait(1500);
+    engine->renderToScreen();
+    g_traced = 0;
+    EXPECT_EQ(allocationsOver(*engine, 150, [](int) {}), 0);
+}
+
+std::vector<std::string> sceneNames() {
+    std::vector<std::string> names;
+    for (const auto& [name, make] : bw::sceneRegistry()) names.push_back(name);
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, EveryScene, ::testing::ValuesIn(sceneNames()),
+                         [](const auto& info) { return info.param; });
