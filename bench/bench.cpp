@@ -37,6 +37,7 @@
 #include "engine/Engine.h"
 #include "engine/display/Renderer.h"
 #include "run/GameTracker.h"
+#include "run/QuestionManager.h"
 #include "run/StartRun.h"
 #include "shell/Globals.h"
 #include "shell/Hud.h"
@@ -123,7 +124,7 @@ struct Game {
             // and the best time; a build for the same run again stores nothing new).
             bw::startRun(false, 50);
             bw::gametracker.updateTime(200);
-            bw::switcher.gotoScene(name);
+            bw::questionmanager.gotoNextQuestion();  // as answering it does: the clock stops, the HUD goes
         } else {
             bw::switcher.gotoScene(name);
         }

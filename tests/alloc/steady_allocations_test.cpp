@@ -22,6 +22,8 @@
 #include "engine/display/Text.h"
 #include "engine/display/TextFit.h"
 #include "shell/Globals.h"
+#include "run/GameTracker.h"
+#include "run/QuestionManager.h"
 #include "shell/SceneSwitcher.h"
 
 namespace {
@@ -152,7 +154,16 @@ protected:
 
 TEST_P(EveryScene, SteadyFramesAllocateNothing) {
     startGame({}, 960, 640);
-    showScene(GetParam());
+    if (GetParam() == "gamecomplete") {
+        // As after question 50: a finished run of 200 seconds (its medal and best time are stored).
+        jumpToQuestion(50);
+        bw::gametracker.updateTime(200);
+        bw::questionmanager.gotoNextQuestion();
+        d.wait(100);
+        ASSERT_EQ(d.scene(), "gamecomplete");
+    } else {
+        showScene(GetParam());  // a question that moves on by itself is counted in the next one
+    }
     d.wait(1500);
     engine->renderToScreen();
     g_traced = 0;
