@@ -123,6 +123,7 @@ struct Game {
             // As after question 50: a run of 200 seconds is finished (its first build stores the medal
             // and the best time; a build for the same run again stores nothing new).
             bw::startRun(false, 50);
+            d.wait(100);  // the switch to it is over
             bw::gametracker.updateTime(200);
             bw::questionmanager.gotoNextQuestion();  // as answering it does: the clock stops, the HUD goes
         } else {

@@ -87,15 +87,18 @@ void GlyphAtlas::keepCoverage(Glyph& g, SDL_Surface* drawn) {
 }
 
 uint8_t* GlyphAtlas::room(size_t n) {
-    if (n > kBlock / 4) {  // a big glyph has a block of its own, before the shared one
-        auto own = std::make_unique<uint8_t[]>(n);
-        uint8_t* p = own.get();
-        blocks_.insert(blockLeft_ > 0 ? blocks_.end() - 1 : blocks_.end(), std::move(own));
+    if (n > kBlock / 4) {  // a big glyph has a block of its own
+        own_.emplace_back(new uint8_t[n]);
         bytes_ += n;
-        return p;
+        return own_.back().get();
     }
     if (n > blockLeft_) {
-        blocks_.push_back(std::make_unique<uint8_t[]>(kBlock));
+        if (spare_.empty()) {
+            blocks_.emplace_back(new uint8_t[kBlock]);
+        } else {
+            blocks_.push_back(std::move(spare_.back()));
+            spare_.pop_back();
+        }
         blockLeft_ = kBlock;
         bytes_ += kBlock;
     }
@@ -345,7 +348,12 @@ bool GlyphAtlas::compose(TTF_Font* font, TTF_Font* fine, const std::string& utf8
 void GlyphAtlas::clear() {
     glyphs_.clear();
     kerning_.clear();
+    // A few shared blocks are kept for the glyphs to come (a text that tweens its size starts afresh
+    // often); the rest go.
+    for (auto& b : blocks_)
+        if (spare_.size() < kSpareBlocks) spare_.push_back(std::move(b));
     blocks_.clear();
+    own_.clear();
     blockLeft_ = 0;
     bytes_ = 0;
 }

@@ -29,6 +29,11 @@ public:
         line_.reserve(1024);
         cpGlyphs_.reserve(1024);
         lines_.reserve(64);
+        blocks_.reserve(kByteLimit / kBlock + 1);
+        spare_.reserve(kSpareBlocks);
+        // Not written until glyphs need them (nothing of them is resident before): the first glyphs a
+        // screen meets, at any size, take no allocation.
+        while (spare_.size() < kSpareBlocks) spare_.emplace_back(new uint8_t[kBlock]);
     }
     GlyphAtlas(const GlyphAtlas&) = delete;
     GlyphAtlas& operator=(const GlyphAtlas&) = delete;
@@ -80,7 +85,10 @@ private:
     void keepCoverage(Glyph& g, SDL_Surface* drawn);
     // Room for `n` bytes of coverage: glyphs share blocks, so a new glyph seldom allocates.
     uint8_t* room(size_t n);
-    std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+    static constexpr size_t kSpareBlocks = 4;
+    std::vector<std::unique_ptr<uint8_t[]>> blocks_;  // shared, kBlock each; the last has room left
+    std::vector<std::unique_ptr<uint8_t[]>> spare_;   // kBlock each, for the next shared ones
+    std::vector<std::unique_ptr<uint8_t[]>> own_;     // big glyphs' own
     size_t blockLeft_ = 0;
     size_t bytes_ = 0;
     // The kerning of a pair in 64ths of a pixel, as SDL_ttf's shaping applies it (the font's kerning

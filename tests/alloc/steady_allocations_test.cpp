@@ -146,15 +146,22 @@ TEST_F(GameTest, AQuestionWithTheClockTickingAllocatesNothing) {
 }
 
 // Every scene in its busy phase, from 1.5 s after it starts for two and a half seconds: bombs' counts,
-// sirens, pops, moving things, the clock's ticks. Questions run as in a run (clock and HUD shown).
-class EveryScene : public GameTest, public ::testing::WithParamInterface<std::string> {
+// sirens, pops, moving things, the clock's ticks. Questions run as in a run (clock and HUD shown), on a
+// phone's screen and on a tablet's at twice its pixels.
+struct SceneOnScreen {
+    std::string scene;
+    int w, h;
+};
+
+class EveryScene : public GameTest, public ::testing::WithParamInterface<SceneOnScreen> {
 protected:
     EveryScene() { autoStart = false; }
 };
 
 TEST_P(EveryScene, SteadyFramesAllocateNothing) {
-    startGame({}, 960, 640);
-    if (GetParam() == "gamecomplete") {
+    const SceneOnScreen& p = GetParam();
+    startGame({}, p.w, p.h);
+    if (p.scene == "gamecomplete") {
         // As after question 50: a finished run of 200 seconds (its medal and best time are stored).
         jumpToQuestion(50);
         bw::gametracker.updateTime(200);
@@ -162,7 +169,7 @@ TEST_P(EveryScene, SteadyFramesAllocateNothing) {
         d.wait(100);
         ASSERT_EQ(d.scene(), "gamecomplete");
     } else {
-        showScene(GetParam());  // a question that moves on by itself is counted in the next one
+        showScene(p.scene);  // a question that moves on by itself is counted in the next one
     }
     d.wait(1500);
     engine->renderToScreen();
@@ -170,11 +177,13 @@ TEST_P(EveryScene, SteadyFramesAllocateNothing) {
     EXPECT_EQ(allocationsOver(*engine, 150, [](int) {}), 0);
 }
 
-std::vector<std::string> sceneNames() {
-    std::vector<std::string> names;
-    for (const auto& [name, make] : bw::sceneRegistry()) names.push_back(name);
-    return names;
+std::vector<SceneOnScreen> scenesOnScreens() {
+    std::vector<SceneOnScreen> all;
+    for (const auto& [name, make] : bw::sceneRegistry())
+        for (auto [w, h] : {std::pair{960, 640}, std::pair{1920, 1280}}) all.push_back({name, w, h});
+    return all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, EveryScene, ::testing::ValuesIn(sceneNames()),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Scenes, EveryScene, ::testing::ValuesIn(scenesOnScreens()), [](const auto& info) {
+    return info.param.scene + "_" + std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+});
