@@ -204,24 +204,30 @@ void replay(SDL_Renderer* r, SDL_Surface* target, const std::vector<eng::DrawCal
     }
 }
 
-// The floor: the same frames (the game is deterministic headless), recorded, then only their SDL calls.
+// The floor: the same frames (the game is deterministic headless), each recorded and then only its SDL
+// calls replayed, the better of two replays. Each frame is replayed as soon as it is drawn, while its
+// textures hold what it drew: a text that outgrows its texture gets a new one, and a replay after the
+// last frame would find the old one gone and draw nothing of that text.
 double runFloor(const std::string& scene, int w, int h) {
     Game g(w, h);
     g.enter(scene);
-    std::vector<std::vector<eng::DrawCall>> frames(kBusyFrames);
-    for (auto& calls : frames) {
+    std::vector<eng::DrawCall> calls;
+    double total = 0;
+    for (int i = 0; i < kBusyFrames; ++i) {
+        calls.clear();
         g.engine.frame();
         g.engine.renderer()->setRecorder(&calls);
         g.engine.renderToScreen();
         g.engine.renderer()->setRecorder(nullptr);
+        double best = 1e300;
+        for (int pass = 0; pass < 2; ++pass) {
+            auto t0 = std::chrono::steady_clock::now();
+            replay(g.engine.sdlRenderer(), g.engine.renderer()->target(), calls);
+            best = std::min(best, sinceNs(t0));
+        }
+        total += best;
     }
-    double best = 1e300;
-    for (int pass = 0; pass < 2; ++pass) {
-        auto t0 = std::chrono::steady_clock::now();
-        for (auto& calls : frames) replay(g.engine.sdlRenderer(), g.engine.renderer()->target(), calls);
-        best = std::min(best, sinceNs(t0) / kBusyFrames);
-    }
-    return best;
+    return total / kBusyFrames;
 }
 
 void frameCost(benchmark::State& state, std::string scene, int w, int h) {
