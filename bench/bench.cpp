@@ -194,7 +194,7 @@ void replay(SDL_Renderer* r, SDL_Surface* target, const std::vector<eng::DrawCal
                 SDL_SetTextureColorMod(c.texture, c.colour.r, c.colour.g, c.colour.b);
                 SDL_SetTextureAlphaMod(c.texture, c.colour.a);
             }
-            SDL_RenderCopyExF(r, c.texture, nullptr, &c.dst, c.angle, nullptr, c.flip);
+            SDL_RenderCopyExF(r, c.texture, c.src.w > 0 ? &c.src : nullptr, &c.dst, c.angle, nullptr, c.flip);
         } else {
             SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
             if (c.texture) SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);

@@ -3,10 +3,14 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "Harness.h"
 #include "engine/display/GlyphAtlas.h"
+#include "engine/display/TextCache.h"
 #include "shell/Globals.h"
 
 using namespace bwtest;
@@ -138,6 +142,38 @@ TEST_F(GameTest, AChangingTextWritesIntoTheRasterItHas) {
     EXPECT_NEAR(clock.width(), eng::Text("0", bw::TEXT, 24).width(), 1.0);
 }
 
+// Letters the font draws as one glyph ("fi", "ff", "fl") are not composed from a glyph each, which would
+// draw them apart and break lines elsewhere than SDL_ttf: a text that has them keeps SDL_ttf's raster
+// of the whole string, and becomes composed again once it has none.
+TEST_F(GameTest, ATextWhoseLettersTheFontJoinsKeepsTheWholeStringRaster) {
+    eng::GlyphAtlas atlas;
+    TTF_Font* font = engine->fonts.get(bw::TEXT, 40);
+    TTF_Font* fine = engine->fonts.get(bw::TEXT, 40 * eng::GlyphAtlas::kFineSize);
+    ASSERT_TRUE(font && fine);
+    for (const char* joined : {"The office, fifteen floors up", "fluffy", "fi"}) {
+        SCOPED_TRACE(joined);
+        int w = 0, h = 0;
+        SDL_Surface* s = nullptr;
+        EXPECT_FALSE(atlas.measure(font, fine, joined, 300, C, w, h));
+        EXPECT_FALSE(atlas.compose(font, fine, joined, 0, C, s, w, h));
+        EXPECT_EQ(s, nullptr);
+    }
+    eng::Text floor("Floor 14", bw::TEXT, 40);
+    engine->texts.current(floor);
+    const std::pair<const char*, bool> steps[] = {{"Floor 15", true}, {"Floor fifteen", false}, {"Floor 16", true}};
+    for (auto [text, composed] : steps) {
+        SCOPED_TRACE(text);
+        floor.setText(text);
+        eng::TextRaster* r = engine->texts.current(floor);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->glyphs, composed);
+        int w = 0, h = 0;
+        TTF_Font* drawn = engine->fonts.get(bw::TEXT, static_cast<int>(std::lround(40 * engine->texts.scale())));
+        ASSERT_EQ(TTF_SizeUTF8(drawn, text, &w, &h), 0);
+        EXPECT_EQ(r->pw, w);
+    }
+}
+
 // A big count keeps a byte a pixel of each digit's ink (and one block's room to spare); a text that tweens its size through many pixel
 // sizes leaves the atlas within its bound.
 TEST_F(GameTest, TheGlyphAtlasKeepsEachGlyphsInkWithinItsBound) {
@@ -169,4 +205,185 @@ TEST_F(GameTest, TheGlyphAtlasKeepsEachGlyphsInkWithinItsBound) {
         SDL_FreeSurface(s);
     }
     EXPECT_TRUE(startedAfresh);
+}
+
+namespace {
+
+// Strings a text shows one after another.
+std::vector<std::string> laughGrowing() {
+    std::vector<std::string> s{"TROLO"};
+    while (s.back().size() < 150) s.push_back(s.back() + (s.back().back() == 'O' ? "L" : "O"));
+    return s;
+}
+std::vector<std::string> laughShrinking() {
+    auto s = laughGrowing();
+    return {s.rbegin(), s.rend()};
+}
+std::vector<std::string> prefixes(const std::string& whole, size_t from, size_t step) {
+    std::vector<std::string> s;
+    for (size_t n = from; n <= whole.size(); n += step) s.push_back(whole.substr(0, n));
+    return s;
+}
+const std::string kSentence = "Tap the square that is not quite as square as the others, and be quick about it";
+std::vector<std::string> sentenceGrowing() { return prefixes(kSentence, 1, 1); }
+// Letters changed, a word put in and taken out again, in the middle and at the start.
+std::vector<std::string> sentenceEdited() {
+    std::vector<std::string> s{kSentence};
+    for (size_t at : {40u, 12u, 60u, 0u, 27u}) {
+        std::string t = s.back();
+        t[at] = t[at] == 'e' ? 'a' : 'e';
+        s.push_back(t);
+    }
+    for (size_t at : {30u, 5u, 55u}) {
+        std::string t = s.back();
+        s.push_back(t.substr(0, at) + "really " + t.substr(at));
+        s.push_back(t);
+    }
+    s.push_back(s.back().substr(0, 20));
+    s.push_back(kSentence);
+    return s;
+}
+// Descenders on one line above capitals with accents on the next: their ink shares rows.
+std::vector<std::string> inksThatMeet() { return prefixes("gypsy jumpy quips ÁÉÍÓÚ Ágé ÅÄÖ gyp ÉÉÉ Ñoño jig", 1, 1); }
+// Lines that break at new lines only: the widest sets the width of them all.
+std::vector<std::string> newLines() {
+    auto s = prefixes("One line\nand the next\nand a third that is the widest\n\nlast", 1, 1);
+    auto back = s;
+    s.insert(s.end(), back.rbegin(), back.rend());
+    return s;
+}
+std::vector<std::string> countUpAndDown() {
+    std::vector<std::string> s;
+    for (int n : {1, 12, 123, 1234, 12345, 1234, 99, 7, 10, 9}) s.push_back(std::to_string(n));
+    return s;
+}
+// Many lines down to one and up again.
+std::vector<std::string> manyLinesToOne() {
+    auto s = prefixes(kSentence, 3, 7);
+    std::vector<std::string> back(s.rbegin(), s.rend());
+    back.insert(back.end(), s.begin(), s.end());
+    return back;
+}
+
+struct Steps {
+    const char* what;
+    int px;
+    int wrap;
+    eng::Align align;
+    std::vector<std::string> (*strings)();
+    bool keepsRows;  // most steps change only the rows below the lines they leave
+};
+const Steps kSteps[] = {
+    {"a laugh growing a letter at a time, broken mid-word", 22, 365, C, laughGrowing, true},
+    {"the laugh shrinking", 22, 365, C, laughShrinking, true},
+    {"words growing, left", 30, 300, L, sentenceGrowing, true},
+    {"words growing, right", 30, 300, R, sentenceGrowing, true},
+    {"words growing, centred", 26, 250, C, sentenceGrowing, true},
+    {"words edited in the middle and at the start", 28, 260, C, sentenceEdited, false},
+    {"descenders above accents", 40, 240, C, inksThatMeet, true},
+    {"new lines with no wrap", 28, 0, C, newLines, false},
+    {"new lines with no wrap, left", 28, 0, L, newLines, false},
+    {"new lines within a wrap", 28, 220, R, newLines, false},
+    {"a count up and down", 44, 0, C, countUpAndDown, false},
+    {"many lines to one and back", 24, 200, L, manyLinesToOne, false},
+};
+
+// The first pixel of `s` that differs from `want` (`w` x `h`, clear past it); -1 when none.
+long firstDifference(SDL_Surface* s, SDL_Surface* want, int w, int h) {
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x) {
+            Uint32 expected = x < w && y < h ? reinterpret_cast<Uint32*>(static_cast<Uint8*>(want->pixels) + y * want->pitch)[x]
+                                             : 0x00FFFFFFu;
+            if (reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x] != expected)
+                return static_cast<long>(y) * s->w + x;
+        }
+    return -1;
+}
+
+}  // namespace
+
+// A text that changes keeps the lines the change leaves: step by step its size and every pixel are those
+// of the same string composed afresh.
+TEST_F(GameTest, ATextComposedOverItsLastStringIsTheStringComposedAfresh) {
+    eng::GlyphAtlas atlas, fresh;
+    for (const Steps& c : kSteps) {
+        SCOPED_TRACE(c.what);
+        TTF_Font* font = engine->fonts.get(bw::TEXT, c.px);
+        TTF_Font* fine = engine->fonts.get(bw::TEXT, c.px * eng::GlyphAtlas::kFineSize);
+        ASSERT_TRUE(font && fine);
+        SDL_Surface* surface = nullptr;
+        eng::GlyphAtlas::Composed composed;
+        int keptRows = 0, steps = 0;
+        for (const std::string& s : c.strings()) {
+            SCOPED_TRACE(s);
+            int w = 0, h = 0, fw = 0, fh = 0;
+            SDL_Surface* afresh = nullptr;
+            ASSERT_TRUE(atlas.compose(font, fine, s, c.wrap, c.align, surface, w, h, composed));
+            ASSERT_TRUE(fresh.compose(font, fine, s, c.wrap, c.align, afresh, fw, fh));
+            EXPECT_EQ(w, fw);
+            EXPECT_EQ(h, fh);
+            long at = firstDifference(surface, afresh, fw, fh);
+            SDL_FreeSurface(afresh);
+            ASSERT_EQ(at, -1) << "first differs at " << at % surface->w << "," << at / surface->w;
+            ++steps;
+            keptRows += composed.changedTop > 0;
+        }
+        if (c.keepsRows) EXPECT_GT(keptRows, steps / 2);
+        SDL_FreeSurface(surface);
+    }
+}
+
+// A text drawn, then changed step by step: its texture holds what its string composes to, though only
+// the rows that changed go up to it.
+TEST_F(GameTest, AChangingTextsTextureHoldsWhatItsStringComposesTo) {
+    struct Case {
+        const char* what;
+        double size, wrap;
+        eng::Align align;
+        std::vector<std::string> (*strings)();
+    };
+    const Case cases[] = {
+        {"a laugh that grows", 22, 365, C, laughGrowing},
+        {"words edited", 28, 260, L, sentenceEdited},
+        {"accents below descenders", 40, 240, C, inksThatMeet},
+    };
+    eng::GlyphAtlas fresh;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto strings = c.strings();
+        eng::Text t(strings[0], bw::TEXT, c.size, c.wrap, c.align);
+        engine->texts.current(t);
+        const double k = engine->texts.scale();
+        const int px = std::max(1, static_cast<int>(std::lround(c.size * k)));
+        const int wrapPx = c.wrap > 0 ? static_cast<int>(std::lround(c.wrap * k)) : 0;
+        TTF_Font* font = engine->fonts.get(bw::TEXT, px);
+        TTF_Font* fine = engine->fonts.get(bw::TEXT, px * eng::GlyphAtlas::kFineSize);
+        ASSERT_TRUE(font && fine);
+        int partial = 0;
+        for (const std::string& s : strings) {
+            SCOPED_TRACE(s);
+            t.setText(s);
+            eng::TextRaster* r = engine->texts.current(t);
+            ASSERT_TRUE(r);
+            SDL_Texture* tex = engine->texts.texture(*r);
+            ASSERT_TRUE(tex);
+            if (!r->glyphs) continue;  // the first string keeps SDL_ttf's raster
+            partial += r->composed.changedTop > 0;
+            SDL_Surface* afresh = nullptr;
+            int fw = 0, fh = 0;
+            ASSERT_TRUE(fresh.compose(font, fine, s, wrapPx, c.align, afresh, fw, fh));
+            EXPECT_EQ(r->pw, fw);
+            EXPECT_EQ(r->ph, fh);
+            void* pixels = nullptr;
+            int pitch = 0;
+            ASSERT_EQ(SDL_LockTexture(tex, nullptr, &pixels, &pitch), 0);
+            SDL_Surface* held = SDL_CreateRGBSurfaceWithFormatFrom(pixels, r->sw, r->sh, 32, pitch, SDL_PIXELFORMAT_ARGB8888);
+            long at = firstDifference(held, afresh, fw, fh);
+            SDL_FreeSurface(held);
+            SDL_UnlockTexture(tex);
+            SDL_FreeSurface(afresh);
+            ASSERT_EQ(at, -1) << "first differs at " << at % r->sw << "," << at / r->sw;
+        }
+        EXPECT_GT(partial, 0);
+    }
 }

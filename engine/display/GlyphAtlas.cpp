@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -55,6 +56,10 @@ uint64_t keyOf(TTF_Font* font, uint32_t cp) {
 // Where SDL_ttf's wrapping may break a line (after it), and where it must.
 bool breaksAfter(uint32_t cp, int wrapPx) { return wrapPx > 0 ? cp == ' ' || cp == '\t' || cp == '\r' || cp == '\n' : cp == '\n'; }
 bool endsLine(uint32_t cp) { return cp == '\n' || cp == '\r'; }
+
+// Code points past the wrap that SDL_ttf's measure of what fits may shape (the pair kerning of the
+// glyph that no longer fits, with room for a font's contextual forms).
+constexpr size_t kLookahead = 4;
 
 // Whole pixels of a pen position in 64ths (SDL_ttf floors).
 int px(int fine64) { return fine64 >= 0 ? fine64 / GlyphAtlas::kFine : -((-fine64 + GlyphAtlas::kFine - 1) / GlyphAtlas::kFine); }
@@ -152,19 +157,28 @@ const GlyphAtlas::Glyph* GlyphAtlas::glyph(TTF_Font* font, TTF_Font* fine, uint3
 
 int GlyphAtlas::kerning(TTF_Font* font, TTF_Font* fine, uint32_t a, uint32_t b) {
     if (!fine) return TTF_GetFontKerningSizeGlyphs32(font, a, b) * kFine;
+    int k = pair(font, fine, a, b);
+    return k == kJoined ? 0 : k;
+}
+
+bool GlyphAtlas::joins(TTF_Font* font, TTF_Font* fine, uint32_t a, uint32_t b) {
+    return fine && pair(font, fine, a, b) == kJoined;
+}
+
+int GlyphAtlas::pair(TTF_Font* font, TTF_Font* fine, uint32_t a, uint32_t b) {
     uint64_t key = keyOf(fine, a) * 0x9E3779B97F4A7C15ull ^ b;
     if (const int* k = kerning_.find(key)) return *k;
     // The pair's width as SDL_ttf lays it out at 128 times the size, less its width unkerned.
     const Glyph* ga = glyph(font, fine, a);
     const Glyph* gb = glyph(font, fine, b);
     int fa0 = 0, fa1 = 0, faAdv = 0, fb0 = 0, fb1 = 0, fbAdv = 0;
-    char pair[9] = {};
-    int n = putUtf8(a, pair);
-    putUtf8(b, pair + n);
-    int kern = 0, wide = 0;
+    char both[9] = {};
+    int n = putUtf8(a, both);
+    putUtf8(b, both + n);
+    int kern = 0, wide = 0, extent = 0, fits = 0;
     if (ga && gb && TTF_GlyphMetrics32(fine, a, &fa0, &fa1, nullptr, nullptr, &faAdv) == 0 &&
         TTF_GlyphMetrics32(fine, b, &fb0, &fb1, nullptr, nullptr, &fbAdv) == 0 &&
-        TTF_SizeUTF8(fine, pair, &wide, nullptr) == 0) {
+        TTF_SizeUTF8(fine, both, &wide, nullptr) == 0) {
         int left = std::min({0, fa0, faAdv + fb0});
         int right = std::max({fa1, faAdv, faAdv + fb1, faAdv + fbAdv});
         int fineKern = wide - (right - left);
@@ -173,6 +187,8 @@ int GlyphAtlas::kerning(TTF_Font* font, TTF_Font* fine, uint32_t a, uint32_t b) 
         // The unkerned box above counts FreeType's advance, rounded up, where the pair's pen has it
         // rounded to the nearest: that half step comes back before halving.
         kern = (fineKern + 1) / 2;
+        // Nothing of the pair fits a pixel short of its width: the font draws it as one glyph.
+        if (wide > 1 && TTF_MeasureUTF8(fine, both, wide - 1, &extent, &fits) == 0 && fits == 0) kern = kJoined;
     }
     kerning_.put(key, kern);
     return kern;
@@ -213,9 +229,71 @@ int GlyphAtlas::sdlWidth(TTF_Font* font, const std::string& utf8, size_t a, size
     return TTF_SizeUTF8(font, line_.c_str(), &w, nullptr) == 0 ? w : -1;
 }
 
-bool GlyphAtlas::layout(TTF_Font* font, TTF_Font* fine, const std::string& utf8, int wrapPx, Align align) {
+size_t GlyphAtlas::sharedCodePoints(const Remembered& before, const std::string& utf8) const {
+    // Those that end before the first byte that differs (a code point's decoding looks at the byte
+    // after it).
+    const std::string& old = before.text;
+    size_t common = std::min(old.size(), utf8.size());
+    auto differs = std::mismatch(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(common), utf8.begin()).first;
+    size_t bytes = static_cast<size_t>(differs - old.begin());
+    return static_cast<size_t>(std::lower_bound(cpBytes_.begin() + 1, cpBytes_.end(), bytes) - (cpBytes_.begin() + 1));
+}
+
+size_t GlyphAtlas::linesKept(const Remembered& before, size_t shared) const {
+    size_t keep = 0;
+    while (keep < before.lines.size() && before.lines[keep].reach < shared) ++keep;
+    return keep;
+}
+
+GlyphAtlas::Remembered* GlyphAtlas::rememberedFor(uint64_t ticket, TTF_Font* font, TTF_Font* fine, int wrapPx,
+                                                  Align align) {
+    if (ticket == 0) return nullptr;
+    for (Remembered& r : remembered_)
+        if (r.ticket == ticket)
+            return r.generation == generation_ && r.font == font && r.fine == fine && r.wrapPx == wrapPx &&
+                           r.align == align
+                       ? &r
+                       : nullptr;
+    return nullptr;
+}
+
+uint64_t GlyphAtlas::remember(uint64_t ticket, TTF_Font* font, TTF_Font* fine, const std::string& utf8, int wrapPx,
+                              Align align) {
+    // The text's own place, else a free one, else the one composed longest ago (whose text composes
+    // afresh when it changes next).
+    Remembered* slot = nullptr;
+    for (Remembered& r : remembered_)
+        if (ticket != 0 && r.ticket == ticket) slot = &r;
+    if (!slot) {
+        slot = &remembered_[0];
+        for (Remembered& r : remembered_)
+            if (r.ticket == 0 || r.used < slot->used) {
+                slot = &r;
+                if (r.ticket == 0) break;
+            }
+        slot->ticket = ++tickets_;
+    }
+    slot->used = ++uses_;
+    slot->generation = generation_;
+    slot->font = font;
+    slot->fine = fine;
+    slot->wrapPx = wrapPx;
+    slot->align = align;
+    slot->text.assign(utf8);
+    slot->lines.assign(lines_.begin(), lines_.end());
+    slot->w = w_;
+    slot->h = h_;
+    slot->lineSkip = lineSkip_;
+    return slot->ticket;
+}
+
+bool GlyphAtlas::layout(TTF_Font* font, TTF_Font* fine, const std::string& utf8, int wrapPx, Align align,
+                        const Remembered* before) {
     if (!font || utf8.empty()) return false;
-    if (bytes_ > kByteLimit) clear();  // a text that tweens its size leaves glyphs at every size it passed
+    if (bytes_ > kByteLimit) {
+        clear();  // a text that tweens its size leaves glyphs at every size it passed
+        before = nullptr;
+    }
     cps_.clear();
     cpBytes_.clear();
     for (size_t i = 0; i < utf8.size();) {
@@ -230,13 +308,27 @@ bool GlyphAtlas::layout(TTF_Font* font, TTF_Font* fine, const std::string& utf8,
     fontH_ = TTF_FontHeight(font);
     cpGlyphs_.clear();
     for (uint32_t cp : cps_) cpGlyphs_.push_back(glyphs_.find(keyOf(font, cp)));
+    // The lines the change leaves as they were, and where the ink of those it does not began.
+    lines_.clear();
+    size_t shared = before ? sharedCodePoints(*before, utf8) : 0;
+    kept_ = before ? linesKept(*before, shared) : 0;
+    // Letters the font joins into one glyph (a ligature such as "fi") are not drawn from the glyphs of
+    // each, and SDL_ttf counts them as one where a line breaks: such a text is left to SDL_ttf. The
+    // pairs of the string laid out before are known not to join.
+    for (size_t i = shared > 0 ? shared - 1 : 0; i + 1 < cps_.size(); ++i)
+        if (joins(font, fine, cps_[i], cps_[i + 1])) return false;
+    keptOldInkTop_ = INT_MAX;
+    if (before) {
+        lines_.assign(before->lines.begin(), before->lines.begin() + static_cast<std::ptrdiff_t>(kept_));
+        for (size_t li = kept_; li < before->lines.size(); ++li)
+            keptOldInkTop_ = std::min(keptOldInkTop_, before->lines[li].inkTop);
+    }
+    lineSkip_ = TTF_FontLineSkip(font);
     // Lines as TTF_RenderUTF8_Blended_Wrapped breaks them: as many code points as fit the wrap, then
     // back to just after the last space or tab among them (mid-word when there is none); a new line
     // always ends one, and is not part of it.
-    lines_.clear();
     size_t n = cps_.size();
-    bool multiLine = false;
-    for (size_t start = 0; start < n;) {
+    for (size_t start = kept_ > 0 ? lines_.back().next : 0; start < n;) {
         size_t most = wrapPx > 0 ? std::max<size_t>(1, fitting(font, utf8, start, wrapPx)) : 0;
         size_t i = start, count = 0, afterBreak = 0, end = 0;
         bool broke = false;
@@ -254,24 +346,55 @@ bool GlyphAtlas::layout(TTF_Font* font, TTF_Font* fine, const std::string& utf8,
             if (count == most) break;
         }
         if (!broke) end = afterBreak && i < n ? afterBreak : i;
-        size_t next = afterBreak && i < n ? afterBreak : i;
-        Line line{start, end};
+        Line line;
+        line.begin = start;
+        line.end = end;
+        line.next = afterBreak && i < n ? afterBreak : i;
+        // SDL_ttf's measure of what fits shapes the glyph past the wrap and its neighbours; when all
+        // of the rest fits, the end of the string decided.
+        line.reach = i;
+        if (wrapPx > 0) line.reach = start + most >= n ? n : std::max(i, start + most + kLookahead);
         int maxY = 0;
         box(font, fine, line.begin, line.end, line.width, line.minX, line.minY, maxY);
+        int lineY = static_cast<int>(lines_.size()) * lineSkip_ - line.minY;
+        line.inkTop = INT_MAX;
+        line.inkBottom = INT_MIN;
+        for (size_t c = line.begin; c < line.end; ++c) {
+            const Glyph* g = cpGlyphs_[c];
+            if (!g->coverage) continue;
+            int top = lineY + std::min(0, g->top) + g->inkY;
+            line.inkTop = std::min(line.inkTop, top);
+            line.inkBottom = std::max(line.inkBottom, top + g->inkH);
+        }
         lines_.push_back(line);
-        if (next < n || wrapPx > 0) multiLine = true;
-        start = next;
+        start = line.next;
     }
-    int whole = 0, wholeMinX = 0, wholeMinY = 0, wholeMaxY = 0;
-    box(font, fine, 0, n, whole, wholeMinX, wholeMinY, wholeMaxY);
+    const int lines = static_cast<int>(lines_.size());
+    const bool multiLine = wrapPx > 0 || lines > 1;
+    // The ink of the whole string, new lines included, from the top of the font's line.
+    int wholeMinY = 0, wholeMaxY = fontH_;
+    for (const Glyph* g : cpGlyphs_) {
+        wholeMinY = std::min(wholeMinY, g->top);
+        wholeMaxY = std::max(wholeMaxY, g->bottom);
+    }
+    int whole = 0;
     if (multiLine) {
-        // The widths that place and align the lines, as SDL_ttf measures them.
-        for (Line& l : lines_)
-            if ((l.width = sdlWidth(font, utf8, l.begin, l.end)) < 0) return false;
-        if ((whole = sdlWidth(font, utf8, 0, n)) < 0) return false;
+        // The widths that place and align the lines, as SDL_ttf measures them (kept lines have theirs).
+        bool wide = false;
+        for (size_t li = 0; li < lines_.size(); ++li) {
+            Line& l = lines_[li];
+            if (li >= kept_ && (l.width = sdlWidth(font, utf8, l.begin, l.end)) < 0) return false;
+            wide = wide || l.width > 0;
+        }
+        // The whole string's width sizes a single line; of more lines it only matters that there is
+        // one, which a line of some width shows.
+        whole = (lines <= 1 && align == Align::Left) || !wide ? sdlWidth(font, utf8, 0, n) : 1;
+        if (whole < 0) return false;
+    } else {
+        int minX = 0, minY = 0, maxY = 0;
+        box(font, fine, 0, n, whole, minX, minY, maxY);
     }
     if (whole <= 0) return false;  // SDL_ttf draws no text of no width
-    int lines = static_cast<int>(lines_.size());
     if (wrapPx == 0) {
         w_ = whole;
         if (lines > 1) {
@@ -281,14 +404,18 @@ bool GlyphAtlas::layout(TTF_Font* font, TTF_Font* fine, const std::string& utf8,
     } else {
         w_ = lines <= 1 && align == Align::Left ? std::min(wrapPx, whole) : wrapPx;
     }
-    lineSkip_ = TTF_FontLineSkip(font);
     h_ = std::max(wholeMaxY - wholeMinY, lineSkip_) + lineSkip_ * (lines - 1);
+    for (Line& l : lines_) {
+        l.x = -l.minX;
+        if (align == Align::Right) l.x += w_ - l.width;
+        else if (align == Align::Center) l.x += w_ / 2 - l.width / 2;
+    }
     return w_ > 0 && h_ > 0;
 }
 
 bool GlyphAtlas::measure(TTF_Font* font, TTF_Font* fine, const std::string& utf8, int wrapPx, Align align, int& w,
                          int& h) {
-    if (!layout(font, fine, utf8, wrapPx, align)) return false;
+    if (!layout(font, fine, utf8, wrapPx, align, nullptr)) return false;
     w = w_;
     h = h_;
     return true;
@@ -296,9 +423,26 @@ bool GlyphAtlas::measure(TTF_Font* font, TTF_Font* fine, const std::string& utf8
 
 bool GlyphAtlas::compose(TTF_Font* font, TTF_Font* fine, const std::string& utf8, int wrapPx, Align align,
                          SDL_Surface*& surface, int& w, int& h) {
-    if (!layout(font, fine, utf8, wrapPx, align)) return false;
+    return compose(font, fine, utf8, wrapPx, align, surface, w, h, nullptr);
+}
+
+bool GlyphAtlas::compose(TTF_Font* font, TTF_Font* fine, const std::string& utf8, int wrapPx, Align align,
+                         SDL_Surface*& surface, int& w, int& h, Composed& last) {
+    return compose(font, fine, utf8, wrapPx, align, surface, w, h, &last);
+}
+
+bool GlyphAtlas::compose(TTF_Font* font, TTF_Font* fine, const std::string& utf8, int wrapPx, Align align,
+                         SDL_Surface*& surface, int& w, int& h, Composed* last) {
+    const Remembered* before = last && surface ? rememberedFor(last->ticket, font, fine, wrapPx, align) : nullptr;
+    const int oldW = before ? before->w : 0, oldH = before ? before->h : 0;
+    const int oldSkip = before ? before->lineSkip : 0;
+    if (!layout(font, fine, utf8, wrapPx, align, before)) {
+        // The surface is as it was, and so are the lines remembered of it.
+        return false;
+    }
     w = w_;
     h = h_;
+    bool fresh = !before || kept_ == 0 || oldW != w || oldSkip != lineSkip_;
     if (!surface || surface->w < w || surface->h < h) {
         // Room to grow, so that a count that gains a digit, a longer word or one more line of words
         // does not make a new one (a wrapped text is as wide as its wrap: it grows only downwards).
@@ -308,44 +452,70 @@ bool GlyphAtlas::compose(TTF_Font* font, TTF_Font* fine, const std::string& utf8
         if (!s) return false;
         if (surface) SDL_FreeSurface(surface);
         surface = s;
+        fresh = true;
+    }
+    // The rows from the first line that changed (or the first its ink shares with one that did) down
+    // to the lower of the old and the new bottom; everything above stays as it was. (No line's ink
+    // reaches past the bottom, which lies below the whole string's lowest ink from the last line's top.)
+    int top = 0, bottom = surface->h;
+    if (!fresh) {
+        top = keptOldInkTop_;
+        for (size_t li = kept_; li < lines_.size(); ++li) top = std::min(top, lines_[li].inkTop);
+        bottom = std::max(oldH, h);
+        top = std::clamp(top, 0, bottom);
     }
     // White, transparent; each glyph's coverage is merged into what is there as SDL_ttf merges it (its
     // bits or'ed into the alpha).
     auto* base = static_cast<Uint8*>(surface->pixels);
-    for (int y = 0; y < surface->h; ++y) {
+    for (int y = top; y < bottom; ++y) {
         auto* row = reinterpret_cast<Uint32*>(base + y * surface->pitch);
         std::fill(row, row + surface->w, 0x00FFFFFFu);
     }
+    draw(surface, font, fine, top, h);
+    if (!last) return true;
+    last->changedTop = top;
+    last->changedBottom = bottom;
+    if (lines_.size() > 1) {
+        last->ticket = remember(last->ticket, font, fine, utf8, wrapPx, align);
+    } else {
+        // A single line keeps nothing for its next change (its end always decides where it ends).
+        for (Remembered& r : remembered_)
+            if (r.ticket == last->ticket) r.ticket = 0;
+        last->ticket = 0;
+    }
+    return true;
+}
+
+void GlyphAtlas::draw(SDL_Surface* surface, TTF_Font* font, TTF_Font* fine, int fromY, int toY) {
+    auto* base = static_cast<Uint8*>(surface->pixels);
     for (size_t li = 0; li < lines_.size(); ++li) {
         const Line& line = lines_[li];
-        int x0 = -line.minX;
-        if (align == Align::Right) x0 += w - line.width;
-        else if (align == Align::Center) x0 += w / 2 - line.width / 2;
+        if (line.inkBottom <= fromY || line.inkTop >= toY) continue;  // none of its ink in the rows
         // The line's top lies below its highest ink.
         int lineY = static_cast<int>(li) * lineSkip_ - line.minY;
         int pen = 0;
         for (size_t i = line.begin; i < line.end; ++i) {
             const Glyph* g = cpGlyphs_[i];
             if (i > line.begin) pen += kerning(font, fine, cps_[i - 1], cps_[i]);
-            int gx = x0 + px(pen) - g->originX;
+            int gx = line.x + px(pen) - g->originX;
             int gy = lineY + std::min(0, g->top);
             pen += g->advance;
             if (!g->coverage) continue;
             gx += g->inkX;
             gy += g->inkY;
-            int fromY = std::max(0, -gy), toY = std::min(g->inkH, h - gy);
-            int from = std::max(0, -gx), to = std::min(g->inkW, w - gx);
-            for (int y = fromY; y < toY; ++y) {
+            int fromRow = std::max(0, fromY - gy), toRow = std::min(g->inkH, toY - gy);
+            int from = std::max(0, -gx), to = std::min(g->inkW, w_ - gx);
+            for (int y = fromRow; y < toRow; ++y) {
                 const uint8_t* src = g->coverage + static_cast<size_t>(y) * g->inkW;
                 auto* dst = reinterpret_cast<Uint32*>(base + (gy + y) * surface->pitch) + gx;
                 for (int x = from; x < to; ++x) dst[x] |= static_cast<Uint32>(src[x]) << 24;
             }
         }
     }
-    return true;
 }
 
 void GlyphAtlas::clear() {
+    ++generation_;
     glyphs_.clear();
     kerning_.clear();
     // A few shared blocks are kept for the glyphs to come (a text that tweens its size starts afresh

@@ -224,7 +224,8 @@ void Renderer::drawImage(const Image& img, const Affine& m, double alpha) {
     quad(tex, m, img.width(), img.height(), col, img.blendMode, img.pixelate <= 1);
 }
 
-bool Renderer::opaqueCopy(SDL_Texture* tex, const Affine& m, double w, double h, const SDL_Color* blended) {
+bool Renderer::opaqueCopy(SDL_Texture* tex, const Affine& m, double w, double h, const SDL_Color* blended,
+                          const SDL_Rect* src) {
     // The transform must be a turn of a (possibly flipped) box: its two axes at right angles.
     double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
     if (sx < 1e-9 || sy < 1e-9 || std::fabs(m.a * m.c + m.b * m.d) > 1e-6 * sx * sy) return false;
@@ -253,12 +254,13 @@ bool Renderer::opaqueCopy(SDL_Texture* tex, const Affine& m, double w, double h,
         SDL_SetTextureAlphaMod(tex, 255);
     }
     auto f = static_cast<SDL_RendererFlip>(flip);
-    SDL_RenderCopyExF(r_, tex, nullptr, &dst, angle, nullptr, f);
+    SDL_RenderCopyExF(r_, tex, src, &dst, angle, nullptr, f);
     ++drawCalls_;
     if (record_) {
         DrawCall c;
         c.texture = tex;
         c.copy = true;
+        if (src) c.src = *src;
         c.blended = blended != nullptr;
         if (blended) c.colour = *blended;
         c.dst = dst;
@@ -285,8 +287,6 @@ void Renderer::drawText(const Text& t, const Affine& m, double alpha) {
     double k = t.rasterScale > 0 ? t.rasterScale : 1;
     double w = r->pw / k;
     double ox = 0;
-    // A composed raster's pixels may reach past the text (transparent): drawn whole at the same scale.
-    double dw = r->sw / k, dh = r->sh / k;
     if (t.wrapWidth() > 0) {
         if (t.align() == Align::Center) ox = (t.wrapWidth() - w) / 2;
         if (t.align() == Align::Right) ox = t.wrapWidth() - w;
@@ -299,8 +299,11 @@ void Renderer::drawText(const Text& t, const Affine& m, double alpha) {
     SDL_Color col = toSdl(c, alpha);
     if (col.a == 0) return;
     Affine at = m * Affine::translate(ox, 0);
-    if (opaqueCopy(tex, at, dw, dh, &col)) return;
-    quad(tex, at, dw, dh, col, t.blendMode, true);
+    // A composed raster's pixels may reach past the text (transparent room to grow): a copy takes the
+    // text's own part, a turned text draws them whole at the same scale.
+    const SDL_Rect own{0, 0, r->pw, r->ph};
+    if (r->pw > 0 && r->ph > 0 && opaqueCopy(tex, at, w, r->ph / k, &col, &own)) return;
+    quad(tex, at, r->sw / k, r->sh / k, col, t.blendMode, true);
 }
 
 void Renderer::drawRect(const Rect& rc, const Affine& m, double alpha) {

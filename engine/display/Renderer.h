@@ -22,7 +22,8 @@ struct DrawCall {
     SDL_Texture* texture = nullptr;
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
-    bool copy = false;  // a copy of the picture into `dst`
+    bool copy = false;  // a copy of the picture (of its `src` part when that has a size) into `dst`
+    SDL_Rect src{};
     SDL_FRect dst{};
     SDL_RendererFlip flip = SDL_FLIP_NONE;
     double angle = 0;
@@ -73,8 +74,9 @@ private:
     void quad(SDL_Texture* tex, const Affine& m, double w, double h, SDL_Color col, BlendMode mode, bool smooth);
     void picture(SDL_Texture* tex, const Affine& m, double w, double h, SDL_Color col, BlendMode mode, bool smooth);
     // A copy into the picture's box when it is not turned; `blended` carries the colour to blend with,
-    // null for an unblended opaque copy.
-    bool opaqueCopy(SDL_Texture* tex, const Affine& m, double w, double h, const SDL_Color* blended);
+    // null for an unblended opaque copy. `src`: the part of the texture to copy (null: all of it).
+    bool opaqueCopy(SDL_Texture* tex, const Affine& m, double w, double h, const SDL_Color* blended,
+                    const SDL_Rect* src = nullptr);
     bool fillAxisAligned(const Affine& m, double w, double h, SDL_Color top, SDL_Color bottom);
     bool gradientCopy(const class Rect& r, const Affine& m, double alpha);
     static DrawCall fillCall(const SDL_FRect& r, SDL_Color c);

@@ -52,14 +52,19 @@ std::shared_ptr<TextRaster> TextCache::fromGlyphs(const Text& t, TTF_Font* font,
     }
     SDL_Surface* before = r->surface;
     TTF_Font* fine = fineFont(t.font(), font, fontPx);
-    if (!glyphs_.compose(font, fine, t.text(), wrapPx, t.align(), r->surface, r->pw, r->ph)) return nullptr;
+    if (!glyphs_.compose(font, fine, t.text(), wrapPx, t.align(), r->surface, r->pw, r->ph, r->composed))
+        return nullptr;
     r->sw = r->surface->w;
     r->sh = r->surface->h;
     if (r->texture) {
+        // Only the rows that changed go up to the texture.
         int tw = 0, th = 0;
         SDL_QueryTexture(r->texture, nullptr, nullptr, &tw, &th);
+        const int top = r->composed.changedTop, rows = r->composed.changedBottom - top;
+        const SDL_Rect band{0, top, r->sw, rows};
+        const auto* from = static_cast<const Uint8*>(r->surface->pixels) + top * r->surface->pitch;
         if (r->surface != before || tw != r->sw || th != r->sh ||
-            SDL_UpdateTexture(r->texture, nullptr, r->surface->pixels, r->surface->pitch) != 0) {
+            (rows > 0 && SDL_UpdateTexture(r->texture, &band, from, r->surface->pitch) != 0)) {
             SDL_DestroyTexture(r->texture);
             r->texture = nullptr;  // made again from the surface when it is drawn
         }

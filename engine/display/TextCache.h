@@ -24,8 +24,10 @@ struct TextRaster {
     SDL_Texture* texture = nullptr;
     int pw = 0, ph = 0;  // the text's own size; the pixels may be larger (transparent past it)
     int sw = 0, sh = 0;  // the size of the pixels
-    // Composed from glyphs: the raster belongs to one text, which writes its next string into it.
+    // Composed from glyphs: the raster belongs to one text, which writes its next string into it, and
+    // `composed` says what its pixels hold.
     bool glyphs = false;
+    GlyphAtlas::Composed composed;
     // Kept in the cache under the key at `lru` (while it is, a text that changes may take it over).
     bool cached = false;
     std::list<std::string>::iterator lru;
