@@ -466,10 +466,13 @@ bool GlyphAtlas::compose(TTF_Font* font, TTF_Font* fine, const std::string& utf8
     }
     // White, transparent; each glyph's coverage is merged into what is there as SDL_ttf merges it (its
     // bits or'ed into the alpha).
+    // One row is filled, the others copied from it (a copy of bytes is many times quicker).
     auto* base = static_cast<Uint8*>(surface->pixels);
-    for (int y = top; y < bottom; ++y) {
-        auto* row = reinterpret_cast<Uint32*>(base + y * surface->pitch);
-        std::fill(row, row + surface->w, 0x00FFFFFFu);
+    if (top < bottom) {
+        auto* first = reinterpret_cast<Uint32*>(base + top * surface->pitch);
+        std::fill(first, first + surface->w, 0x00FFFFFFu);
+        for (int y = top + 1; y < bottom; ++y)
+            std::memcpy(base + y * surface->pitch, first, static_cast<size_t>(surface->w) * sizeof(Uint32));
     }
     draw(surface, font, fine, top, h);
     if (!last) return true;
