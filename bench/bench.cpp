@@ -12,6 +12,7 @@
 // Ratios come from one run; absolute times move with the machine's load.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -550,6 +551,15 @@ int main(int argc, char** argv) {
         return wholeRunsMode(std::atoi(argv[2]), std::max(1, std::atoi(argv[3])));
     if (argc == 4 && std::strcmp(argv[1], "--still") == 0)
         return stillMode(argv[2], 10.0, std::strcmp(argv[3], "window") == 0);
+    // The frame figures compare the game with its floor, one run each: pinned to the core it starts on
+    // (and so are the programs it starts), both are measured alike. Unpinned, a move to another core or
+    // another core's clock moved single figures by a third either way.
+    if (int cpu = sched_getcpu(); cpu >= 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        if (sched_setaffinity(0, sizeof one, &one) == 0) std::fprintf(stderr, "bench: on core %d\n", cpu);
+    }
     for (const auto& scene : scenes()) {
         for (auto [w, h] : {std::pair{960, 640}, std::pair{1920, 1280}})
             benchmark::RegisterBenchmark(("frame/" + scene + "/" + res(w, h)).c_str(), frameCost, scene, w, h)
