@@ -103,7 +103,11 @@ struct Game {
         cfg.screenW = w;
         cfg.screenH = h;
         cfg.assetDir = BW_ASSET_DIR;
-        cfg.dataDir = scratch("data");
+        // A store of its own: every game is a first launch, with no promotion fetched in the background
+        // (from the second launch on one is, and whether it arrives within the measured frames moved the
+        // figures of whole scenes).
+        static int games = 0;
+        cfg.dataDir = scratch("data-" + std::to_string(++games));
         cfg.tempDir = scratch("tmp");
         engine.init(cfg);
         bw::AppOptions o;
@@ -145,11 +149,18 @@ double sinceNs(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// The busy frames as the game runs them (update and draw), and their allocations.
+void replay(SDL_Renderer* r, SDL_Surface* target, const std::vector<eng::DrawCall>& calls);
+
+// The busy frames as the game runs them (update and draw), their allocations, and their floor: each
+// frame drawn again with its SDL calls recorded, and those calls alone replayed, the better of two
+// replays. The floor is taken frame by frame beside the game's own, so that both are measured on the
+// same machine at the same moment (a core that slows for a second slows both), and while the frame's
+// textures hold what it drew (a text that outgrows its texture gets a new one).
 SceneFigures runFrames(const std::string& scene, int w, int h) {
     Game g(w, h);
     g.enter(scene);
     SceneFigures f;
+    std::vector<eng::DrawCall> calls;
     for (int i = 0; i < kBusyFrames; ++i) {
         long made = eng::DisplayObject::createdCount();
         g_allocs = 0;
@@ -167,8 +178,20 @@ SceneFigures runFrames(const std::string& scene, int w, int h) {
             f.steadyAllocs += g_allocs;
             f.steadyAllocFrames += g_allocs > 0;
         }
+        calls.clear();
+        g.engine.renderer()->setRecorder(&calls);
+        g.engine.renderToScreen();
+        g.engine.renderer()->setRecorder(nullptr);
+        double best = 1e300;
+        for (int pass = 0; pass < 2; ++pass) {
+            auto r0 = std::chrono::steady_clock::now();
+            replay(g.engine.sdlRenderer(), g.engine.renderer()->target(), calls);
+            best = std::min(best, sinceNs(r0));
+        }
+        f.floorNs += best;
     }
     f.frameNs /= kBusyFrames;
+    f.floorNs /= kBusyFrames;
     return f;
 }
 
@@ -205,39 +228,15 @@ void replay(SDL_Renderer* r, SDL_Surface* target, const std::vector<eng::DrawCal
     }
 }
 
-// The floor: the same frames (the game is deterministic headless), each recorded and then only its SDL
-// calls replayed, the better of two replays. Each frame is replayed as soon as it is drawn, while its
-// textures hold what it drew: a text that outgrows its texture gets a new one, and a replay after the
-// last frame would find the old one gone and draw nothing of that text.
-double runFloor(const std::string& scene, int w, int h) {
-    Game g(w, h);
-    g.enter(scene);
-    std::vector<eng::DrawCall> calls;
-    double total = 0;
-    for (int i = 0; i < kBusyFrames; ++i) {
-        calls.clear();
-        g.engine.frame();
-        g.engine.renderer()->setRecorder(&calls);
-        g.engine.renderToScreen();
-        g.engine.renderer()->setRecorder(nullptr);
-        double best = 1e300;
-        for (int pass = 0; pass < 2; ++pass) {
-            auto t0 = std::chrono::steady_clock::now();
-            replay(g.engine.sdlRenderer(), g.engine.renderer()->target(), calls);
-            best = std::min(best, sinceNs(t0));
-        }
-        total += best;
-    }
-    return total / kBusyFrames;
-}
-
 void frameCost(benchmark::State& state, std::string scene, int w, int h) {
     SceneFigures best;
     for (auto _ : state) {
-        // The better of two runs of the game, against the better of two replays.
+        // The better of two runs of the game against the better of their floors; the allocations of
+        // the run that made more.
         SceneFigures a = runFrames(scene, w, h), b = runFrames(scene, w, h);
-        best = a.frameNs <= b.frameNs ? a : b;
-        best.floorNs = runFloor(scene, w, h);
+        best = a.steadyAllocs >= b.steadyAllocs ? a : b;
+        best.frameNs = std::min(a.frameNs, b.frameNs);
+        best.floorNs = std::min(a.floorNs, b.floorNs);
     }
     g_frames[scene + "@" + res(w, h)] = best;
     state.counters["frame us"] = best.frameNs / 1000;
