@@ -1,9 +1,9 @@
 #pragma once
 // What the engine calls back later: a callable of the signature, as std::function, but with room for
 // the closures game code writes (a few shared pointers, a handle, a number or two) inside itself.
-// std::function keeps anything larger than two pointers, or anything that is not trivially copyable
-// (a closure holding a shared pointer), on the heap, so every tween and timer a frame starts would
-// allocate. A closure larger than kRoom still works: it is kept on the heap.
+// std::function keeps a closure of more than two or three pointers on the heap (libstdc++ also any that
+// is not trivially copyable, such as one holding a shared pointer), so every tween and timer a frame
+// starts would allocate. A closure larger than kRoom still works: it is kept on the heap.
 #include <cstddef>
 #include <functional>
 #include <new>
