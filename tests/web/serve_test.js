@@ -246,6 +246,23 @@ async function main() {
       checkAnswer(plain, 200, { 'content-encoding': undefined }, files.script);
     });
 
+    await check('requests pipelined on one connection are answered in turn', async () => {
+      const text = ['/index.html', '/game.js', '/missing.js'].map((t) => request('GET', t, { Connection: 'keep-alive' })).join('') +
+                   request('GET', '/sub/');
+      const r = await raw(program.port, text);
+      const all = r.body.toString('latin1');
+      const statuses = [r.status, ...[...all.matchAll(/HTTP\/1\.1 (\d+)/g)].map((m) => +m[1])];
+      assert.deepStrictEqual(statuses, [200, 200, 404, 200], 'the answers');
+      assert.ok(all.endsWith('<p>sub</p>'), 'the last answer');
+    });
+    await check('a connection that pipelines more requests than a browser would is closed', async () => {
+      const text = request('GET', '/assets-4x.0123456789abcdef.data', { Connection: 'keep-alive' }).repeat(50);
+      const r = await raw(program.port, text);
+      const answers = (r.status ? 1 : 0) + (r.body.toString('latin1').match(/HTTP\/1\.1 200 /g) || []).length;
+      assert.ok(answers < 50, 'every request was answered');
+      await stillServing(program.port);
+    });
+
     // A file removed between the server's check and its read, as a rebuild removes and rewrites them.
     let victim = null;
     const racing = createSiteServer(site, { beforeRead: (p) => { if (p === victim) { fs.unlinkSync(p); victim = null; } } });
