@@ -18,7 +18,7 @@ WEB ?= $(BUILD)/web
 HOST ?= 127.0.0.1
 PORT ?= 8080
 
-.PHONY: deps build play test test-native bench contact-sheet kill-soak clean sanitize sanitize-build soak package web serve
+.PHONY: deps build play test test-native bench contact-sheet kill-soak clean sanitize sanitize-build soak package web serve serve-load
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
@@ -27,7 +27,8 @@ deps:
 	  echo "Installing:" $$missing; \
 	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing >/dev/null; \
 	fi
-	@[ -d tools/web/node_modules/playwright-core ] || (cd tools/web && npm ci --no-audit --no-fund --loglevel=error)
+	@# npm ci again whenever the lock file is newer than the last install (a package added or moved).
+	@[ tools/web/node_modules/.package-lock.json -nt tools/web/package-lock.json ] || (cd tools/web && npm ci --no-audit --no-fund --loglevel=error)
 
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBW_WERROR=$(WERROR)
@@ -106,6 +107,11 @@ web: deps $(BUILD)/build.ninja
 # A plain static server for the site; HOST=0.0.0.0 lets a phone on the same network in.
 serve: web
 	tools/web-serve $(WEB)/site $(HOST) $(PORT)
+
+# The static server under a bounded load on loopback (400 slow and non-reading clients of a 42 MB
+# file for 8 s): its memory before, at its peak and after.
+serve-load: deps
+	node tests/web/serve_load.js
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -15,5 +15,8 @@ foreach(case touch turn storage field promotions)
   add_test(NAME web.Phone.${case} COMMAND node ${BW_WEB_TESTS}/phone.js ${BW_WEB_SITE} ${case})
   list(APPEND BW_PHONE_TESTS web.Phone.${case})
 endforeach()
-set_tests_properties(web.WholeRunNormalThenSecondVisit web.WholeRunMirror ${BW_PHONE_TESTS} PROPERTIES
+# The page from make serve's own server (tools/web-serve): it runs under the server's policy, takes
+# the compressed twins, and its service worker keeps the build.
+add_test(NAME web.PageRunsFromMakeServe COMMAND node ${BW_WEB_TESTS}/serve_page.js ${BW_WEB_SITE})
+set_tests_properties(web.WholeRunNormalThenSecondVisit web.WholeRunMirror ${BW_PHONE_TESTS} web.PageRunsFromMakeServe PROPERTIES
                      LABELS web SKIP_RETURN_CODE 77 TIMEOUT 600)

@@ -1,7 +1,7 @@
 #!/usr/bin/env node
-// The static server of the web build (tools/web/browser.js, which `make serve` runs on the network):
-// it answers with the site's files only, and with a file's compressed twin only to a browser that
-// takes gzip.
+// The static server of the browser tests and the benchmark (tools/web/browser.js; `make serve` has its
+// own, tools/web-serve, tested by tests/web/serve_test.js): it answers with the site's files only, and
+// with a file's compressed twin only to a browser that takes gzip.
 //   node tests/web_serve_test.js
 'use strict';
 const assert = require('assert');
