@@ -330,7 +330,8 @@ bool Settings::saveVar(const std::string& name, const SettingValue& value) {
     if (batchCode_ != SQLITE_OK) return false;  // the batch keeps none of its saves now
     const int rc = write(key, value);
     if (rc == SQLITE_DONE) return true;
-    logStore("could not save " + key + ": " + writeError_);
+    // A failure that may pass is told once by the writes that wait, not at every try again.
+    if (!eng::sqliteFailureMayPass(rc)) logStore("could not save " + key + ": " + writeError_);
     batchCode_ = rc;
     return false;
 }
