@@ -9,6 +9,7 @@
 // long one. A failure names the round and what was lost, with both launches' logs.
 #include <sqlite3.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -20,7 +21,9 @@
 
 #include "GameProcess.h"
 #include "Harness.h"
+#include "engine/platform/GameNetwork.h"
 #include "shell/BuildSettings.h"
+#include "store/Settings.h"
 
 namespace {
 
@@ -131,6 +134,106 @@ TEST(TwoLaunchesOnOneStore, NormalAndMirrorRunsTogetherKeepEverythingBothFinishe
               << " lost settings, " << lostNetwork << " lost game network reports, " << miscounted
               << " counted the launches wrong\n";
     EXPECT_EQ(lostSettings + lostNetwork + miscounted, 0) << failures.str();
+}
+
+// Another launch in the middle of a save: a process of its own takes the write lock of each file (an
+// immediate transaction with a row written), holds it for `ms` and undoes its transaction. Returns
+// once the lock is held; waitFor() the result to know it let go.
+pid_t holdWriteLock(const std::vector<std::string>& files, int ms) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<sqlite3*> dbs;
+        for (const auto& f : files) {
+            sqlite3* db = nullptr;
+            if (sqlite3_open(f.c_str(), &db) != SQLITE_OK ||
+                sqlite3_exec(db, "BEGIN IMMEDIATE; CREATE TABLE IF NOT EXISTS held (x)", nullptr, nullptr, nullptr) != SQLITE_OK)
+                _exit(3);
+            dbs.push_back(db);
+        }
+        if (write(ready[1], "x", 1) != 1) _exit(4);
+        usleep(static_cast<useconds_t>(ms) * 1000);
+        for (auto* db : dbs) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        _exit(0);
+    }
+    close(ready[1]);
+    char c;
+    const bool held = pid > 0 && read(ready[0], &c, 1) == 1;
+    close(ready[0]);
+    return held ? pid : -1;
+}
+
+// The store and the game network while another launch holds their file for a moment (shorter than
+// the wait): the launch opens its store on the file, not a copy in memory, and every save and report
+// waits for the lock and is written.
+TEST(TwoLaunchesOnOneStore, AFileHeldForAMomentIsWaitedForNotPlayedInMemoryOrDropped) {
+    const std::string dir = bwtest::freshDir("held");
+    const std::string store = dir + "/settings.db", network = dir + "/gamenetwork.db";
+    {
+        bw::Settings s;
+        s.open(dir);
+        ASSERT_TRUE(s.saveVar("AppLaunchCount", 1));
+        eng::LocalGameNetwork n(network);
+    }
+    const std::string board = "com.example.game.besttime50", rank = "com.example.game.ranks";
+    testing::internal::CaptureStderr();
+    pid_t other = holdWriteLock({store, network}, 300);
+    ASSERT_GT(other, 0);
+    bw::Settings s;
+    s.open(dir);  // the launch check waits for the lock
+    EXPECT_FALSE(s.inMemory()) << "the launch plays in memory because another one is writing";
+    waitFor(other);
+
+    other = holdWriteLock({store, network}, 300);
+    ASSERT_GT(other, 0);
+    EXPECT_TRUE(s.batch([&] { s.saveVar("AppLaunchCount", s.number("AppLaunchCount") + 1); }));
+    EXPECT_TRUE(s.saveVar("RankS", 1));
+    waitFor(other);
+
+    {
+        eng::LocalGameNetwork n(network);
+        n.defineLeaderboard(board, eng::ScoreOrder::LowerIsBetter);
+        other = holdWriteLock({network}, 300);
+        ASSERT_GT(other, 0);
+        n.submitScore(board, 100);
+        n.unlockAchievement(rank, false);
+        EXPECT_EQ(n.pending(), 0u);
+        waitFor(other);
+        EXPECT_EQ(n.leaderboard(board), (std::vector<std::pair<std::string, long>>{{"Local Player", 100}}));
+        EXPECT_TRUE(n.achieved(rank));
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "") << "nothing had to be told";
+    EXPECT_EQ(s.number("AppLaunchCount"), 2);
+    EXPECT_EQ(s.number("RankS"), 1);
+}
+
+// A lock held past the wait: the save is not dropped. It waits (the store says so), and is written
+// as soon as it is tried again after the other launch lets go.
+TEST(TwoLaunchesOnOneStore, ASaveWhileTheFileIsHeldPastTheWaitIsWrittenOnceItIsFree) {
+    const std::string dir = bwtest::freshDir("held-long");
+    bw::Settings s;
+    s.open(dir);
+    ASSERT_TRUE(s.saveVar("BestTime", 200));
+    testing::internal::CaptureStderr();
+    pid_t other = holdWriteLock({dir + "/settings.db"}, eng::kSqliteWaitMs + 500);
+    ASSERT_GT(other, 0);
+    EXPECT_FALSE(s.batch([&] {
+        s.saveVar("BestTime", 100);
+        s.saveVar("RankS", 1);
+    }));
+    const auto save = s.lastSave();
+    EXPECT_EQ(s.kept(save), bw::Settings::Kept::NotYet);
+    EXPECT_EQ(s.pending(), 1u);
+    waitFor(other);
+    EXPECT_TRUE(s.retryPending());
+    EXPECT_EQ(s.kept(save), bw::Settings::Kept::Yes);
+    EXPECT_EQ(s.number("BestTime"), 100);
+    EXPECT_EQ(s.number("RankS"), 1);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("not written yet (database is locked)"), std::string::npos) << log;
+    EXPECT_NE(log.find("written now"), std::string::npos) << log;
 }
 
 }  // namespace
