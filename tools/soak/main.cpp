@@ -96,6 +96,7 @@ std::string statusText(int ws, bool killed, int timeoutSec) {
         case soak::kCallbackError: return "an exception escaped a callback";
         case soak::kCommandTooSlow: return "one command took too long";
         case soak::kCaseSetupFailed: return "the case could not start";
+        case soak::kTwinLostSomething: return "two games on one store lost something (or the second one failed)";
         case 23: return "LeakSanitizer reported leaks";
         default: return "exit status " + std::to_string(WEXITSTATUS(ws)) + " (a sanitizer report or a crash)";
     }
@@ -189,7 +190,8 @@ int main(int argc, char** argv) {
                 if (l == soak::kRandomEventsMark) random = true;
             }
         }
-        ++starts[r.plan.start + (r.plan.start == "sounds" ? "" : r.plan.mirror ? " mirror" : " normal")];
+        ++starts[r.plan.start + (r.plan.start == "sounds" ? "" : r.plan.mirror ? " mirror" : " normal") +
+                 (r.plan.twin ? " with a twin" : "")];
         if (ok) {
             if (!o.keep) std::filesystem::remove_all(r.files.dir);
             if (!o.keep) std::filesystem::remove(r.files.script);
