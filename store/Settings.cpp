@@ -50,8 +50,10 @@ const char* kUpdateText = "UPDATE tb_settings SET type = ?2, value_string = ?3 W
 const char* kInsertNumber = "INSERT INTO tb_settings (name, type, value_number) VALUES (?1, ?2, ?3)";
 const char* kInsertText = "INSERT INTO tb_settings (name, type, value_string) VALUES (?1, ?2, ?3)";
 
-// Another launch holds the file: it waits, and is neither copied to memory nor moved aside for it.
+// Another launch holds the file, or the disk is full: it passes, so the file is kept and its saves wait;
+// it is neither copied to memory nor moved aside for it.
 bool heldByAnother(int code) { return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED; }
+bool mayPassAtLaunch(int code) { return heldByAnother(code) || (code & 0xff) == SQLITE_FULL; }
 
 // Failures that say only that the file cannot be written now (it is kept as it is and the launch
 // plays on a copy in memory); any other failure says the file itself is unusable.
@@ -110,7 +112,7 @@ Settings::Health Settings::check() {
     problem_.clear();
     auto fail = [this](int code, const std::string& what) {
         problem_ = what + ": " + sqlite3_errmsg(db_);
-        if (heldByAnother(code)) return Health::Busy;
+        if (mayPassAtLaunch(code)) return heldByAnother(code) ? Health::Busy : Health::Full;
         return cannotWrite(code) ? Health::CannotWrite : Health::Damaged;
     };
     if (int rc = sqlite3_exec(db_, kCreate, nullptr, nullptr, nullptr); rc != SQLITE_OK)
@@ -151,7 +153,10 @@ Settings::Health Settings::check() {
     for (const auto& p : probes) {
         if (int rc = write(p.key, p.value); rc != SQLITE_DONE) {
             problem_ = "tb_settings cannot be written: " + writeError_;
-            health = heldByAnother(rc) ? Health::Busy : cannotWrite(rc) ? Health::CannotWrite : Health::Damaged;
+            health = heldByAnother(rc)          ? Health::Busy
+                     : (rc & 0xff) == SQLITE_FULL ? Health::Full
+                     : cannotWrite(rc)            ? Health::CannotWrite
+                                                  : Health::Damaged;
             break;
         }
         if (loadVar(p.key) != std::optional<StoredValue>(p.expected)) {
@@ -165,14 +170,15 @@ Settings::Health Settings::check() {
 }
 
 // The check, while another launch holds the file: each try waits for its lock, and a file still held
-// after a few is used as it is (its saves wait for the other launch), never played in memory.
+// after a few is used as it is (its saves wait for the other launch), never played in memory. On a
+// full disk the file is used as it is too: its saves wait for room.
 Settings::Health Settings::checkWaitingForOthers() {
     constexpr int kTries = 3;
     Health health = Health::Busy;
     for (int i = 0; i < kTries && health == Health::Busy; ++i) health = check();
-    if (health != Health::Busy) return health;
-    logStore(path_ + " is held by another launch of the game (" + problem_ + "); saves wait for it");
-    return Health::Good;
+    if (health == Health::Busy) logStore(path_ + " is held by another launch of the game (" + problem_ + "); saves wait for it");
+    if (health == Health::Full) logStore(path_ + " cannot be written now (" + problem_ + "); saves wait for room");
+    return health == Health::Busy || health == Health::Full ? Health::Good : health;
 }
 
 // Moves the file aside, with its journal (a journal left behind would be replayed into the fresh file).

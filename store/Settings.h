@@ -29,7 +29,8 @@ public:
     // Opens (creating if needed) DIR/settings.db and proves it can be read and written with the
     // store's own statements. A damaged file, or one whose tb_settings those statements cannot use,
     // is moved aside as settings.db.corrupt-N (logged) and a fresh store started; a file or directory
-    // that cannot be written falls back to a copy in memory for this launch. Never fails.
+    // that cannot be written falls back to a copy in memory for this launch. A file another launch
+    // holds, or on a full disk, is used as it is: its saves wait (kept()). Never fails.
     void open(const std::string& dir);
     void close();
     bool isOpen() const { return db_ != nullptr; }
@@ -80,7 +81,7 @@ public:
     std::vector<std::pair<std::string, StoredValue>> all();
 
 private:
-    enum class Health { Good, CannotWrite, Damaged, Busy };
+    enum class Health { Good, CannotWrite, Damaged, Busy, Full };
     bool openAt(const std::string& path);
     Health check();
     Health checkWaitingForOthers();

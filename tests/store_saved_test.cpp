@@ -14,6 +14,7 @@
 #include "shell/Globals.h"
 #include "shell/Hud.h"
 #include "shell/SceneSwitcher.h"
+#include "store/Settings.h"
 
 namespace {
 
@@ -82,6 +83,30 @@ TEST_F(SavingAResult, OnAFullDiskTheScreenSaysSoAndTheMedalIsSavedOnceThereIsRoo
     EXPECT_EQ(file["RANKS"], 1);
     EXPECT_EQ(file["BESTTIME"], 100);
     EXPECT_EQ(bw::gametracker.getBestTime(), 100);
+}
+
+// A launch on a disk already full plays on its file, not on a copy in memory: its result waits for room
+// like any other.
+TEST_F(SavingAResult, ALaunchOnAFullDiskKeepsItsFileAndSavesOnceThereIsRoom) {
+    {
+        bw::Settings s;  // an earlier launch's store
+        s.open(dataDir);
+        ASSERT_TRUE(s.saveVar("RankB", 1));
+    }
+    bwtest::FullDisk disk;
+    bwtest::FullDisk::full = true;
+    startGame();
+    d.wait(100);
+    EXPECT_FALSE(bw::settings.inMemory());
+    finishRun(100);
+    EXPECT_EQ(note(), kNotSavedYet);
+    bwtest::FullDisk::full = false;
+    d.wait(1100);
+    EXPECT_EQ(note(), kSavedNow);
+    auto file = inFile();
+    EXPECT_EQ(file["RANKS"], 1);
+    EXPECT_EQ(file["RANKB"], 1);
+    EXPECT_EQ(file["APPLAUNCHCOUNT"], 1) << "the launch that waited for room is not counted";
 }
 
 // The player leaves the result screen while the disk is full: the medal waits, and the next save
