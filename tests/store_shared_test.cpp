@@ -5,7 +5,7 @@
 // the game network both scores and both rank achievements, and neither launch may have played on a
 // copy in memory.
 //
-// BW_SHARED_ROUNDS (default 20, 4 under the sanitizers) sets the rounds; `make shared-soak` runs a
+// BW_SHARED_ROUNDS (default 20, 8 under the sanitizers) sets the rounds; `make shared-soak` runs a
 // long one. A failure names the round and what was lost, with both launches' logs.
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -30,7 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr long kSliceRounds = 4;  // a game built with the sanitizers starts about ten times slower
+constexpr long kSliceRounds = 8;  // a game built with the sanitizers runs a few times slower
 #else
 constexpr long kSliceRounds = 20;
 #endif

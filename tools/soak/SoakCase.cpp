@@ -208,7 +208,7 @@ std::string CasePlan::options() const {
            std::to_string(screenH) + " --platform " + platform;
 }
 
-CasePlan planCase(std::uint64_t seed, int events) {
+CasePlan planCase(std::uint64_t seed, int events, int twinEvery) {
     Rng rng(seed);
     CasePlan p;
     p.seed = seed;
@@ -233,7 +233,7 @@ CasePlan planCase(std::uint64_t seed, int events) {
     }
     // Drawn from a source of its own, so a seed's case is otherwise the one it always was.
     Rng twinRng(seed ^ 0x5eed7a1e5eed7a1eull);
-    p.twin = twinRng.below(8) == 0;
+    p.twin = twinEvery > 0 && twinRng.below(twinEvery) == 0;
     p.twinMirror = twinRng.chance(0.5);
     return p;
 }
@@ -316,6 +316,12 @@ int runCase(const CasePlan& plan, const CaseFiles& files, const std::string& bin
             auto first = l.find_first_not_of(" \t");
             if (first == std::string::npos || l[first] == '#') {
                 script.write(l);
+                ++line;
+                continue;
+            }
+            if (plan.twin && l.compare(first, 15, "expect setting ") == 0) {
+                // The recording's checks of the store describe a store of its own; the twin writes here too.
+                script.write("# (the store is shared with the twin) " + l);
                 ++line;
                 continue;
             }

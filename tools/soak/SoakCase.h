@@ -29,7 +29,8 @@ struct CasePlan {
 // The comment line of a case's script after which the random events begin.
 inline constexpr const char* kRandomEventsMark = "# Random events from here.";
 
-CasePlan planCase(std::uint64_t seed, int events);
+// One case in `twinEvery` (none when 0) has a twin.
+CasePlan planCase(std::uint64_t seed, int events, int twinEvery = 8);
 
 struct CaseFiles {
     std::string script;  // the commands as run, with the way to replay them in its header
