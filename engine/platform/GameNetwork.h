@@ -54,9 +54,9 @@ public:
     bool achieved(const std::string& id);
     int submissions() const { return submissions_; }
     int unlocks() const { return unlocks_; }
-    // Reports not written yet (the file could not take them); tried again before the next report.
+    // Reports not written yet (the file could not take them); tried again before the next report and
+    // when the network closes.
     size_t pending() const { return writes_.waiting(); }
-    bool retryPending() { return writes_.retry(); }
 
 private:
     sqlite3* db_ = nullptr;

@@ -39,7 +39,6 @@ public:
     explicit SqliteWrites(std::string file) : file_(std::move(file)) {}
     // The connection the writes go to (its busy wait is set here); nullptr detaches it.
     void attach(sqlite3* db);
-    sqlite3* db() const { return db_; }
 
     // Runs `body` in one immediate transaction, after the writes that wait (tried again first);
     // `what` names it in log lines. An exception from `body` undoes it and goes on to the caller.
@@ -51,8 +50,6 @@ public:
     // waits.
     bool retry() { return retryWaiting(kSqliteRetryWaitMs); }
     size_t waiting() const { return waiting_.size(); }
-    // The code of the last failure of a write that now waits (SQLITE_OK when none waits).
-    int waitingBecause() const { return waiting_.empty() ? SQLITE_OK : lastFailure_; }
     // At close: one last try for the writes that wait; those left are logged as lost and forgotten.
     void finish();
 
@@ -71,7 +68,7 @@ private:
     std::deque<Entry> waiting_;
     std::vector<Id> refused_;
     Id next_ = 1;
-    int lastFailure_ = SQLITE_OK;
+    int lastFailure_ = SQLITE_OK;  // why the writes that wait could not be made, for the log
     bool running_ = false;
 };
 
