@@ -73,19 +73,22 @@ void showWhetherSaved(eng::Group* g, Settings::SaveId save, double x, double y) 
     auto note = eng::newText(g, "", TEXT, 13, x, y);
     note->color = questionColour();
     note->name = "saveNote";
-    auto said = std::make_shared<bool>(false);
-    auto update = [note, save, said](bool first) {
+    note->isVisible = false;  // until it has something to say
+    auto say = [note](const char* line) {
+        note->setText(line);
+        note->isVisible = true;
+    };
+    auto update = [note, save, say](bool first) {
         switch (settings.kept(save)) {
             case Settings::Kept::Yes:
-                if (*said) note->setText(kSavedNow);
+                if (note->isVisible) say(kSavedNow);
                 return true;
             case Settings::Kept::No:
-                note->setText(kCannotSave);
+                say(kCannotSave);
                 return true;
             case Settings::Kept::NotYet:
                 if (first && settings.pending() == 0) return false;  // the lasting copy, a moment later
-                note->setText(kNotSavedYet);
-                *said = true;
+                say(kNotSavedYet);
                 return false;
         }
         return true;
