@@ -18,7 +18,7 @@ WEB ?= $(BUILD)/web
 HOST ?= 127.0.0.1
 PORT ?= 8080
 
-.PHONY: deps build play test test-native bench contact-sheet kill-soak clean sanitize sanitize-build soak package web serve serve-load
+.PHONY: deps build play test test-native bench contact-sheet kill-soak shared-soak clean sanitize sanitize-build soak package web serve serve-load
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
@@ -96,6 +96,12 @@ KILL_LAUNCHES ?= 2000
 KILL_SEED ?= 1
 kill-soak: build
 	BW_KILL_LAUNCHES=$(KILL_LAUNCHES) BW_KILL_SEED=$(KILL_SEED) $(BUILD)/tests/bw_tests --gtest_filter='StoreUnderKill.*'
+
+# Two launches on one store: a normal and a mirror whole run started together on one documents folder,
+# SHARED_ROUNDS rounds (the test suite runs a slice of 20); nothing either finished may be lost.
+SHARED_ROUNDS ?= 150
+shared-soak: build
+	BW_SHARED_ROUNDS=$(SHARED_ROUNDS) $(BUILD)/tests/bw_tests --gtest_filter='TwoLaunchesOnOneStore.NormalAndMirror*'
 
 contact-sheet: build
 	cmake --build $(BUILD) --target contact-sheet

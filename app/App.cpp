@@ -134,8 +134,9 @@ void startApp(const AppOptions& opts) {
     e.stage->toBack(g_sceneRoot.get());
     e.stage->toBack(g_background.get());
     switcher.attach(g_sceneRoot.get());
-    // 17. Count the launch.
-    settings.saveVar("AppLaunchCount", settings.number("AppLaunchCount", 0) + 1);
+    // 17. Count the launch: read and written in one transaction, so that another launch counting itself
+    // at the same moment is not lost.
+    settings.batch([] { settings.saveVar("AppLaunchCount", settings.number("AppLaunchCount", 0) + 1); });
     g_running = true;
     e.system.emit(eng::SystemEvent::Start);
     // 18. The first scene.

@@ -37,8 +37,17 @@ void GameTracker::addLivesLost(int question, int n) {
     if (n > 0) splitOf(question).livesLost += n;
 }
 
-int GameTracker::getBestTime() { return static_cast<int>(settings.number("BestTime", 0)); }
-int GameTracker::getBestTimeMirror() { return static_cast<int>(settings.number("BestTimeMirror", 0)); }
+namespace {
+// A best time as stored: the store reads only numbers an int holds (a damaged one reads as none); one
+// below a second is none too (a best of 0 is none yet, and no run is shorter).
+int bestTimeOf(const char* key) {
+    const double v = settings.number(key, 0);
+    return v >= 1 ? static_cast<int>(v) : 0;
+}
+}  // namespace
+
+int GameTracker::getBestTime() { return bestTimeOf("BestTime"); }
+int GameTracker::getBestTimeMirror() { return bestTimeOf("BestTimeMirror"); }
 void GameTracker::setBestTime(int seconds) { settings.saveVar("BestTime", seconds); }
 void GameTracker::setBestTimeMirror(int seconds) { settings.saveVar("BestTimeMirror", seconds); }
 

@@ -1,5 +1,7 @@
 // The end of a finished run: the time is ranked, the medal and the best times stored and reported,
-// and a report card shows the medal, the time and the medal's message.
+// and a report card shows the medal, the time and the medal's message. When the store could not keep
+// the result yet (a full disk, another launch holding the file), the card says so plainly and the
+// screen keeps trying, saying when it is saved; it never shows a result as kept that is not.
 #include <array>
 #include <cmath>
 #include <string>
@@ -18,6 +20,7 @@
 #include "shell/Globals.h"
 #include "shell/SceneSwitcher.h"
 #include "shell/Stage.h"
+#include "store/Settings.h"
 #include "toolkit/Buttons.h"
 
 namespace bw {
@@ -55,6 +58,48 @@ Award awardFor(const std::string& medal) {
                  "time of " + sec("RankC") + " seconds or less!"}};
     return {"RankZ", "z", "CertificateZ.png",
             {"I hope you got Z on purpose.", "Otherwise, you've got some", "*serious* improvements to make!"}};
+}
+
+// What the card says of the result's save, in the game's voice: nothing once it is kept.
+constexpr const char* kNotSavedYet = "Hang on! I couldn't save this yet. I'll keep trying...";
+constexpr const char* kSavedNow = "Phew! It's saved now.";
+constexpr const char* kCannotSave = "Uh-oh! I can't save this, so it's gone when you quit.";
+constexpr double kRetryMs = 1000;
+
+// A line on the card while the result is not kept, tried again every second until it is. A save
+// waiting only for the platform's lasting copy (the browser writes it out a moment later) is
+// given that moment before the line shows.
+void showWhetherSaved(eng::Group* g, Settings::SaveId save, double x, double y) {
+    auto note = eng::newText(g, "", TEXT, 13, x, y);
+    note->color = questionColour();
+    note->name = "saveNote";
+    note->isVisible = false;  // until it has something to say
+    auto say = [note](const char* line) {
+        note->setText(line);
+        note->isVisible = true;
+    };
+    auto update = [note, save, say](bool first) {
+        switch (settings.kept(save)) {
+            case Settings::Kept::Yes:
+                if (note->isVisible) say(kSavedNow);
+                return true;
+            case Settings::Kept::No:
+                say(kCannotSave);
+                return true;
+            case Settings::Kept::NotYet:
+                if (first && settings.pending() == 0) return false;  // the lasting copy, a moment later
+                say(kNotSavedYet);
+                return false;
+        }
+        return true;
+    };
+    if (update(true)) return;
+    auto retry = std::make_shared<eng::TimerHandle>();
+    *retry = eng::timer(kRetryMs, 0, [retry, update] {
+        settings.retryPending();
+        if (update(false)) retry->cancel();
+    });
+    g->onRemove([retry] { retry->cancel(); });
 }
 
 eng::GroupPtr gamecomplete() {
@@ -137,6 +182,7 @@ eng::GroupPtr gamecomplete() {
     };
 
     addSplitsControl(g, cx - 185, cardY - 95, bestRunBefore);
+    showWhetherSaved(g, run.save, cx, titleY + 47);
     return screen.done();
 }
 

@@ -1,6 +1,7 @@
 #include "scenes/MedalManager.h"
 
 #include <array>
+#include <memory>
 #include <utility>
 
 #include "run/GameTracker.h"
@@ -38,26 +39,28 @@ std::string MedalManager::medalFor(int t, bool mirror) const {
 }
 
 FinishedRun MedalManager::recordFinishedRun(int t, bool mirror) {
-    FinishedRun run;
-    run.medal = medalFor(t, mirror);
-    run.stored = settings.batch([&] {
+    // The store may run the saves again later, when it cannot write them at once: they own what they
+    // use, and say what they found each time they run.
+    auto run = std::make_shared<FinishedRun>();
+    run->medal = medalFor(t, mirror);
+    settings.batch([run, t, mirror, splits = gametracker.splits()] {
         // A time equal to the best changes nothing; a best of 0 is none yet.
         int best = gametracker.getBestTime();
-        if (best == 0 || t < best) {
+        run->newBest = best == 0 || t < best;
+        if (run->newBest) {
             gametracker.setBestTime(t);
-            keepBestRun(gametracker.splits());  // the best run's splits follow the best time
-            run.newBest = true;
+            keepBestRun(splits);  // the best run's splits follow the best time
         }
+        run->newBestMirror = false;
         if (mirror) {
             int bestMirror = gametracker.getBestTimeMirror();
-            if (bestMirror == 0 || t < bestMirror) {
-                gametracker.setBestTimeMirror(t);
-                run.newBestMirror = true;
-            }
+            run->newBestMirror = bestMirror == 0 || t < bestMirror;
+            if (run->newBestMirror) gametracker.setBestTimeMirror(t);
         }
-        settings.saveVar(run.medal, 1);
+        settings.saveVar(run->medal, 1);
     });
-    return run;
+    run->save = settings.lastSave();
+    return *run;
 }
 
 }  // namespace bw

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "store/Settings.h"
+
 namespace bw {
 
 // What finishing a run stored.
@@ -12,7 +14,7 @@ struct FinishedRun {
     std::string medal;           // "RankS" ... "RankZ", or "RankM" for a mirror run
     bool newBest = false;        // the run is the new best time (either mode)
     bool newBestMirror = false;  // the run is the new best mirror time
-    bool stored = false;         // the store kept the medal and the best times (all or none)
+    Settings::SaveId save = 0;   // the medal and the best times, saved together (Settings::kept)
 };
 
 class MedalManager {
@@ -27,7 +29,10 @@ public:
     std::string medalFor(int seconds, bool mirror) const;
     // Stores a finished run: 1 under its medal and the run's time as the best time (and, in mirror
     // mode, the best mirror time) where it beats the stored one or none is stored. All in one
-    // transaction, so a launch that dies half-way never keeps a medal without its best time.
+    // transaction, so a launch that dies half-way never keeps a medal without its best time, and
+    // another launch finishing at the same moment cannot slip its best time in between. When the
+    // store cannot write them yet, they are made again later (the result says what they found at
+    // their first try, or, when they had to wait behind earlier saves, nothing new).
     FinishedRun recordFinishedRun(int seconds, bool mirror);
 };
 

@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 
 namespace bw {
@@ -47,14 +50,17 @@ const char* kUpdateText = "UPDATE tb_settings SET type = ?2, value_string = ?3 W
 const char* kInsertNumber = "INSERT INTO tb_settings (name, type, value_number) VALUES (?1, ?2, ?3)";
 const char* kInsertText = "INSERT INTO tb_settings (name, type, value_string) VALUES (?1, ?2, ?3)";
 
+// Another launch holds the file, or the disk is full: it passes, so the file is kept and its saves wait;
+// it is neither copied to memory nor moved aside for it.
+bool heldByAnother(int code) { return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED; }
+bool mayPassAtLaunch(int code) { return heldByAnother(code) || (code & 0xff) == SQLITE_FULL; }
+
 // Failures that say only that the file cannot be written now (it is kept as it is and the launch
 // plays on a copy in memory); any other failure says the file itself is unusable.
 bool cannotWrite(int code) {
     switch (code & 0xff) {
         case SQLITE_READONLY:
         case SQLITE_CANTOPEN:
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
         case SQLITE_FULL:
         case SQLITE_IOERR:
         case SQLITE_PERM:
@@ -64,24 +70,34 @@ bool cannotWrite(int code) {
             return false;
     }
 }
+// Every number the game keeps is a count, a time in whole seconds or a flag: one an int holds is
+// what any reader can take (a larger one cast to int is undefined behaviour).
+bool keepableNumber(double v) { return std::isfinite(v) && v >= INT_MIN && v <= INT_MAX; }
 }  // namespace
 
 Settings::~Settings() { close(); }
 
+void Settings::attach(sqlite3* db) {
+    db_ = db;
+    writes_.attach(db);
+}
+
 void Settings::close() {
+    if (db_ && !inMemory_) writes_.finish();  // a last try for the saves that wait
     if (db_) sqlite3_close(db_);
-    db_ = nullptr;
+    attach(nullptr);
     batchDepth_ = 0;
-    batchFailed_ = false;
+    batchCode_ = SQLITE_OK;
 }
 
 bool Settings::openAt(const std::string& path) {
     close();
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        close();
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        if (db) sqlite3_close(db);
         return false;
     }
-    sqlite3_busy_timeout(db_, 1000);
+    attach(db);  // waits for another launch's lock
     return true;
 }
 
@@ -90,11 +106,13 @@ bool Settings::openAt(const std::string& path) {
 // back unchanged. The saves are rolled back with the whole transaction, which leaves the file as it was
 // and syncs nothing (a savepoint released would commit: a write and four syncs at every launch). A
 // table of other columns, a view, or a trigger that swallows writes fails here rather than silently
-// saving nothing later.
+// saving nothing later. The transaction is immediate: one that reads first and then writes would be
+// answered BUSY at once, without waiting, whenever another launch is writing.
 Settings::Health Settings::check() {
     problem_.clear();
     auto fail = [this](int code, const std::string& what) {
         problem_ = what + ": " + sqlite3_errmsg(db_);
+        if (mayPassAtLaunch(code)) return heldByAnother(code) ? Health::Busy : Health::Full;
         return cannotWrite(code) ? Health::CannotWrite : Health::Damaged;
     };
     if (int rc = sqlite3_exec(db_, kCreate, nullptr, nullptr, nullptr); rc != SQLITE_OK)
@@ -119,7 +137,7 @@ Settings::Health Settings::check() {
         if (rc != SQLITE_DONE) return fail(rc, "tb_settings cannot be read");
     }
 
-    if (int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr); rc != SQLITE_OK)
+    if (int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); rc != SQLITE_OK)
         return fail(rc, "the file cannot be written");
     struct Probe {
         const char* key;
@@ -135,7 +153,10 @@ Settings::Health Settings::check() {
     for (const auto& p : probes) {
         if (int rc = write(p.key, p.value); rc != SQLITE_DONE) {
             problem_ = "tb_settings cannot be written: " + writeError_;
-            health = cannotWrite(rc) ? Health::CannotWrite : Health::Damaged;
+            health = heldByAnother(rc)          ? Health::Busy
+                     : (rc & 0xff) == SQLITE_FULL ? Health::Full
+                     : cannotWrite(rc)            ? Health::CannotWrite
+                                                  : Health::Damaged;
             break;
         }
         if (loadVar(p.key) != std::optional<StoredValue>(p.expected)) {
@@ -146,6 +167,18 @@ Settings::Health Settings::check() {
     }
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return health;
+}
+
+// The check, while another launch holds the file: each try waits for its lock, and a file still held
+// after a few is used as it is (its saves wait for the other launch), never played in memory. On a
+// full disk the file is used as it is too: its saves wait for room.
+Settings::Health Settings::checkWaitingForOthers() {
+    constexpr int kTries = 3;
+    Health health = Health::Busy;
+    for (int i = 0; i < kTries && health == Health::Busy; ++i) health = check();
+    if (health == Health::Busy) logStore(path_ + " is held by another launch of the game (" + problem_ + "); saves wait for it");
+    if (health == Health::Full) logStore(path_ + " cannot be written now (" + problem_ + "); saves wait for room");
+    return health == Health::Busy || health == Health::Full ? Health::Good : health;
 }
 
 // Moves the file aside, with its journal (a journal left behind would be replayed into the fresh file).
@@ -175,7 +208,7 @@ bool Settings::copyToMemory() {
         return false;
     }
     close();
-    db_ = mem;
+    attach(mem);
     inMemory_ = true;
     return true;
 }
@@ -183,8 +216,9 @@ bool Settings::copyToMemory() {
 void Settings::open(const std::string& dir) {
     close();
     inMemory_ = false;
+    damagedLogged_.clear();
     path_ = dir + "/settings.db";
-    Health health = openAt(path_) ? check() : Health::CannotWrite;
+    Health health = openAt(path_) ? checkWaitingForOthers() : Health::CannotWrite;
     if (health == Health::Good) return;
 
     if (health == Health::CannotWrite && db_) {
@@ -206,7 +240,7 @@ void Settings::open(const std::string& dir) {
             logStore("the settings file could not be used (" + problem_ + "); kept it as " + moved +
                      " and started a fresh one");
             inMemory_ = false;
-            if (openAt(path_) && check() == Health::Good) return;
+            if (openAt(path_) && checkWaitingForOthers() == Health::Good) return;
         } else {
             logStore("the settings file could not be used (" + problem_ + ") and cannot be moved aside");
         }
@@ -220,11 +254,32 @@ void Settings::open(const std::string& dir) {
 std::optional<StoredValue> Settings::loadVar(const std::string& name) {
     if (!db_) return std::nullopt;
     Stmt q(db_, kLoad);
-    if (!q) return std::nullopt;
-    q.bind(1, upper(name));
-    if (sqlite3_step(q.s) != SQLITE_ROW) return std::nullopt;
+    const std::string key = upper(name);
+    int rc = q ? SQLITE_OK : q.rc;
+    if (q) {
+        q.bind(1, key);
+        rc = sqlite3_step(q.s);
+    }
+    if (rc != SQLITE_ROW) {
+        if (rc != SQLITE_DONE) {
+            logStore("could not read " + key + ": " + sqlite3_errmsg(db_));
+            if (batchDepth_ > 0 && batchCode_ == SQLITE_OK) batchCode_ = rc;  // nothing is saved from a misread
+        }
+        return std::nullopt;
+    }
     auto* type = reinterpret_cast<const char*>(sqlite3_column_text(q.s, 0));
-    if (type && std::string(type) == "N") return StoredValue(sqlite3_column_double(q.s, 2));
+    if (type && std::string(type) == "N") {
+        const int kind = sqlite3_column_type(q.s, 2);
+        const double v = sqlite3_column_double(q.s, 2);
+        if ((kind == SQLITE_INTEGER || kind == SQLITE_FLOAT) && keepableNumber(v)) return StoredValue(v);
+        if (std::find(damagedLogged_.begin(), damagedLogged_.end(), key) == damagedLogged_.end()) {
+            damagedLogged_.push_back(key);
+            const auto* shown = reinterpret_cast<const char*>(sqlite3_column_text(q.s, 2));
+            logStore(key + " holds a damaged number (" + (shown ? std::string(shown).substr(0, 40) : "none") +
+                     "); it reads as not saved");
+        }
+        return std::nullopt;
+    }
     auto* text = reinterpret_cast<const char*>(sqlite3_column_text(q.s, 1));
     int len = sqlite3_column_bytes(q.s, 1);
     return StoredValue(text ? std::string(text, static_cast<size_t>(len)) : std::string());
@@ -268,12 +323,34 @@ bool Settings::saveVar(const std::string& name, const SettingValue& value) {
     if (!db_) return false;
     if (!std::holds_alternative<double>(value) && !std::holds_alternative<std::string>(value))
         return false;  // only numbers and texts are stored
-    std::string key = upper(name);
-    if (batchDepth_ > 0 && batchFailed_) return false;  // the batch keeps none of its saves now
-    if (write(key, value) == SQLITE_DONE) return true;
-    logStore("could not save " + key + ": " + writeError_);
-    if (batchDepth_ > 0) batchFailed_ = true;
+    const std::string key = upper(name);
+    if (const double* num = std::get_if<double>(&value); num && !keepableNumber(*num)) {
+        logStore("did not save " + key + ": " + std::to_string(*num) + " is not a number the game keeps");
+        if (batchDepth_ > 0 && batchCode_ == SQLITE_OK) batchCode_ = SQLITE_MISMATCH;
+        return false;
+    }
+    if (batchDepth_ == 0) {  // a save of its own: one transaction, made again later if it must wait
+        lastSave_ = writes_.write([this, key, value] { return runBatch([&] { saveVar(key, value); }); }, key);
+        return writes_.state(lastSave_) == eng::SqliteWrites::State::Written;
+    }
+    if (batchCode_ != SQLITE_OK) return false;  // the batch keeps none of its saves now
+    const int rc = write(key, value);
+    if (rc == SQLITE_DONE) return true;
+    // A failure that may pass is told once by the writes that wait, not at every try again.
+    if (!eng::sqliteFailureMayPass(rc)) logStore("could not save " + key + ": " + writeError_);
+    batchCode_ = rc;
     return false;
+}
+
+int Settings::runBatch(const std::function<void()>& writes) {
+    batchDepth_ = 1;
+    batchCode_ = SQLITE_OK;
+    struct Leave {
+        int& depth;
+        ~Leave() { depth = 0; }
+    } leave{batchDepth_};
+    writes();
+    return batchCode_;
 }
 
 bool Settings::batch(const std::function<void()>& writes) {
@@ -285,30 +362,20 @@ bool Settings::batch(const std::function<void()>& writes) {
             ~Leave() { --depth; }
         } leave{batchDepth_};
         writes();
-        return !batchFailed_;
+        return batchCode_ == SQLITE_OK;
     }
-    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        logStore(std::string("could not start saving: ") + sqlite3_errmsg(db_));
-        return false;
+    lastSave_ = writes_.write([this, writes] { return runBatch(writes); }, "a set of saves made together");
+    return writes_.state(lastSave_) == eng::SqliteWrites::State::Written;
+}
+
+Settings::Kept Settings::kept(SaveId id) const {
+    if (!db_ || inMemory_) return Kept::No;
+    switch (writes_.state(id)) {
+        case eng::SqliteWrites::State::Waiting: return Kept::NotYet;
+        case eng::SqliteWrites::State::Refused: return Kept::No;
+        case eng::SqliteWrites::State::Written: break;
     }
-    batchDepth_ = 1;
-    batchFailed_ = false;
-    try {
-        writes();
-    } catch (...) {
-        batchDepth_ = 0;
-        batchFailed_ = false;
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
-    batchDepth_ = 0;
-    bool failed = batchFailed_;
-    batchFailed_ = false;
-    if (!failed && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-    if (!failed) logStore(std::string("could not save: ") + sqlite3_errmsg(db_));
-    logStore("none of the saves made together was kept");
-    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    return false;
+    return copied_ && !copied_() ? Kept::NotYet : Kept::Yes;
 }
 
 double Settings::number(const std::string& name, double fallback) {

@@ -28,8 +28,9 @@ std::string comparable(const std::string& state) { return std::regex_replace(sta
 
 TEST(SoakReplay, EveryCaseScriptReplaysToTheStateItsCaseEndedIn) {
     const std::string out = freshDir("soak");
-    std::string cmd = std::string(BW_SOAK) + " --seed 6 --cases 8 --events 300 --jobs 2 --keep --out " + out + " >" + out +
-                      "/soak.txt 2>&1";
+    // No twins: a second game writing into a case's store would make its end state not the script's alone.
+    std::string cmd = std::string(BW_SOAK) + " --seed 6 --cases 8 --events 300 --jobs 2 --keep --twins 0 --out " + out +
+                      " >" + out + "/soak.txt 2>&1";
     int rc = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << readFile(out + "/soak.txt");
     std::set<std::string> starts;

@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
@@ -24,14 +23,12 @@
 #include <map>
 #include <optional>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "GameProcess.h"
 #include "Harness.h"
-
-extern char** environ;
 
 namespace {
 
@@ -54,37 +51,9 @@ long envNumber(const char* name, long fallback) {
     return v && *v ? std::strtol(v, nullptr, 10) : fallback;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream f(path);
-    return std::string((std::istreambuf_iterator<char>(f)), {});
-}
-
-// A recorded whole run, without its closing checks of the store (they describe the first finish on
-// a fresh store; here the store carries the launches before).
-struct RecordedRun {
-    std::string script;
-    std::string seed;
-    bool mirror = false;
-    int seconds = 0;  // the run's time
-};
-
-RecordedRun prepare(bool mirror, const std::string& dir) {
-    RecordedRun run;
-    run.mirror = mirror;
-    std::string body = readFile(std::string(BW_SCRIPTS_DIR) + "/whole_run_" + (mirror ? "mirror" : "normal") + ".txt");
-    std::smatch m;
-    if (std::regex_search(body, m, std::regex("--seed (\\d+)"))) run.seed = m[1].str();
-    std::istringstream in(body);
-    std::ostringstream out;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("expect setting", 0) == 0) continue;
-        if (line.rfind("expect time ", 0) == 0) run.seconds = std::stoi(line.substr(12));
-        out << line << "\n";
-    }
-    run.script = dir + "/" + (mirror ? "mirror" : "normal") + ".txt";
-    std::ofstream(run.script) << out.str();
-    return run;
-}
+using bwtest::RecordedRun;
+std::string readFile(const std::string& path) { return bwtest::readWholeFile(path); }
+RecordedRun prepare(bool mirror, const std::string& dir) { return bwtest::prepareRecordedRun(mirror, dir); }
 
 // When a launch is cut.
 struct Cut {
@@ -141,20 +110,9 @@ Outcome launch(const RecordedRun& run, const std::string& dataDir, const std::st
     int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     inotify_add_watch(watch, dataDir.c_str(), IN_CREATE | IN_DELETE);
 
-    std::vector<std::string> args = {BW_BINARY, "--script", run.script, "--seed", run.seed,
-                                     "--data-dir", dataDir, "--temp-dir", tempDir};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&files, 1, 2);
-    pid_t pid = -1;
     const auto start = Clock::now();
-    int spawned = posix_spawn(&pid, BW_BINARY, &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    if (spawned != 0) {
+    const pid_t pid = bwtest::spawnGame(run, dataDir, tempDir, logPath);
+    if (pid < 0) {
         close(watch);
         return out;
     }

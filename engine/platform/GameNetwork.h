@@ -2,7 +2,10 @@
 // The game network (leaderboards and achievements). The local layer logs in a local player and keeps
 // scores and achievements in a database file of its own in the documents directory; like a real
 // network it keeps each player's best score on a board, which way "best" runs being the board's
-// definition. When the login answers can be set (tests, scripts): Success, Refused or Pending.
+// definition. Another launch of the game may have the file open too: each report is one immediate
+// transaction (engine/platform/SqliteWrites.h), and one the file cannot take now is made again
+// before the next report and when the network closes, never dropped. When the login answers can be
+// set (tests, scripts): Success, Refused or Pending.
 #include <sqlite3.h>
 
 #include <functional>
@@ -10,6 +13,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "engine/platform/SqliteWrites.h"
 
 namespace eng {
 
@@ -49,9 +54,13 @@ public:
     bool achieved(const std::string& id);
     int submissions() const { return submissions_; }
     int unlocks() const { return unlocks_; }
+    // Reports not written yet (the file could not take them); tried again before the next report and
+    // when the network closes.
+    size_t pending() const { return writes_.waiting(); }
 
 private:
     sqlite3* db_ = nullptr;
+    SqliteWrites writes_{"game network"};
     std::map<std::string, ScoreOrder> orders_;
     std::function<void(const std::string&)> pending_;
     int submissions_ = 0, unlocks_ = 0;

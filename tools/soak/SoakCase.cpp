@@ -1,6 +1,10 @@
 #include "SoakCase.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -20,6 +25,7 @@
 #include "app/Script.h"
 #include "engine/Engine.h"
 #include "engine/platform/Errors.h"
+#include "shell/BuildSettings.h"
 #include "shell/Globals.h"
 
 namespace soak {
@@ -109,6 +115,80 @@ private:
     int fd_;
 };
 
+// The twin: the game binary on the case's documents folder, playing a recorded whole run without its
+// closing checks of the store (they describe a store of its own). It dies with the case.
+struct Twin {
+    pid_t pid = -1;
+    std::string log;
+};
+
+Twin startTwin(const CasePlan& plan, const std::string& binary, const std::string& dir, const std::string& dataDir) {
+    Twin twin;
+    const std::string script = dir + "/twin.txt";
+    twin.log = dir + "/twin.log";
+    {
+        std::ofstream out(script);
+        for (const auto& l : recording(plan.twinMirror))
+            if (l.rfind("expect setting", 0) != 0) out << l << "\n";
+    }
+    std::filesystem::create_directories(dir + "/twin-tmp");
+    const std::string seed = std::to_string(kRecordedSeed), tmp = dir + "/twin-tmp";
+    twin.pid = fork();
+    if (twin.pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        int fd = ::open(twin.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+        }
+        execl(binary.c_str(), binary.c_str(), "--script", script.c_str(), "--seed", seed.c_str(), "--data-dir",
+              dataDir.c_str(), "--temp-dir", tmp.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return twin;
+}
+
+// Every row of a query on a file, its first column as key and its second as number.
+std::map<std::string, double> rowsOf(const std::string& path, const char* sql) {
+    std::map<std::string, double> out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                if (auto* k = sqlite3_column_text(st, 0)) out[reinterpret_cast<const char*>(k)] = sqlite3_column_double(st, 1);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// Waits for the twin and says what the two games lost between them ("" when nothing): each launch
+// counted once, the twin's medal, best time and game network reports kept, no launch in memory.
+std::string twinLosses(const CasePlan& plan, const Twin& twin, const std::string& dataDir) {
+    int ws = 0;
+    if (twin.pid < 0 || waitpid(twin.pid, &ws, 0) != twin.pid) return "the second game did not start; ";
+    std::string lost;
+    std::ifstream in(twin.log);
+    const std::string log((std::istreambuf_iterator<char>(in)), {});
+    if (!WIFEXITED(ws) || WEXITSTATUS(ws) != 0)
+        lost += "the second game ended with " + std::string(WIFEXITED(ws) ? "exit status " + std::to_string(WEXITSTATUS(ws))
+                                                                          : "signal " + std::to_string(WTERMSIG(ws))) + "; ";
+    if (log.find("in memory") != std::string::npos) lost += "the second game played on a copy in memory; ";
+    auto store = rowsOf(dataDir + "/settings.db", "SELECT name, value_number FROM tb_settings WHERE type = 'N'");
+    if (store["APPLAUNCHCOUNT"] != 2) lost += "the launch count is " + std::to_string(store["APPLAUNCHCOUNT"]) + ", not 2; ";
+    if (store[plan.twinMirror ? "RANKM" : "RANKS"] != 1) lost += "the second game's medal is missing; ";
+    if (store["BESTTIME"] <= 0 || (plan.twinMirror && store["BESTTIMEMIRROR"] <= 0)) lost += "its best time is missing; ";
+    const std::string prefix = bw::build::gameNetworkIdPrefix();
+    auto achieved = rowsOf(dataDir + "/gamenetwork.db", "SELECT id, percent FROM achievements");
+    if (achieved[prefix + (plan.twinMirror ? ".rankm" : ".ranks")] != 100) lost += "its rank achievement is missing; ";
+    auto scores = rowsOf(dataDir + "/gamenetwork.db", "SELECT board, value FROM scores");
+    if (plan.twinMirror && scores[prefix + ".besttime50mirror"] <= 0) lost += "its mirror score is missing; ";
+    if (scores[prefix + ".besttime50"] <= 0) lost += "the best time score is missing; ";
+    if (!lost.empty()) lost += "its log:\n" + log;
+    return lost;
+}
+
 }  // namespace
 
 std::string CasePlan::describe() const {
@@ -117,7 +197,10 @@ std::string CasePlan::describe() const {
                                          : "from line " + std::to_string(cutLines) + " of " +
                                               (mirror ? "whole_run_mirror.txt" : "whole_run_normal.txt");
     return std::to_string(events) + " random events " + what + ", screen " + std::to_string(screenW) + "x" +
-           std::to_string(screenH) + ", " + platform;
+           std::to_string(screenH) + ", " + platform +
+           (twin ? std::string(", beside a second game playing the recorded ") + (twinMirror ? "mirror" : "normal") +
+                       " run on the same documents folder"
+                 : "");
 }
 
 std::string CasePlan::options() const {
@@ -125,7 +208,7 @@ std::string CasePlan::options() const {
            std::to_string(screenH) + " --platform " + platform;
 }
 
-CasePlan planCase(std::uint64_t seed, int events) {
+CasePlan planCase(std::uint64_t seed, int events, int twinEvery) {
     Rng rng(seed);
     CasePlan p;
     p.seed = seed;
@@ -148,6 +231,10 @@ CasePlan planCase(std::uint64_t seed, int events) {
         p.gameSeed = kRecordedSeed;
         p.cutLines = rng.between(firstQuestionLine(p.mirror), static_cast<int>(recording(p.mirror).size()));
     }
+    // Drawn from a source of its own, so a seed's case is otherwise the one it always was.
+    Rng twinRng(seed ^ 0x5eed7a1e5eed7a1eull);
+    p.twin = twinEvery > 0 && twinRng.below(twinEvery) == 0;
+    p.twinMirror = twinRng.chance(0.5);
     return p;
 }
 
@@ -163,6 +250,12 @@ int runCase(const CasePlan& plan, const CaseFiles& files, const std::string& bin
     std::filesystem::create_directories(files.dir + "/data");
     std::filesystem::create_directories(files.dir + "/tmp");
     std::filesystem::create_directories(files.dir + "/shots");
+    Twin twin;
+    if (plan.twin) {
+        twin = startTwin(plan, binary, files.dir, files.dir + "/data");
+        script.write("# Beside it, on the same documents folder: " + binary + " --script " + files.dir + "/twin.txt --seed " +
+                     std::to_string(kRecordedSeed) + " --data-dir SAME");
+    }
 
     // As the game binary starts for a script.
     eng::EngineConfig cfg;
@@ -226,6 +319,12 @@ int runCase(const CasePlan& plan, const CaseFiles& files, const std::string& bin
                 ++line;
                 continue;
             }
+            if (plan.twin && l.compare(first, 15, "expect setting ") == 0) {
+                // The recording's checks of the store describe a store of its own; the twin writes here too.
+                script.write("# (the store is shared with the twin) " + l);
+                ++line;
+                continue;
+            }
             if (l.compare(first, 7, "expect ") == 0 && !asRecorded) {
                 // Off the recorded shape, the recording plays as far as it holds; then random events.
                 auto r = bw::runScriptText(l, "soak", shots);
@@ -254,6 +353,13 @@ int runCase(const CasePlan& plan, const CaseFiles& files, const std::string& bin
     // The end of the script: the application exits, as the game binary does.
     bw::stopApp();
     engine.shutdown();
+    if (plan.twin) {
+        const std::string lost = twinLosses(plan, twin, files.dir + "/data");
+        if (!lost.empty()) {
+            std::fprintf(stderr, "soak: the two games on one store: %s\n", lost.c_str());
+            if (status == kCaseOk) status = kTwinLostSomething;
+        }
+    }
 
     std::ofstream stats(files.stats);
     stats << "events " << events << "\nwaits " << waits << "\nframes " << engine.frames() << "\n";

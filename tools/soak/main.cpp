@@ -3,8 +3,9 @@
 // A failing case prints its seed, the sanitizer's or the game's report, and the script that replays it
 // with the game binary.
 //
-//   bw_soak [--seed S] [--cases N] [--events N] [--jobs J] [--out DIR] [--keep] [--timeout SEC]
+//   bw_soak [--seed S] [--cases N] [--events N] [--jobs J] [--out DIR] [--keep] [--timeout SEC] [--twins N]
 //   bw_soak --case SEED [--events N]      one case again, by the seed a failure printed
+// --twins N: one case in N (default 8; 0 for none) has a twin, a second game on its documents folder.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -35,11 +36,12 @@ struct Options {
     std::string out = "soak";
     bool keep = false;
     int timeoutSec = 600;
+    int twins = 8;  // one case in this many has a twin on its documents folder (0: none)
     std::vector<std::uint64_t> only;  // --case
 };
 
 const char* kUsage =
-    "usage: bw_soak [--seed S] [--cases N] [--events N] [--jobs J] [--out DIR] [--keep] [--timeout SEC]\n"
+    "usage: bw_soak [--seed S] [--cases N] [--events N] [--jobs J] [--out DIR] [--keep] [--timeout SEC] [--twins N]\n"
     "       bw_soak --case SEED [--events N] [--out DIR]\n";
 
 std::string readFile(const std::string& path) {
@@ -96,6 +98,7 @@ std::string statusText(int ws, bool killed, int timeoutSec) {
         case soak::kCallbackError: return "an exception escaped a callback";
         case soak::kCommandTooSlow: return "one command took too long";
         case soak::kCaseSetupFailed: return "the case could not start";
+        case soak::kTwinLostSomething: return "two games on one store lost something (or the second one failed)";
         case 23: return "LeakSanitizer reported leaks";
         default: return "exit status " + std::to_string(WEXITSTATUS(ws)) + " (a sanitizer report or a crash)";
     }
@@ -139,6 +142,7 @@ int main(int argc, char** argv) {
             else if (a == "--keep") o.keep = true;
             else if (a == "--timeout") o.timeoutSec = std::stoi(value());
             else if (a == "--case") o.only.push_back(std::stoull(value()));
+            else if (a == "--twins") o.twins = std::max(0, std::stoi(value()));
             else if (a == "--help") {
                 std::fputs(kUsage, stdout);
                 return 0;
@@ -189,7 +193,8 @@ int main(int argc, char** argv) {
                 if (l == soak::kRandomEventsMark) random = true;
             }
         }
-        ++starts[r.plan.start + (r.plan.start == "sounds" ? "" : r.plan.mirror ? " mirror" : " normal")];
+        ++starts[r.plan.start + (r.plan.start == "sounds" ? "" : r.plan.mirror ? " mirror" : " normal") +
+                 (r.plan.twin ? " with a twin" : "")];
         if (ok) {
             if (!o.keep) std::filesystem::remove_all(r.files.dir);
             if (!o.keep) std::filesystem::remove(r.files.script);
@@ -213,7 +218,7 @@ int main(int argc, char** argv) {
     while (nextCase < seeds.size() || !running.empty()) {
         while (nextCase < seeds.size() && static_cast<int>(running.size()) < o.jobs) {
             Running r;
-            r.plan = soak::planCase(seeds[nextCase++], o.events);
+            r.plan = soak::planCase(seeds[nextCase++], o.events, o.twins);
             std::string base = out + "/case-" + std::to_string(r.plan.seed);
             r.files = {base + ".txt", base + ".d", base + ".stats", o.keep ? base + ".state.json" : ""};
             r.log = base + ".log";
