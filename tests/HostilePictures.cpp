@@ -124,6 +124,20 @@ std::string pngTextBomb() {
     return png;
 }
 
+std::string damagedCrc(std::string png) {
+    png[png.find("IDAT") + 10] ^= 0x5A;
+    return png;
+}
+
+std::string chunkPastTheEnd(std::string png) {
+    const std::size_t at = png.find("IDAT") - 4;
+    unsigned long length = 0;
+    for (int i = 0; i < 4; ++i) length = length << 8 | static_cast<unsigned char>(png[at + i]);
+    length += 100;
+    for (int i = 0; i < 4; ++i) png[at + i] = static_cast<char>((length >> (8 * (3 - i))) & 0xFF);
+    return png;
+}
+
 std::string encodedJpeg(int w, int h, unsigned char r, unsigned char g, unsigned char b) {
     return encoded(w, h, r, g, b, true);
 }

@@ -19,6 +19,10 @@ std::string pngOf(const std::vector<std::string>& chunks);
 std::string encodedPng(int w, int h, unsigned char r, unsigned char g, unsigned char b);
 // A valid 700 x 420 header, then a text chunk claiming 0x7ffffff0 bytes, in about 1.9 KB.
 std::string pngTextBomb();
+// The PNG with one byte of its image data changed (its CRC no longer matches).
+std::string damagedCrc(std::string png);
+// The PNG with its image data chunk claiming 100 bytes more than it has.
+std::string chunkPastTheEnd(std::string png);
 
 // ---- JPEG ----
 // A w x h picture in one colour, a baseline JPEG encoded by SDL_image (libjpeg).

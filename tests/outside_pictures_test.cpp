@@ -28,24 +28,6 @@ void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A good PNG with one byte of its image data changed (the CRC no longer matches).
-std::string pngWithDamagedData() {
-    std::string png = encodedPng(120, 80, 90, 170, 220);
-    png[png.find("IDAT") + 10] ^= 0x5A;
-    return png;
-}
-
-// A good PNG whose image data chunk claims 100 bytes more than it has.
-std::string pngChunkPastTheEnd() {
-    std::string png = encodedPng(120, 80, 90, 170, 220);
-    const std::size_t at = png.find("IDAT") - 4;
-    unsigned long length = 0;
-    for (int i = 0; i < 4; ++i) length = length << 8 | static_cast<unsigned char>(png[at + i]);
-    length += 100;
-    for (int i = 0; i < 4; ++i) png[at + i] = static_cast<char>((length >> (8 * (3 - i))) & 0xFF);
-    return png;
-}
-
 // The chunks of a good PNG, in another order or with one more.
 std::string pngReordered(bool textFirst, bool splitData, bool unknownCritical) {
     std::string png = encodedPng(40, 30, 200, 60, 40);
@@ -98,6 +80,7 @@ struct CheckCase {
 
 std::vector<CheckCase> checkCases() {
     const std::string goodPng = encodedPng(120, 80, 90, 170, 220);
+    const std::string pngWithDamagedData = damagedCrc(goodPng), pngChunkPastTheEnd = chunkPastTheEnd(goodPng);
     const std::string goodJpeg = encodedJpeg(120, 80, 90, 170, 220);
     return {
         {"a good PNG", goodPng, true, "PNG", "", 120, 80},
@@ -112,8 +95,8 @@ std::vector<CheckCase> checkCases() {
         {"a JPEG cut inside its image data", cut(goodJpeg, 40), false, "JPEG", "ends inside a scan", 0, 0},
         {"a JPEG without its end marker", cut(goodJpeg, 2), false, "JPEG", "", 0, 0},
         {"a JPEG cut inside its frame header", jpegCutInFrameHeader(9), false, "JPEG", "more than the file holds", 0, 0},
-        {"a PNG with a damaged CRC", pngWithDamagedData(), false, "PNG", "CRC", 0, 0},
-        {"a PNG chunk past the end", pngChunkPastTheEnd(), false, "PNG", "more than the file holds", 0, 0},
+        {"a PNG with a damaged CRC", pngWithDamagedData, false, "PNG", "CRC", 0, 0},
+        {"a PNG chunk past the end", pngChunkPastTheEnd, false, "PNG", "more than the file holds", 0, 0},
         {"a JPEG segment past the end", jpegSegmentPastTheEnd(), false, "JPEG", "more than the file holds", 0, 0},
         {"a PNG that does not begin with its header", pngReordered(true, false, false), false, "PNG", "IHDR", 0, 0},
         {"a PNG whose image data is split", pngReordered(false, true, false), false, "PNG", "split", 0, 0},

@@ -13,19 +13,24 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
 #include "Harness.h"
+#include "HostilePictures.h"
 #include "app/TempDir.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
+#include "engine/display/PictureCheck.h"
+#include "engine/display/PictureDecoder.h"
 #include "engine/platform/Http.h"
 #include "services/NorvanePromos.h"
 #include "shell/BuildSettings.h"
@@ -607,6 +612,123 @@ TEST_F(Promotions, PicturesPastThePixelBoundAreRefusedBeforeTheyAreDecoded) {
     EXPECT_TRUE(bw::norvanepromos.failed());
     EXPECT_EQ(popupObjectsOnStage(), 0);
     EXPECT_LT(peakMemoryMB() - before, 100) << "the picture was decoded before it was refused";
+}
+
+// The pictures a careless or hostile server could serve, as the game meets them at launch: the game
+// goes on (its frames run and the player's touches reach the screen on show), a bad picture shows
+// nothing and is remembered as refused, and the next launch does not fetch it again; good ones show.
+TEST_F(Promotions, HostilePicturesCancelThePromotionAndAreNotFetchedAgain) {
+    namespace pic = bwtest::pictures;
+    const std::string goodPng = pic::encodedPng(700, 420, 90, 170, 220);
+    const std::string goodJpeg = pic::encodedJpeg(700, 420, 220, 170, 90);
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool shows;
+    } cases[] = {
+        {"a text chunk claiming two gigabytes", pic::pngTextBomb(), false},
+        {"a progressive JPEG of 40000 tiny scans", pic::progressiveJpeg(700, 420, 40000), false},
+        {"a JPEG of one scan more than the bound", pic::progressiveJpeg(700, 420, eng::kMaxJpegScans), false},
+        {"a PNG cut short", pic::cut(goodPng, 30), false},
+        {"a JPEG cut short", pic::cut(goodJpeg, 30), false},
+        {"a JPEG cut inside its frame header", pic::jpegCutInFrameHeader(9), false},
+        {"a PNG with a damaged CRC", pic::damagedCrc(goodPng), false},
+        {"a PNG chunk past the end", pic::chunkPastTheEnd(goodPng), false},
+        {"a good PNG", goodPng, true},
+        {"a good JPEG", goodJpeg, true},
+        {"a good progressive JPEG", pic::progressiveJpeg(700, 420, 9), true},
+    };
+    launchNumber(1);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        relaunch();
+        picture_ = c.bytes;
+        Files f;
+        f.value = "picture-" + std::to_string(++n);
+        const std::string promo = f.link + f.value, seenBefore = saved(), refusedBefore = refused();
+        serve(f);
+        const long frames = engine->frames();
+        settle();
+        EXPECT_GT(engine->frames() - frames, 30);
+        EXPECT_TRUE(pictureAskedFor());
+        EXPECT_EQ(popupShown(), c.shows);
+        EXPECT_EQ(bw::norvanepromos.failed(), !c.shows);
+        if (c.shows) {
+            EXPECT_EQ(saved(), promo);
+            saveShot("promo_picture_" + std::to_string(n));
+            ASSERT_TRUE(d.tapOn("NorvanePromo_no.png"));
+            d.wait(100);
+        } else {
+            EXPECT_EQ(popupObjectsOnStage(), 0);
+            EXPECT_EQ(saved(), seenBefore) << "a refused picture is not a promotion seen";
+            EXPECT_EQ(refused(), promo);
+            toMenu();  // the game answers its player
+            EXPECT_EQ(d.scene(), "menu");
+        }
+        // The next launch hears the same promotion and leaves its picture alone.
+        relaunch();
+        serve(f);
+        settle();
+        EXPECT_FALSE(pictureAskedFor()) << "the picture was fetched again";
+        EXPECT_FALSE(popupShown());
+        EXPECT_EQ(refused(), c.shows ? refusedBefore : promo);
+    }
+}
+
+// A decode that never ends (a decoder stuck in a file the check let through) does not hold the game:
+// the player plays on, the promotion is given up when its time is out and not fetched again.
+TEST_F(Promotions, APictureThatTakesTooLongToDecodeIsGivenUp) {
+    struct Stall {
+        std::mutex m;
+        std::condition_variable cv;
+        bool released = false;
+        std::atomic<bool> entered{false}, done{false};
+    };
+    auto stall = std::make_shared<Stall>();
+    relaunch();
+    // This launch's fetcher, with a decoder whose decode waits until the test lets it go.
+    bw::norvanepromos.create({"Brainwarp3"}, nullptr,
+                             std::make_unique<eng::PictureDecoder>(*engine, std::chrono::milliseconds(2000),
+                                                                   [stall](const std::string& path, std::string& why) {
+                                                                       stall->entered = true;
+                                                                       std::unique_lock<std::mutex> lock(stall->m);
+                                                                       stall->cv.wait(lock, [&] { return stall->released; });
+                                                                       SDL_Surface* s = eng::ImageCache::decodeOutside(path, why);
+                                                                       stall->done = true;
+                                                                       return s;
+                                                                   }));
+    bw::norvanepromos.show();
+    Files f;
+    f.value = "slow";
+    serve(f);
+    const auto until0 = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!stall->entered && std::chrono::steady_clock::now() < until0) {
+        d.frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(stall->entered);
+    // The player answers the sounds screen while the picture is being decoded.
+    toMenu();
+    EXPECT_FALSE(bw::norvanepromos.settled()) << "the decode was over before the player's touch";
+    settle();
+    EXPECT_TRUE(bw::norvanepromos.failed());
+    EXPECT_FALSE(popupShown());
+    EXPECT_EQ(refused(), f.link + f.value);
+    {
+        std::lock_guard<std::mutex> lock(stall->m);
+        stall->released = true;
+    }
+    stall->cv.notify_all();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!stall->done && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    d.frames(5);
+    EXPECT_FALSE(popupShown()) << "the picture that came too late was shown";
+
+    relaunch();
+    serve(f);
+    settle();
+    EXPECT_FALSE(pictureAskedFor());
 }
 
 TEST_F(Promotions, EveryPictureShapeKeepsThePictureAndBothBadgesOnScreen) {
