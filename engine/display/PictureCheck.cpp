@@ -1,7 +1,5 @@
 #include "engine/display/PictureCheck.h"
 
-#include <SDL.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +18,25 @@ PictureCheck refuse(PictureCheck c, std::string why) {
     c.ok = false;
     c.reason = std::move(why);
     return c;
+}
+
+// PNG's CRC-32, a byte at a time from a table. Written here because SDL's SDL_crc32 works bit by bit
+// (an 8 MB picture took 200 ms, twice its decoding) and zlib's is not part of the web build.
+std::uint32_t crc32(const unsigned char* p, std::size_t n) {
+    static const auto table = [] {
+        struct Table {
+            std::uint32_t v[256];
+        } t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+            t.v[i] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i) c = table.v[(c ^ p[i]) & 0xFFu] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
 }
 
 bool isLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -68,7 +85,7 @@ PictureCheck checkPng(std::string_view file, CheckDepth depth) {
             return c;
         }
         const std::uint32_t crc = be(data + length, 4);
-        if (SDL_crc32(0, type, 4 + static_cast<std::size_t>(length)) != crc)
+        if (crc32(type, 4 + static_cast<std::size_t>(length)) != crc)
             return refuse(c, "chunk " + name + " is damaged (its CRC does not match)");
         if (name == "IDAT") {
             if (imageDataDone) return refuse(c, "its image data is split by other chunks");
