@@ -181,8 +181,8 @@ PictureCheck checkJpeg(std::string_view file, CheckDepth depth) {
             if (p + 1 >= size) return refuse(c, "the file ends inside a scan");
             at = p;
             continue;
-        } else if (marker == 0xDC || marker == 0xDE || marker == 0xDF || (marker >= 0x02 && marker <= 0xBF)) {
-            return refuse(c, "a marker the game does not read");
+        } else if (!(marker == 0xC4 || marker == 0xDB || marker == 0xDD || (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE)) {
+            return refuse(c, "a marker the game does not read");  // what neither decoder skips over
         }
         // Tables, restart interval, application data, comments: their length is all that matters here.
         at += length;

@@ -58,9 +58,12 @@ PictureDecoder::PictureDecoder(Engine& engine, std::chrono::milliseconds bound, 
       bound_(bound),
       decode_(decode ? std::move(decode) : DecodeFn(&ImageCache::decodeOutside)),
       alive_(std::make_shared<bool>(true)),
-      shared_(std::make_shared<Shared>()) {
-    // The waiter: takes one job at a time, starts its decode on a thread of its own, and posts what
-    // came of it (or that it came too late) onto the event queue.
+      shared_(std::make_shared<Shared>()) {}
+
+// The waiter, started with the first decode (most launches decode nothing): takes one job at a time,
+// starts its decode on a thread of its own, and posts what came of it (or that it came too late)
+// onto the event queue.
+void PictureDecoder::startWaiter() {
     waiter_ = std::thread([this] {
         Shared& s = *shared_;
         for (;;) {
@@ -130,6 +133,21 @@ void PictureDecoder::decode(const std::string& path, Done done) {
     {
         std::lock_guard<std::mutex> lock(shared_->mutex);
         shared_->jobs.push_back({path, std::move(done)});
+    }
+    if (!waiter_.joinable()) {
+        try {
+            startWaiter();
+        } catch (const std::system_error& e) {
+            Result r;
+            r.reason = std::string("no thread to decode it on: ") + e.what();
+            std::lock_guard<std::mutex> lock(shared_->mutex);
+            for (auto& job : shared_->jobs)
+                engine_.post([alive = alive_, r, done = std::move(job.done)] {
+                    if (*alive && done) done(r);
+                });
+            shared_->jobs.clear();
+            return;
+        }
     }
     shared_->wake.notify_all();
 }

@@ -48,6 +48,8 @@ public:
     struct Shared;  // what the decoder's threads share; opaque outside it
 
 private:
+    void startWaiter();
+
     Engine& engine_;
     std::chrono::milliseconds bound_;
     DecodeFn decode_;
