@@ -142,6 +142,9 @@ TEST(PictureCheck, RefusesDamagedAndHostileFilesAndAcceptsGoodOnes) {
 // frame header's last bytes were never read, so no size can come from them).
 TEST(PictureCheck, TheSizeReaderNeverUsesBytesItDidNotRead) {
     const std::string dir = freshDir("picture-size");
+    // A JPEG whose frame header comes after 20 KB of application data (as a camera's would).
+    std::string late = progressiveJpeg(320, 200, 1);
+    late.insert(2, std::string("\xFF\xE1\x4E\x22", 4) + std::string(0x4E20, 'x'));
     struct Case {
         const char* what;
         std::string bytes;
@@ -150,6 +153,7 @@ TEST(PictureCheck, TheSizeReaderNeverUsesBytesItDidNotRead) {
     } cases[] = {
         {"a whole JPEG", progressiveJpeg(700, 420, 1), true, 700, 420},
         {"a whole PNG", encodedPng(33, 21, 1, 2, 3), true, 33, 21},
+        {"a JPEG with its frame header after 20 KB", late, true, 320, 200},
         // The frame header is 2 + 11 bytes: cut after its length, inside its height, inside its width,
         // one byte before its component.
         {"a frame header of its marker and length", jpegCutInFrameHeader(4), false, 0, 0},

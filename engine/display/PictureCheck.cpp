@@ -219,15 +219,16 @@ std::string readPictureFile(const std::string& path, std::size_t maxBytes, std::
 }
 
 bool pictureFileSize(const std::string& path, long& w, long& h, std::string& kind) {
-    // The header of a PNG, and of most JPEG files, lies in the first few kilobytes; a JPEG with large
-    // application data before its frame is read further.
+    // The header of a PNG, and of most JPEG files, lies in the first few hundred bytes; a JPEG with
+    // large application data before its frame is read whole.
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
-    std::string bytes(1 << 16, '\0');
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
-    const bool more = bytes.size() == (1u << 16) && std::fgetc(f) != EOF;
+    char head[4096];
+    const std::size_t n = std::fread(head, 1, sizeof head, f);
+    const bool more = n == sizeof head && std::fgetc(f) != EOF;
     std::fclose(f);
-    PictureCheck c = checkPicture(bytes, CheckDepth::Header);
+    PictureCheck c = checkPicture(std::string_view(head, n), CheckDepth::Header);
+    std::string bytes;
     if (!c.ok && more && c.kind == "JPEG" && readPictureFile(path, 64u << 20, bytes).empty())
         c = checkPicture(bytes, CheckDepth::Header);
     if (!c.ok) return false;
