@@ -184,7 +184,7 @@ void fetchPicture(const std::shared_ptr<NorvanePromos::State>& state) {
             if (!s) return;
             if (!d.ok) {
                 note("the promotion's picture is refused: " + d.reason);
-                settings.saveVar(NorvanePromos::kRefusedKey, promo);
+                if (!d.noThread) settings.saveVar(NorvanePromos::kRefusedKey, promo);
                 cancel(*s);
                 return;
             }

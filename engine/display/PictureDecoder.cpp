@@ -107,6 +107,7 @@ void PictureDecoder::startWaiter() {
                 if (s.stopping) return;  // `surface` frees what came
             } catch (const std::system_error& e) {
                 r.reason = std::string("no thread to decode it on: ") + e.what();
+                r.noThread = true;
             }
             // The callback is only carried to the game thread here; it runs (and dies) there.
             auto carried = std::make_shared<SurfaceHolder>(std::move(surface));
@@ -140,6 +141,7 @@ void PictureDecoder::decode(const std::string& path, Done done) {
         } catch (const std::system_error& e) {
             Result r;
             r.reason = std::string("no thread to decode it on: ") + e.what();
+            r.noThread = true;
             std::lock_guard<std::mutex> lock(shared_->mutex);
             for (auto& job : shared_->jobs)
                 engine_.post([alive = alive_, r, done = std::move(job.done)] {

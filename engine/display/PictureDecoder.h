@@ -27,6 +27,7 @@ public:
         bool ok = false;
         std::string reason;  // refused: why, for a log line
         bool timedOut = false;
+        bool noThread = false;  // the machine gave no thread to decode on: not the picture's fault
     };
     using Done = std::function<void(const Result&)>;
     // From a file's path to a surface ready for the image cache, or null and the reason. The default is
