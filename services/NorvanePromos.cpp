@@ -1,6 +1,7 @@
 #include "services/NorvanePromos.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "engine/Api.h"
 #include "engine/anim/Easing.h"
+#include "engine/platform/Device.h"
 #include "engine/platform/Opener.h"
 #include "shell/BuildSettings.h"
 #include "shell/Globals.h"
@@ -22,8 +24,9 @@ struct NorvanePromos::State {
     std::string imageAddress, linkAddress, valueAddress;
     std::unique_ptr<eng::Http> http;
     eng::FakeHttp* fake = nullptr;
+    std::unique_ptr<eng::PictureDecoder> decoder;
     bool started = false;
-    bool imageArrived = false;
+    bool settled = false;  // nothing of this launch's promotion is still on its way
     std::string imagePath;
     std::optional<std::string> link, value;
     bool failed = false;
@@ -43,11 +46,30 @@ eng::Tween fadeTo(double alpha, double time, double delay = 0) {
     return t;
 }
 
-std::string savedPromo() {
-    auto v = settings.loadVar("SavedNorvanePromo");
+std::string storedText(const char* key) {
+    auto v = settings.loadVar(key);
     if (!v) return "";
     if (auto* s = std::get_if<std::string>(&*v)) return *s;
     return "";
+}
+
+// One quiet line on standard output (the console's log in a page), never an error.
+void note(const std::string& what) {
+    std::printf("promotion: %s\n", what.c_str());
+    std::fflush(stdout);
+}
+
+// Cancels this launch's promotion.
+void cancel(NorvanePromos::State& s) {
+    s.failed = true;
+    s.settled = true;
+}
+
+// A failed fetch: quiet, but a server that gave no answer at all is said once, the other files not
+// asked for.
+void fetchFailed(NorvanePromos::State& s, const char* file, const eng::HttpResult& r) {
+    if (r.status == 0) note("no answer from the promotion server (" + std::string(file) + ": " + r.message + "); none this launch");
+    cancel(s);
 }
 
 void closePopup(NorvanePromos::State& s) {
@@ -119,23 +141,106 @@ bool openPopup(const std::shared_ptr<NorvanePromos::State>& state) {
     return true;
 }
 
-// Runs after each arrival; acts only once all three files are in and nothing failed.
-void check(const std::shared_ptr<NorvanePromos::State>& s) {
-    if (!s->imageArrived || !s->link || !s->value || s->failed || s->shown) return;
-    const std::string promo = *s->link + *s->value;
-    if (savedPromo() == promo) return;
-    if (settings.number("AppLaunchCount", 0) < 2) return;
+// The picture is in the image cache: the pop-up goes up, and the promotion is remembered as seen.
+void showPicture(const std::shared_ptr<NorvanePromos::State>& s) {
+    s->settled = true;
+    if (s->failed || s->shown) return;
     if (!openPopup(s)) {
-        s->failed = true;  // a picture that does not decode cancels like a failed download
+        s->failed = true;  // a picture that cannot be shown cancels like a failed download
         return;
     }
     s->shown = true;
-    settings.saveVar("SavedNorvanePromo", promo);
+    settings.saveVar(NorvanePromos::kSeenKey, *s->link + *s->value);
+}
+
+// The link and the value are in: a promotion not seen and not refused before has its picture fetched
+// and decoded.
+void fetchPicture(const std::shared_ptr<NorvanePromos::State>& state) {
+    const std::string promo = *state->link + *state->value;
+    if (storedText(NorvanePromos::kSeenKey) == promo) {
+        state->settled = true;
+        return;
+    }
+    if (storedText(NorvanePromos::kRefusedKey) == promo) {
+        note("this promotion's picture was refused at an earlier launch; it is not fetched again");
+        state->settled = true;
+        return;
+    }
+    std::weak_ptr<NorvanePromos::State> weak = state;
+    state->http->download(state->imageAddress, eng::engine().tempDir(), NorvanePromos::kImageFile,
+                          [weak, promo](const eng::HttpResult& r) {
+        auto s = weak.lock();
+        if (!s) return;
+        if (r.isError) {
+            fetchFailed(*s, "image.png", r);
+            return;
+        }
+        // The picture is read from exactly where it was written, whatever the working folder.
+        std::error_code ec;
+        auto absolute = std::filesystem::absolute(r.path, ec);
+        s->imagePath = ec ? r.path : absolute.lexically_normal().string();
+        s->decoder->decode(s->imagePath, [weak, promo](const eng::PictureDecoder::Result& d) {
+            auto s = weak.lock();
+            if (!s) return;
+            if (!d.ok) {
+                note("the promotion's picture is refused: " + d.reason);
+                if (!d.noThread) settings.saveVar(NorvanePromos::kRefusedKey, promo);
+                cancel(*s);
+                return;
+            }
+            showPicture(s);
+        });
+    });
+}
+
+void fetchLink(const std::shared_ptr<NorvanePromos::State>& state) {
+    std::weak_ptr<NorvanePromos::State> weak = state;
+    state->http->get(state->linkAddress, [weak](const eng::HttpResult& r) {
+        auto s = weak.lock();
+        if (!s) return;
+        if (r.isError) {
+            fetchFailed(*s, "link.txt", r);
+            return;
+        }
+        // The file's own line end and spaces are not part of the address; an address the opener
+        // would refuse cancels the promotion before anything shows.
+        const std::string link = trimPromoText(r.text);
+        if (utf8Length(link) > NorvanePromos::kMaxTextLength || !promoLinkOpens(link)) {
+            cancel(*s);
+            return;
+        }
+        s->link = link;
+        fetchPicture(s);
+    });
+}
+
+// The first of the three: the value names the promotion, and a server that cannot be reached is
+// found out with a single request.
+void fetchValue(const std::shared_ptr<NorvanePromos::State>& state) {
+    std::weak_ptr<NorvanePromos::State> weak = state;
+    state->http->get(state->valueAddress, [weak](const eng::HttpResult& r) {
+        auto s = weak.lock();
+        if (!s) return;
+        if (r.isError) {
+            fetchFailed(*s, "value.txt", r);
+            return;
+        }
+        const std::string value = trimPromoText(r.text);
+        if (utf8Length(value) > NorvanePromos::kMaxTextLength) {
+            cancel(*s);
+            return;
+        }
+        s->value = value;
+        fetchLink(s);
+    });
 }
 
 }  // namespace
 
-std::string promoPlatformSegment(bool android) { return android ? "Android" : "iOS"; }
+std::string promoPlatformSegment(bool android, bool inPage) {
+    if (inPage) return "Web";  // a page opens web addresses only, and shows what the web is given
+    return android ? "Android" : "iOS";
+}
 
 PromoLayout promoLayout(int pixelW, int pixelH, double minX, double minY, double maxX, double maxY) {
     PromoLayout l;
@@ -176,7 +281,8 @@ std::size_t utf8Length(const std::string& text) {
     return n;
 }
 
-void NorvanePromos::create(const PromoOptions& options, std::unique_ptr<eng::Http> http) {
+void NorvanePromos::create(const PromoOptions& options, std::unique_ptr<eng::Http> http,
+                           std::unique_ptr<eng::PictureDecoder> decoder) {
     destroy();
     auto s = std::make_shared<State>();
     if (http) {
@@ -189,9 +295,10 @@ void NorvanePromos::create(const PromoOptions& options, std::unique_ptr<eng::Htt
         s->fake = fake.get();
         s->http = std::move(fake);
     }
+    s->decoder = decoder ? std::move(decoder) : std::make_unique<eng::PictureDecoder>(eng::engine());
     std::string base = build::promoServerBase();
     while (!base.empty() && base.back() == '/') base.pop_back();
-    const std::string folder = base + "/NorvanePromos/" + options.gameName + "/" + promoPlatformSegment(ANDROID) + "/";
+    const std::string folder = base + "/NorvanePromos/" + options.gameName + "/" + promoPlatformSegment(ANDROID, eng::runsInPage()) + "/";
     const std::string stamp = "?timeStamp=" + std::to_string(static_cast<long long>(std::time(nullptr)));
     s->imageAddress = folder + "image.png" + stamp;
     s->linkAddress = folder + "link.txt" + stamp;
@@ -202,52 +309,25 @@ void NorvanePromos::create(const PromoOptions& options, std::unique_ptr<eng::Htt
 void NorvanePromos::show() {
     if (!s_ || s_->started) return;
     s_->started = true;
+    // At the next frame the launch has been counted (start-up counts it after starting the fetcher): a
+    // new player sees the game first, and the maker's server hears nothing of the very first launch.
     std::weak_ptr<State> weak = s_;
-    s_->http->download(s_->imageAddress, eng::engine().tempDir(), kImageFile, [weak](const eng::HttpResult& r) {
+    eng::engine().post([weak] {
         auto s = weak.lock();
         if (!s) return;
-        if (r.isError) {
-            s->failed = true;
+        if (settings.number("AppLaunchCount", 0) < 2) {
+            s->settled = true;
             return;
         }
-        s->imageArrived = true;
-        // The picture is read from exactly where it was written, whatever the working folder.
-        std::error_code ec;
-        auto absolute = std::filesystem::absolute(r.path, ec);
-        s->imagePath = ec ? r.path : absolute.lexically_normal().string();
-        check(s);
-    });
-    s_->http->get(s_->linkAddress, [weak](const eng::HttpResult& r) {
-        auto s = weak.lock();
-        if (!s) return;
-        // The file's own line end and spaces are not part of the address; an address the opener
-        // would refuse cancels the promotion before anything shows.
-        const std::string link = trimPromoText(r.text);
-        if (r.isError || utf8Length(link) > kMaxTextLength || !promoLinkOpens(link)) {
-            s->failed = true;
-            return;
-        }
-        if (s->failed) return;
-        s->link = link;
-        check(s);
-    });
-    s_->http->get(s_->valueAddress, [weak](const eng::HttpResult& r) {
-        auto s = weak.lock();
-        if (!s) return;
-        const std::string value = trimPromoText(r.text);
-        if (r.isError || utf8Length(value) > kMaxTextLength) {
-            s->failed = true;
-            return;
-        }
-        s->value = value;
-        check(s);
+        fetchValue(s);
     });
 }
 
 void NorvanePromos::destroy() {
     if (!s_) return;
     closePopup(*s_);
-    s_->http.reset();  // stops a worker before anything it could post to is gone
+    s_->http.reset();     // stops a worker before anything it could post to is gone
+    s_->decoder.reset();  // as does the decoder, whose completions are dropped
     s_.reset();
 }
 
@@ -256,6 +336,7 @@ const std::string& NorvanePromos::linkAddress() const { return s_ ? s_->linkAddr
 const std::string& NorvanePromos::valueAddress() const { return s_ ? s_->valueAddress : kEmpty; }
 eng::FakeHttp* NorvanePromos::fakeHttp() const { return s_ ? s_->fake : nullptr; }
 bool NorvanePromos::failed() const { return s_ && s_->failed; }
+bool NorvanePromos::settled() const { return !s_ || s_->settled; }
 
 bool NorvanePromos::popupOpen() const {
     if (!s_) return false;

@@ -13,19 +13,24 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
 #include "Harness.h"
+#include "HostilePictures.h"
 #include "app/TempDir.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
+#include "engine/display/PictureCheck.h"
+#include "engine/display/PictureDecoder.h"
 #include "engine/platform/Http.h"
 #include "services/NorvanePromos.h"
 #include "shell/BuildSettings.h"
@@ -112,15 +117,34 @@ protected:
         ASSERT_EQ(bw::settings.number("AppLaunchCount", 0), n);
     }
 
+    // Lets this launch's promotion come to its end as a player's game does, frame after frame (the
+    // picture is decoded off the game thread, in real time), then the pop-up's own animations.
+    void settle() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!bw::norvanepromos.settled() && std::chrono::steady_clock::now() < until) {
+            d.frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(bw::norvanepromos.settled()) << "the promotion never came to an end";
+        d.wait(600);
+    }
+
     std::string picturePath() const { return tempDir + "/" + bw::NorvanePromos::kImageFile; }
     std::optional<bw::SeenObject> picture() { return d.imageAt(picturePath()); }
     bool popupShown() { return picture().has_value(); }
 
-    std::string saved() {
-        auto v = bw::settings.loadVar("SavedNorvanePromo");
+    std::string saved(const char* key = bw::NorvanePromos::kSeenKey) {
+        auto v = bw::settings.loadVar(key);
         if (!v) return "-";
         auto* s = std::get_if<std::string>(&*v);
         return s ? *s : "(a number)";
+    }
+    std::string refused() { return saved(bw::NorvanePromos::kRefusedKey); }
+    // Whether this launch asked the server for the picture.
+    bool pictureAskedFor() {
+        for (const auto& url : fake().requested())
+            if (url == bw::norvanepromos.imageAddress()) return true;
+        return false;
     }
 
     // Every object of the pop-up that is still on the stage.
@@ -139,48 +163,59 @@ TEST_F(Promotions, AddressesNameTheGamePlatformAndLaunchTime) {
         const char* platform;
         const char* segment;
     } cases[] = {{"desktop", "iOS"}, {"ios", "iOS"}, {"android", "Android"}};
+    int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.platform);
         long long before = std::time(nullptr);
         bw::AppOptions opts;
         opts.platform = c.platform;
-        relaunch(opts);
+        relaunch(opts);  // a later launch: the first asks for nothing
         long long after = std::time(nullptr);
+        Files f;
+        f.value = "address-" + std::to_string(++n);  // a new promotion, so its picture is asked for too
+        serve(f);
+        settle();
         const auto& asked = fake().requested();
-        ASSERT_EQ(asked.size(), 3u) << "all three fetches start at once";
+        ASSERT_EQ(asked.size(), 3u);
+        // One after the other: the value, the link, and only then the picture.
         std::string folder = bw::build::promoServerBase() + "/NorvanePromos/Brainwarp3/" + c.segment + "/";
-        for (const char* file : {"image.png", "link.txt", "value.txt"}) {
-            std::string prefix = folder + file + "?timeStamp=";
-            bool found = false;
-            for (const auto& url : asked) {
-                if (url.rfind(prefix, 0) != 0) continue;
-                found = true;
-                long long stamp = std::stoll(url.substr(prefix.size()));
-                EXPECT_GE(stamp, before);
-                EXPECT_LE(stamp, after);
-                EXPECT_EQ(url, prefix + std::to_string(stamp)) << "nothing after the seconds";
-            }
-            EXPECT_TRUE(found) << "no request for " << prefix;
+        const char* files[] = {"value.txt", "link.txt", "image.png"};
+        for (int i = 0; i < 3; ++i) {
+            std::string prefix = folder + files[i] + "?timeStamp=";
+            ASSERT_EQ(asked[i].rfind(prefix, 0), 0u) << asked[i] << " is not " << prefix;
+            long long stamp = std::stoll(asked[i].substr(prefix.size()));
+            EXPECT_GE(stamp, before);
+            EXPECT_LE(stamp, after);
+            EXPECT_EQ(asked[i], prefix + std::to_string(stamp)) << "nothing after the seconds";
         }
+        EXPECT_TRUE(popupShown());
     }
-    // With nothing on the fake server all three fail: no pop-up and nothing stored.
-    d.wait(300);
+    // The web build asks in a folder of its own (the browser test sees it asked for there).
+    EXPECT_EQ(bw::promoPlatformSegment(false, true), "Web");
+    EXPECT_EQ(bw::promoPlatformSegment(true, true), "Web");
+    // With nothing on the fake server the first request fails and the others are not made: no pop-up
+    // and nothing stored.
+    relaunch();
+    settle();
+    EXPECT_EQ(fake().requested().size(), 1u);
     EXPECT_TRUE(bw::norvanepromos.failed());
     EXPECT_EQ(popupObjectsOnStage(), 0);
-    EXPECT_EQ(saved(), "-");
+    EXPECT_EQ(refused(), "-") << "a server without the files refuses no picture";
 }
 
-TEST_F(Promotions, FirstLaunchShowsNothingEvenWhenAllThreeArrive) {
+TEST_F(Promotions, TheFirstLaunchAsksForNothing) {
     ASSERT_EQ(bw::settings.number("AppLaunchCount", 0), 1);
     serve({});
-    d.wait(1000);
+    settle();
+    EXPECT_TRUE(fake().requested().empty()) << "a new player's first launch went to the maker's server";
     EXPECT_FALSE(popupShown());
     EXPECT_EQ(popupObjectsOnStage(), 0);
     EXPECT_EQ(saved(), "-") << "an unshown promotion is not remembered";
 
     relaunch();  // the same files on the second launch do show
     serve({});
-    d.wait(600);
+    settle();
+    EXPECT_EQ(fake().requested().size(), 3u);
     EXPECT_TRUE(popupShown());
     EXPECT_EQ(saved(), "https://norvanegames.example/store/brainwarp4spring-1");
 }
@@ -197,7 +232,7 @@ TEST_F(Promotions, ShowsOncePerPromotionAndAgainWhenTheValueChanges) {
         Files f;
         f.value = l.value;
         serve(f);
-        d.wait(600);
+        settle();
         EXPECT_EQ(popupShown(), l.shows);
         EXPECT_EQ(saved(), f.link + l.value);
         if (l.shows) {
@@ -206,7 +241,7 @@ TEST_F(Promotions, ShowsOncePerPromotionAndAgainWhenTheValueChanges) {
         }
         d.wait(2000);
         EXPECT_FALSE(popupShown()) << "at most one pop-up a launch";
-        EXPECT_EQ(fake().requested().size(), 3u);
+        EXPECT_EQ(pictureAskedFor(), l.shows) << "the picture of a promotion seen is not fetched again";
         relaunch();
         ++n;
     }
@@ -239,7 +274,7 @@ TEST_F(Promotions, LinkAndValueLongerThan200CharactersCancel) {
         ASSERT_EQ(bw::utf8Length(f.value), c.valueLength);
         serve(f);
         std::string before = saved();
-        d.wait(600);
+        settle();
         EXPECT_EQ(popupShown(), c.shows);
         EXPECT_EQ(bw::norvanepromos.failed(), !c.shows);
         EXPECT_EQ(saved(), c.shows ? f.link + f.value : before) << "a cancelled promotion stores nothing";
@@ -257,24 +292,30 @@ TEST_F(Promotions, AnyFailureCancelsWhateverArrivedFirst) {
         f.imageDelay = imageDelay, f.linkDelay = linkDelay, f.valueDelay = valueDelay;
         return f;
     };
-    const Case cases[] = {
-        {"link fails after image and value arrived", make(false, true, false, 1, 20, 2)},
-        {"image fails after link and value arrived", make(true, false, false, 20, 1, 2)},
-        {"value fails first, then the link arrives", make(false, false, true, 20, 10, 1)},
+    const struct {
+        const char* what;
+        Files files;
+        size_t asked;  // requests made before the failure ended it
+    } cases[] = {
+        {"the link fails after the value arrived", make(false, true, false, 1, 20, 2), 2},
+        {"the picture fails after the link and the value arrived", make(true, false, false, 20, 1, 2), 3},
+        {"the value fails first", make(false, false, true, 20, 10, 1), 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         relaunch();
         serve(c.files);
-        d.wait(1000);
+        settle();
         EXPECT_TRUE(bw::norvanepromos.failed());
+        EXPECT_EQ(fake().requested().size(), c.asked);
         EXPECT_FALSE(popupShown());
         EXPECT_EQ(popupObjectsOnStage(), 0);
         EXPECT_EQ(saved(), "-");
+        EXPECT_EQ(refused(), "-") << "a failed answer is tried again at the next launch";
     }
     relaunch();  // the next launch tries again
     serve({});
-    d.wait(600);
+    settle();
     EXPECT_TRUE(popupShown());
 }
 
@@ -284,15 +325,22 @@ TEST_F(Promotions, PictureThatDoesNotDecodeCancelsQuietly) {
     http.respond(bw::norvanepromos.imageAddress(), "<html>not a picture</html>");
     http.respond(bw::norvanepromos.linkAddress(), "https://norvanegames.example/a");
     http.respond(bw::norvanepromos.valueAddress(), "1");
-    d.wait(600);
+    settle();
     EXPECT_EQ(popupObjectsOnStage(), 0) << "no empty pop-up that swallows every touch";
     EXPECT_EQ(saved(), "-");
+    EXPECT_EQ(refused(), "https://norvanegames.example/a1");
 }
 
 TEST_F(Promotions, PopUpSlidesInWithItsBadges) {
     launchNumber(2);
     serve({});
-    d.frames(2);
+    // The first frames with the pop-up up.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!bw::norvanepromos.popupOpen() && std::chrono::steady_clock::now() < until) {
+        d.frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    d.frames(1);
     auto early = picture();
     ASSERT_TRUE(early);
     EXPECT_GT(early->y, HEIGHT / 2 + 20) << "the picture comes up from below";
@@ -332,7 +380,7 @@ TEST_F(Promotions, DimLayerSwallowsTouchesAndOnlyTheBadgeOrPictureClose) {
     f.imageDelay = 90;
     serve(f);
     toMenu();
-    d.wait(700);
+    settle();
     ASSERT_TRUE(popupShown());
     saveShot("promo_over_menu");
     // Every menu button lies under the dim layer; tap each of them and the empty corners.
@@ -380,7 +428,7 @@ TEST_F(Promotions, PictureAndYesBadgeOpenTheLinkThroughTheOpener) {
         f.value = "v" + std::to_string(++n);
         relaunch();
         serve(f);
-        d.wait(600);
+        settle();
         ASSERT_TRUE(popupShown());
         std::string target = std::string(c.tapOn) == "picture" ? picturePath() : c.tapOn;
         ASSERT_TRUE(d.tapOn(target));
@@ -421,7 +469,7 @@ TEST_F(Promotions, LinkAndValueAreTrimmedAndALinkThatCannotOpenShowsNothing) {
         f.value = c.value;
         serve(f);
         const std::string before = saved();
-        d.wait(600);
+        settle();
         EXPECT_EQ(popupShown(), c.shows);
         EXPECT_EQ(bw::norvanepromos.failed(), !c.shows);
         if (!c.shows) {
@@ -544,7 +592,7 @@ TEST_F(Promotions, PicturesPastThePixelBoundAreRefusedBeforeTheyAreDecoded) {
         Files f;
         f.value = "bound-" + std::to_string(++n);
         serve(f);
-        d.wait(600);
+        settle();
         EXPECT_EQ(popupShown(), c.shows);
         EXPECT_EQ(bw::norvanepromos.failed(), !c.shows);
         EXPECT_EQ(saved() == f.link + f.value, c.shows);
@@ -559,11 +607,128 @@ TEST_F(Promotions, PicturesPastThePixelBoundAreRefusedBeforeTheyAreDecoded) {
     f.value = "huge";
     const long before = peakMemoryMB();
     serve(f);
-    d.wait(600);
+    settle();
     EXPECT_FALSE(popupShown());
     EXPECT_TRUE(bw::norvanepromos.failed());
     EXPECT_EQ(popupObjectsOnStage(), 0);
     EXPECT_LT(peakMemoryMB() - before, 100) << "the picture was decoded before it was refused";
+}
+
+// The pictures a careless or hostile server could serve, as the game meets them at launch: the game
+// goes on (its frames run and the player's touches reach the screen on show), a bad picture shows
+// nothing and is remembered as refused, and the next launch does not fetch it again; good ones show.
+TEST_F(Promotions, HostilePicturesCancelThePromotionAndAreNotFetchedAgain) {
+    namespace pic = bwtest::pictures;
+    const std::string goodPng = pic::encodedPng(700, 420, 90, 170, 220);
+    const std::string goodJpeg = pic::encodedJpeg(700, 420, 220, 170, 90);
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool shows;
+    } cases[] = {
+        {"a text chunk claiming two gigabytes", pic::pngTextBomb(), false},
+        {"a progressive JPEG of 40000 tiny scans", pic::progressiveJpeg(700, 420, 40000), false},
+        {"a JPEG of one scan more than the bound", pic::progressiveJpeg(700, 420, eng::kMaxJpegScans), false},
+        {"a PNG cut short", pic::cut(goodPng, 30), false},
+        {"a JPEG cut short", pic::cut(goodJpeg, 30), false},
+        {"a JPEG cut inside its frame header", pic::jpegCutInFrameHeader(9), false},
+        {"a PNG with a damaged CRC", pic::damagedCrc(goodPng), false},
+        {"a PNG chunk past the end", pic::chunkPastTheEnd(goodPng), false},
+        {"a good PNG", goodPng, true},
+        {"a good JPEG", goodJpeg, true},
+        {"a good progressive JPEG", pic::progressiveJpeg(700, 420, 9), true},
+    };
+    launchNumber(1);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        relaunch();
+        picture_ = c.bytes;
+        Files f;
+        f.value = "picture-" + std::to_string(++n);
+        const std::string promo = f.link + f.value, seenBefore = saved(), refusedBefore = refused();
+        serve(f);
+        const long frames = engine->frames();
+        settle();
+        EXPECT_GT(engine->frames() - frames, 30);
+        EXPECT_TRUE(pictureAskedFor());
+        EXPECT_EQ(popupShown(), c.shows);
+        EXPECT_EQ(bw::norvanepromos.failed(), !c.shows);
+        if (c.shows) {
+            EXPECT_EQ(saved(), promo);
+            saveShot("promo_picture_" + std::to_string(n));
+            ASSERT_TRUE(d.tapOn("NorvanePromo_no.png"));
+            d.wait(100);
+        } else {
+            EXPECT_EQ(popupObjectsOnStage(), 0);
+            EXPECT_EQ(saved(), seenBefore) << "a refused picture is not a promotion seen";
+            EXPECT_EQ(refused(), promo);
+            toMenu();  // the game answers its player
+            EXPECT_EQ(d.scene(), "menu");
+        }
+        // The next launch hears the same promotion and leaves its picture alone.
+        relaunch();
+        serve(f);
+        settle();
+        EXPECT_FALSE(pictureAskedFor()) << "the picture was fetched again";
+        EXPECT_FALSE(popupShown());
+        EXPECT_EQ(refused(), c.shows ? refusedBefore : promo);
+    }
+}
+
+// A decode that never ends (a decoder stuck in a file the check let through) does not hold the game:
+// the player plays on, the promotion is given up when its time is out and not fetched again.
+TEST_F(Promotions, APictureThatTakesTooLongToDecodeIsGivenUp) {
+    struct Stall {
+        std::mutex m;
+        std::condition_variable cv;
+        bool released = false;
+        std::atomic<bool> entered{false}, done{false};
+    };
+    auto stall = std::make_shared<Stall>();
+    relaunch();
+    // This launch's fetcher, with a decoder whose decode waits until the test lets it go.
+    bw::norvanepromos.create({"Brainwarp3"}, nullptr,
+                             std::make_unique<eng::PictureDecoder>(*engine, std::chrono::milliseconds(2000),
+                                                                   [stall](const std::string& path, std::string& why) {
+                                                                       stall->entered = true;
+                                                                       std::unique_lock<std::mutex> lock(stall->m);
+                                                                       stall->cv.wait(lock, [&] { return stall->released; });
+                                                                       SDL_Surface* s = eng::ImageCache::decodeOutside(path, why);
+                                                                       stall->done = true;
+                                                                       return s;
+                                                                   }));
+    bw::norvanepromos.show();
+    Files f;
+    f.value = "slow";
+    serve(f);
+    const auto until0 = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!stall->entered && std::chrono::steady_clock::now() < until0) {
+        d.frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(stall->entered);
+    // The player answers the sounds screen while the picture is being decoded.
+    toMenu();
+    EXPECT_FALSE(bw::norvanepromos.settled()) << "the decode was over before the player's touch";
+    settle();
+    EXPECT_TRUE(bw::norvanepromos.failed());
+    EXPECT_FALSE(popupShown());
+    EXPECT_EQ(refused(), f.link + f.value);
+    {
+        std::lock_guard<std::mutex> lock(stall->m);
+        stall->released = true;
+    }
+    stall->cv.notify_all();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!stall->done && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    d.frames(5);
+    EXPECT_FALSE(popupShown()) << "the picture that came too late was shown";
+
+    relaunch();
+    serve(f);
+    settle();
+    EXPECT_FALSE(pictureAskedFor());
 }
 
 TEST_F(Promotions, EveryPictureShapeKeepsThePictureAndBothBadgesOnScreen) {
@@ -583,7 +748,7 @@ TEST_F(Promotions, EveryPictureShapeKeepsThePictureAndBothBadgesOnScreen) {
         Files f;
         f.value = "shape-" + std::to_string(++n);
         serve(f);
-        d.wait(600);
+        settle();
         auto p = picture();
         ASSERT_TRUE(p) << "launch " << bw::settings.number("AppLaunchCount", 0);
         // As large as it was drawn (pixels over 3.5) when that fits; never larger, never stretched.
@@ -626,7 +791,7 @@ TEST_F(Promotions, TheDownloadIsShownFromItsExactPathOnly) {
     for (const char* name : {"NorvanePromoImage@2x.png", "NorvanePromoImage@4x.png"})
         std::ofstream(tempDir + "/" + name, std::ios::binary) << planted;
     serve({});
-    d.wait(600);
+    settle();
     auto p = picture();
     ASSERT_TRUE(p);
     EXPECT_NEAR(p->w, 980 / 3.5, 1e-6) << "a planted file was shown instead of the download";
@@ -655,7 +820,7 @@ TEST_F(Promotions, ARelativeTempFolderStillShowsThePromotion) {
     tempDir = "relative-tmp";
     relaunch();
     serve({});
-    d.wait(600);
+    settle();
     const bool shown = d.imageAt(dataDir + "/relative-tmp/" + bw::NorvanePromos::kImageFile).has_value();
     std::filesystem::current_path(cwd);
     EXPECT_TRUE(shown) << "the downloaded picture was looked for among the built-in pictures";

@@ -8,63 +8,13 @@
 
 #include "engine/display/Assets.h"
 #include "engine/display/PictureBlit.h"
+#include "engine/display/PictureCheck.h"
 
 namespace eng {
 
 namespace {
 
 bool outsideFile(const std::string& file) { return !file.empty() && file[0] == '/'; }
-
-unsigned be(const unsigned char* p, int n) {
-    unsigned v = 0;
-    for (int i = 0; i < n; ++i) v = v << 8 | p[i];
-    return v;
-}
-
-// The pixel size a PNG or JPEG file declares, read from its header alone. False for anything else.
-bool headerSize(const std::string& path, long& w, long& h, std::string& kind) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    unsigned char b[24];
-    bool ok = false;
-    size_t n = std::fread(b, 1, sizeof b, f);
-    if (n == 24 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(b + 12, "IHDR", 4) == 0) {
-        kind = "PNG";
-        w = be(b + 16, 4);
-        h = be(b + 20, 4);
-        ok = true;
-    } else if (n >= 4 && b[0] == 0xFF && b[1] == 0xD8) {
-        // JPEG: walk the segments to the first frame header (SOF0..SOF15 less DHT, JPG and DAC).
-        kind = "JPEG";
-        long at = 2;
-        for (int segments = 0; segments < 1000 && !ok; ++segments) {
-            unsigned char m[9];
-            if (std::fseek(f, at, SEEK_SET) != 0 || std::fread(m, 1, 2, f) != 2 || m[0] != 0xFF) break;
-            if (m[1] == 0xFF) {  // fill byte
-                ++at;
-                continue;
-            }
-            if (m[1] == 0x01 || (m[1] >= 0xD0 && m[1] <= 0xD7)) {  // markers without a length
-                at += 2;
-                continue;
-            }
-            if (m[1] == 0xD9 || m[1] == 0xDA) break;  // end of image, or the scan began without a frame
-            if (std::fread(m + 2, 1, 7, f) < 2) break;
-            const unsigned length = be(m + 2, 2);
-            if (length < 2) break;
-            const bool frame = m[1] >= 0xC0 && m[1] <= 0xCF && m[1] != 0xC4 && m[1] != 0xC8 && m[1] != 0xCC;
-            if (frame) {
-                if (length < 7) break;
-                h = be(m + 5, 2);
-                w = be(m + 7, 2);
-                ok = true;
-            }
-            at += 2 + static_cast<long>(length);
-        }
-    }
-    std::fclose(f);
-    return ok;
-}
 
 }  // namespace
 
@@ -115,65 +65,119 @@ ImageEntry* ImageCache::get(const std::string& file) {
     }
     auto e = std::make_unique<ImageEntry>();
     const std::string path = pathOf(file);
-    bool refused = false;
-    long hw = 0, hh = 0;
-    std::string kind;
-    if (outsideFile(file) && fileExists(path)) {
-        if (!headerSize(path, hw, hh, kind)) {
-            std::fprintf(stderr, "refusing picture %s: not a PNG or JPEG file\n", file.c_str());
-            refused = true;
-        } else if (hw <= 0 || hh <= 0 || hw > kMaxOutsideSide || hh > kMaxOutsideSide) {
-            std::fprintf(stderr, "refusing picture %s: %s of %ld x %ld pixels, more than %d on a side\n", file.c_str(),
-                         kind.c_str(), hw, hh, kMaxOutsideSide);
-            refused = true;
-        }
-    }
     // Room for the new picture is made before it is decoded: the cache's bound holds at its peak, not
     // only after it (a picture's decoding briefly takes about twice what the picture keeps).
-    if (long w = 0, h = 0; !refused && headerSize(path, w, h, kind) && w > 0 && h > 0)
+    long w = 0, h = 0;
+    std::string kind;
+    if (pictureFileSize(path, w, h, kind) && w > 0 && h > 0 &&
+        (!outsideFile(file) || (w <= kMaxOutsideSide && h <= kMaxOutsideSide)))
         trim(byteLimit_ - std::min(byteLimit_, static_cast<size_t>(w) * static_cast<size_t>(h) * 4));
-    SDL_Surface* s = !refused && fileExists(path) ? IMG_Load(path.c_str()) : nullptr;
-    if (s && outsideFile(file) && (s->w != hw || s->h != hh)) {
-        std::fprintf(stderr, "refusing picture %s: it decodes to another size than its header gives\n", file.c_str());
-        SDL_FreeSurface(s);
-        s = nullptr;
-        refused = true;
+    bool refused = false;
+    SDL_Surface* s = nullptr;
+    if (outsideFile(file) && fileExists(path)) {
+        std::string why;
+        s = decodeOutside(path, why);
+        if (!s) {
+            std::fprintf(stderr, "refusing picture %s: %s\n", file.c_str(), why.c_str());
+            refused = true;
+        }
+    } else if (fileExists(path)) {
+        s = IMG_Load(path.c_str());
     }
     if (!s) {
         e->missing = true;
         if (!refused) std::fprintf(stderr, "missing image %s (drawn as an outlined box)\n", file.c_str());
     } else {
-        // A picture without alpha (a JPEG, an opaque PNG) stays as it decoded, three bytes a pixel: its
-        // texture is converted from it directly, with no full-size copy in between. Most other PNG files
-        // decode to ABGR8888 already.
-        bool alphaless = s->format->Amask == 0 && s->format->BytesPerPixel >= 3 &&
-                         !SDL_ISPIXELFORMAT_INDEXED(s->format->format) && !SDL_HasColorKey(s);
-        SDL_Surface* conv = s;
-        if (!alphaless && s->format->format != SDL_PIXELFORMAT_ABGR8888) {
-            conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
-            SDL_FreeSurface(s);
-        }
-        e->surface = conv;
-        e->pw = conv ? conv->w : 0;
-        e->ph = conv ? conv->h : 0;
-        if (!conv) e->missing = true;
-        if (conv && alphaless) e->opaque = true;
-        if (conv && !alphaless) {
-            // ABGR8888 keeps alpha in the fourth byte of each pixel in memory.
-            bool opaque = true;
-            SDL_LockSurface(conv);
-            for (int y = 0; y < conv->h && opaque; ++y) {
-                const Uint8* row = static_cast<const Uint8*>(conv->pixels) + y * conv->pitch;
-                for (int x = 0; x < conv->w; ++x)
-                    if (row[x * 4 + 3] != 255) {
-                        opaque = false;
-                        break;
-                    }
-            }
-            SDL_UnlockSurface(conv);
-            e->opaque = opaque;
-        }
+        takeSurface(*e, keptForm(s));
     }
+    return keep(file, std::move(e));
+}
+
+void ImageCache::adopt(const std::string& file, SDL_Surface* decoded) {
+    if (!decoded) return;
+    if (auto it = entries_.find(file); it != entries_.end()) {
+        bytes_ -= std::min(bytes_, it->second->bytes);
+        release(*it->second);
+        entries_.erase(it);
+    }
+    trim(byteLimit_ - std::min(byteLimit_, static_cast<size_t>(decoded->w) * static_cast<size_t>(decoded->h) * 4));
+    auto e = std::make_unique<ImageEntry>();
+    takeSurface(*e, keptForm(decoded));
+    keep(file, std::move(e));
+}
+
+SDL_Surface* ImageCache::decodeOutside(const std::string& path, std::string& why) {
+    std::string bytes;
+    why = readPictureFile(path, kMaxOutsideBytes, bytes);
+    if (!why.empty()) return nullptr;
+    const PictureCheck c = checkPicture(bytes);
+    if (!c.ok) {
+        why = c.kind.empty() ? c.reason : c.kind + " file refused: " + c.reason;
+        return nullptr;
+    }
+    if (c.w > kMaxOutsideSide || c.h > kMaxOutsideSide) {
+        why = c.kind + " of " + std::to_string(c.w) + " x " + std::to_string(c.h) + " pixels, more than " +
+              std::to_string(kMaxOutsideSide) + " on a side";
+        return nullptr;
+    }
+    // Decoded from the bytes that were checked, never from the file again.
+    SDL_Surface* s = IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+    if (!s) {
+        why = std::string("it does not decode: ") + IMG_GetError();
+        return nullptr;
+    }
+    if (s->w != c.w || s->h != c.h) {
+        SDL_FreeSurface(s);
+        why = "it decodes to another size than its header gives";
+        return nullptr;
+    }
+    s = keptForm(s);
+    if (!s) why = "no memory to convert it";
+    return s;
+}
+
+// A picture without alpha (a JPEG, an opaque PNG) stays as it decoded, three bytes a pixel: its texture
+// is converted from it directly, with no full-size copy in between. Most other PNG files decode to
+// ABGR8888 already. Takes `s`; null when the conversion fails.
+SDL_Surface* ImageCache::keptForm(SDL_Surface* s) {
+    if (!s) return nullptr;
+    const bool alphaless = s->format->Amask == 0 && s->format->BytesPerPixel >= 3 &&
+                           !SDL_ISPIXELFORMAT_INDEXED(s->format->format) && !SDL_HasColorKey(s);
+    if (alphaless || s->format->format == SDL_PIXELFORMAT_ABGR8888) return s;
+    SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(s);
+    return conv;
+}
+
+// Fills the entry from a surface in its kept form (or marks it missing when there is none).
+void ImageCache::takeSurface(ImageEntry& e, SDL_Surface* conv) {
+    e.surface = conv;
+    e.pw = conv ? conv->w : 0;
+    e.ph = conv ? conv->h : 0;
+    if (!conv) {
+        e.missing = true;
+        return;
+    }
+    if (conv->format->format != SDL_PIXELFORMAT_ABGR8888) {
+        e.opaque = true;
+        return;
+    }
+    // ABGR8888 keeps alpha in the fourth byte of each pixel in memory.
+    bool opaque = true;
+    SDL_LockSurface(conv);
+    for (int y = 0; y < conv->h && opaque; ++y) {
+        const Uint8* row = static_cast<const Uint8*>(conv->pixels) + y * conv->pitch;
+        for (int x = 0; x < conv->w; ++x)
+            if (row[x * 4 + 3] != 255) {
+                opaque = false;
+                break;
+            }
+    }
+    SDL_UnlockSurface(conv);
+    e.opaque = opaque;
+}
+
+ImageEntry* ImageCache::keep(const std::string& file, std::unique_ptr<ImageEntry> e) {
     e->drawn = frame_;
     e->bytes = static_cast<size_t>(e->pw) * static_cast<size_t>(e->ph) * 4;
     bytes_ += e->bytes;
@@ -216,7 +220,8 @@ SDL_Texture* ImageCache::pixelatedTexture(const std::string& file, ImageEntry& e
     }
     if (!locked) {
         if (!e.surface) {
-            SDL_Surface* s = IMG_Load(pathOf(file).c_str());
+            std::string why;
+            SDL_Surface* s = outsideFile(file) ? decodeOutside(file, why) : IMG_Load(pathOf(file).c_str());
             if (!s) return whole;
             e.surface = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
             SDL_FreeSurface(s);

@@ -5,9 +5,12 @@
 // 180 MB. A missing file is logged once and remembered as missing.
 // A name that is an absolute path is a picture from outside the game (a download): it is read from
 // exactly that path, never from an "@2x"/"@4x" file beside it, only as PNG or JPEG, and refused
-// (drawn as missing, with a log line) when its header gives more than kMaxOutsideSide pixels on a
-// side, before anything is decoded.
+// (drawn as missing, with a log line) when its bytes fail the picture check (PictureCheck.h) or its
+// header gives more than kMaxOutsideSide pixels on a side, before anything is decoded. The game
+// decodes such a picture off its thread (PictureDecoder) and hands it over with adopt().
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -42,11 +45,17 @@ struct ImageEntry {
 class ImageCache {
 public:
     static constexpr int kMaxOutsideSide = 2048;  // 16 MB decoded; the game shows such pictures at 1/3.5
+    static constexpr std::size_t kMaxOutsideBytes = 16u << 20;  // twice the download bound
 
     ~ImageCache();
     void setScale(double k) { k_ = k; }
     void setRenderer(SDL_Renderer* r) { renderer_ = r; }
     ImageEntry* get(const std::string& file);
+    // Takes a picture decoded elsewhere (decodeOutside's result) as the one for `file`, in place of any.
+    void adopt(const std::string& file, SDL_Surface* decoded);
+    // A picture from outside, read from exactly `path`, checked, bounded and decoded, in the form the
+    // cache keeps; or null and the reason. Touches nothing of any cache: any thread may call it.
+    static SDL_Surface* decodeOutside(const std::string& path, std::string& why);
     SDL_Texture* texture(ImageEntry& e);
     SDL_Texture* pixelatedTexture(const std::string& file, ImageEntry& e, int block);
     void clear();
@@ -62,6 +71,9 @@ private:
     void trim(size_t bound);
     SDL_Texture* pixelated(const PixelsIn& src, int block);
     static void release(ImageEntry& e);
+    static SDL_Surface* keptForm(SDL_Surface* s);
+    static void takeSurface(ImageEntry& e, SDL_Surface* s);
+    ImageEntry* keep(const std::string& file, std::unique_ptr<ImageEntry> e);
     std::unordered_map<std::string, std::unique_ptr<ImageEntry>> entries_;
     double k_ = 1;
     SDL_Renderer* renderer_ = nullptr;

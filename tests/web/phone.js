@@ -13,8 +13,11 @@
 //          with a warning in the console and no error.
 // field    the whole mirror run on a phone: question 34's text typed with the keyboard's keys into
 //          the page's field, which is focused, flipped with the stage and where the stage draws it.
-// promotions  the maker's promotion over the browser's fetch, launch after launch: shown from the
-//          second launch on and once, refused when too big, cancelled by a bad answer.
+// promotions  the maker's promotion over the browser's fetch, launch after launch: nothing asked on
+//          the first launch, asked in the web's own folder, shown once, refused when too big, cancelled
+//          by a bad answer; a server that cannot be reached costs one request and a quiet line; a
+//          hostile picture (a progressive JPEG of 8 MB of scans) refused before the page decodes it,
+//          the page answering all along, and not fetched again.
 // Exit status: 0 passed, 1 failed, 77 no web build (skipped).
 'use strict';
 const fs = require('fs');
@@ -265,6 +268,47 @@ function solidPng(w, h, [r, g, b], padding = 0) {
                         chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
 }
 
+// A grey progressive JPEG of w x h made of one DC scan and `acScans` scans of its AC coefficients, each
+// one run of empty blocks (12 bytes a scan): a decoder passes over every block once a scan, so a few
+// megabytes of them held a page for seconds.
+function scanBombJpeg(w, h, acScans) {
+  const seg = (marker, body) => Buffer.concat([Buffer.from([0xff, marker, (body.length + 2) >> 8, (body.length + 2) & 255]), body]);
+  const bits = () => {
+    const out = [];
+    let acc = 0, n = 0;
+    const put = (v, count) => {
+      for (let i = count - 1; i >= 0; i--) {
+        acc = (acc << 1) | ((v >> i) & 1);
+        if (++n === 8) { out.push(acc); if (acc === 0xff) out.push(0); acc = 0; n = 0; }
+      }
+    };
+    return { put, done: () => { while (n) put(1, 1); return Buffer.from(out); } };
+  };
+  const blocks = Math.ceil(w / 8) * Math.ceil(h / 8);
+  const acTable = [0x10, 0, 0, 0, 15, ...new Array(12).fill(0)];
+  for (let r = 0; r < 15; r++) acTable.push(r << 4);  // runs of 2^r empty blocks and more: code r, 4 bits
+  const head = Buffer.concat([
+    Buffer.from([0xff, 0xd8]),
+    seg(0xdb, Buffer.from([0, ...new Array(64).fill(1)])),
+    seg(0xc2, Buffer.from([8, h >> 8, h & 255, w >> 8, w & 255, 1, 1, 0x11, 0])),
+    seg(0xc4, Buffer.from([0x00, 1, ...new Array(15).fill(0), 0])),
+    seg(0xc4, Buffer.from(acTable)),
+  ]);
+  const dc = bits();
+  for (let i = 0; i < blocks; i++) dc.put(0, 1);
+  const ac = bits();
+  for (let left = blocks; left > 0;) {
+    const run = Math.min(left, 32767);
+    const r = Math.floor(Math.log2(run));
+    ac.put(r, 4);
+    ac.put(run - (1 << r), r);
+    left -= run;
+  }
+  const acScan = Buffer.concat([seg(0xda, Buffer.from([1, 1, 0, 1, 63, 0])), ac.done()]);
+  return Buffer.concat([head, seg(0xda, Buffer.from([1, 1, 0, 0, 0, 0])), dc.done(),
+                        Buffer.concat(new Array(acScans).fill(acScan)), Buffer.from([0xff, 0xd9])]);
+}
+
 // The colour of one pixel of the page as the player sees it (the page's screenshot of it).
 async function pixelAt(page, x, y) {
   const png = await page.screenshot({ clip: { x, y, width: 1, height: 1 } });
@@ -304,20 +348,30 @@ async function promotionsCase() {
   const server = await serveSite(site);
   const good = { 'image.png': { body: picture }, 'link.txt': { body: Buffer.from('https://norvane.example/new-game\n') },
                  'value.txt': { body: Buffer.from(' 7 ') } };
+  const promo = (value, image) => ({ ...good, 'value.txt': { body: Buffer.from(value) }, 'image.png': { body: image } });
+  // Just under the download bound of 8 MB.
+  const bomb = promo('bomb', scanBombJpeg(700, 420, 690000));
+  const ALL = ['value.txt', 'link.txt', 'image.png'], TEXTS = ['value.txt', 'link.txt'];
+  // [what, the files served (null: the server cannot be reached), whether it shows, what is asked for]
   const launches = [
-    ['the first launch shows no promotion', good, false],
+    ['the first launch asks for nothing', good, false, []],
     // A picture that would show, but for its 9 MB.
-    ['a picture over the download limit is refused', { ...good, 'image.png': { body: solidPng(700, 350, MAGENTA, 9 << 20) } }, false],
-    ['a link the opener would refuse cancels it', { ...good, 'link.txt': { body: Buffer.from('javascript:alert(1)') } }, false],
-    ['a failed answer cancels it', { ...good, 'value.txt': { status: 500 } }, false],
-    ['a picture that is not one cancels it', { ...good, 'image.png': { body: Buffer.from('<html>not a picture</html>') } }, false],
-    ['a good promotion shows on a later launch', good, true],
-    ['a promotion seen once does not show again', good, false],
+    ['a picture over the download limit is refused', promo('big', solidPng(700, 350, MAGENTA, 9 << 20)), false, ALL],
+    ['a link the opener would refuse cancels it', { ...good, 'link.txt': { body: Buffer.from('javascript:alert(1)') } }, false, TEXTS],
+    ['a failed answer cancels it', { ...good, 'value.txt': { status: 500 } }, false, ['value.txt']],
+    ['a server that cannot be reached is asked once', null, false, ['value.txt']],
+    ['a picture that is not one cancels it', promo('page', Buffer.from('<html>not a picture</html>')), false, ALL],
+    ['a progressive JPEG of 8 MB of scans is refused before it is decoded', bomb, false, ALL],
+    ['a refused picture is not fetched again', bomb, false, TEXTS],
+    ['a good promotion shows on a later launch', good, true, ALL],
+    ['a promotion seen once does not show again', good, false, TEXTS],
   ];
+  check(bomb['image.png'].body.length > 8e6 && bomb['image.png'].body.length < 8 << 20, `the scan bomb is ${bomb['image.png'].body.length} bytes`);
   try {
-    for (const [what, served, shows] of launches) {
-      files = served;
+    for (const [what, served, shows, wanted] of launches) {
+      files = served || {};
       asked.length = 0;
+      const addresses = [], notes = [], networkLines = [];
       const problems = [];
       const context = await chromium.launchPersistentContext(profile, {
         executablePath: findChromium(), headless: true, args: chromiumArgs(),
@@ -328,6 +382,11 @@ async function promotionsCase() {
           const url = route.request().url();
           if (url.startsWith(server.origin + '/') || url.startsWith('data:') || url.startsWith('blob:')) return route.continue();
           if (url.includes('/NorvanePromos/')) {
+            addresses.push(url);
+            if (!served) {
+              asked.push(path.basename(new URL(url).pathname));
+              return route.abort('connectionrefused');
+            }
             const local = `${promoOrigin}/${path.basename(new URL(url).pathname)}`;
             return route.fulfill({ response: await route.fetch({ url: local }) });
           }
@@ -336,21 +395,40 @@ async function promotionsCase() {
         });
         const page = context.pages()[0] || (await context.newPage());
         page.on('console', (m) => {
+          if (/^promotion: /.test(m.text())) notes.push(`${m.type()}: ${m.text()}`);
           // The browser's own line for the server's failed answer, which no page can keep out.
-          if (m.type() === 'error' && !(/^Failed to load resource/.test(m.text()) && m.location().url.includes('/NorvanePromos/')))
-            problems.push(`console error: ${m.text()}`);
+          if (m.type() === 'error' && /^Failed to load resource/.test(m.text()) && m.location().url.includes('/NorvanePromos/'))
+            networkLines.push(m.text());
+          else if (m.type() === 'error') problems.push(`console error: ${m.text()}`);
         });
         page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
         await page.goto(server.origin + '/index.html');
         await page.waitForFunction(() => window.Module && window.Module.bwPage && window.Module.bwPage.firstFrameMs !== undefined,
                                    null, { timeout: 30000 });
         const deadline = Date.now() + 10000;
-        while (asked.length < 3 && Date.now() < deadline) await pause(50);
-        check(asked.length === 3, `promotions, ${what}: the game asked the promotion server for ${JSON.stringify(asked)}`);
-        await pause(1500);  // the picture slides in within a fifth of a second
+        while (asked.length < wanted.length && Date.now() < deadline) await pause(50);
+        // The page keeps answering while the picture is checked and decoded (or refused): the longest
+        // wait for two of its frames, over a second and a half.
+        let slowest = 0;
+        for (const until = Date.now() + 1500; Date.now() < until;) {
+          const t = Date.now();
+          await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+          slowest = Math.max(slowest, Date.now() - t);
+          await pause(20);
+        }
+        check(slowest < 1000, `promotions, ${what}: the page stopped for ${slowest} ms`);
+        check(JSON.stringify(asked) === JSON.stringify(wanted),
+              `promotions, ${what}: the game asked the promotion server for ${JSON.stringify(asked)}, not ${JSON.stringify(wanted)}`);
+        for (const a of addresses)
+          check(a.includes('/NorvanePromos/Brainwarp3/Web/'), `promotions, ${what}: asked in another platform's folder: ${a}`);
         const centre = await pixelAt(page, 240, 160);
         const shown = centre.every((v, i) => Math.abs(v - MAGENTA[i]) <= 8);
         check(shown === shows, `promotions, ${what}: the promotion ${shown ? 'shows' : 'does not show'} (${centre})`);
+        check(networkLines.length <= asked.length, `promotions, ${what}: the browser's lines ${JSON.stringify(networkLines)}`);
+        if (!served) {
+          check(notes.length === 1 && /^log: promotion: no answer from the promotion server/.test(notes[0]),
+                `promotions, ${what}: not one quiet line but ${JSON.stringify(notes)}`);
+        }
         await page.evaluate(() => window.Module.bwPage.storageIdle());
       } finally {
         await context.close();
