@@ -31,6 +31,8 @@ class Renderer;
 struct EngineConfig {
     bool headless = true;
     int screenW = 480, screenH = 320;
+    Insets insets;  // the safe area's insets in device pixels (--insets; a page reads its own)
+    double pointPixels = 1;  // device pixels per point (a page reads its own)
     std::string assetDir = "assets";
     std::string dataDir;  // documents directory ("" = the platform's preference path)
     std::string tempDir;  // temporary directory ("" = the system's)
@@ -72,6 +74,17 @@ public:
     // Called after the device screen took a new shape: a resized or full-screen window is the screen of
     // a phone of that shape, its margins beyond the content area drawn as that phone draws them.
     std::function<void()> onScreenChange;
+    // The system's insets of the safe area changed (a phone turned, its page measured them): the
+    // screen keeps its size and takes them, and onScreenChange tells the game.
+    // `pointPixels` > 0: the device pixels of a point too (a page's devicePixelRatio).
+    void setInsets(const Insets& insets, double pointPixels = 0);
+    // The on-screen stand-ins for motion (a page's buttons where the browser gives no readings) that
+    // are wanted now (Motion bits): what the accelerometer's listeners wait for, none while the game
+    // mutes them (a demonstration plays its own motion). They go inside motionControlsArea, in content
+    // units of the screen as the player sees it, which the game keeps clear of its controls.
+    unsigned motionControlsWanted() const { return motionControlsMuted ? 0u : accel.wanted(); }
+    bool motionControlsMuted = false;
+    Bounds motionControlsArea;
     void requestQuit() { quit_ = true; }
     bool quitRequested() const { return quit_; }
 

@@ -158,7 +158,7 @@ eng::GroupPtr answersscreen() {
     if (auto back = demo::takeSheetScroll()) view->scrollTo(*back);  // where it stood before a demonstration
 
     auto back = eng::ImageButton::create(g, {"SquareButton.png", "SquareButtonDown.png", kBackW, kBackH},
-                                         maxVisibleX - kBackInset, minVisibleY + kBackInset);
+                                         maxSafeX - kBackInset, minSafeY + kBackInset);
     back->name = "answersback";
     auto holder = eng::newGroup(back.get());
     holder->xScale = -1;  // the arrow points left

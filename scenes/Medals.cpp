@@ -47,7 +47,7 @@ eng::GroupPtr medals() {
     double pageWidth = maxVisibleX - minVisibleX;  // one visible screen width
     auto card = eng::newImage(g, "ReportCard.png", 436, 237, cx, cy - 10);
 
-    auto info = eng::newText(g, kFirstPageLine, TEXT, 22, cx, minVisibleY + 22);
+    auto info = eng::newText(g, kFirstPageLine, TEXT, 22, cx, minSafeY + 22);
     info->color = questionColour();
     double cardTop = card->y - card->height() / 2;
     fitTitleOverCard(*info, cardTop, 22);

@@ -7,9 +7,10 @@
 namespace bw {
 
 double minVisibleX = 0, minVisibleY = 0, maxVisibleX = WIDTH, maxVisibleY = HEIGHT;
+double minSafeX = 0, minSafeY = 0, maxSafeX = WIDTH, maxSafeY = HEIGHT;
 std::string TEXT = "Comfortaa Bold";
 std::string BG_NAME = "background.png";
-double BG_WIDTH = 570, BG_HEIGHT = 380;
+double BG_WIDTH = 780, BG_HEIGHT = 380;
 double questionTitlePosition = 10;
 double questionTextSize = 20;
 double questionColourR = 181 / 255.0, questionColourG = 67 / 255.0, questionColourB = 55 / 255.0;

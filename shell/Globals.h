@@ -12,8 +12,12 @@ namespace bw {
 inline constexpr double WIDTH = 480;
 inline constexpr double HEIGHT = 320;
 
-// The physical screen's edges in content units.
+// The physical screen's edges in content units: backdrops and full-screen layers reach them.
 extern double minVisibleX, minVisibleY, maxVisibleX, maxVisibleY;
+// The safe area's edges in content units (the visible edges less a notch, rounded corners and a home
+// indicator; the same as the visible ones where there are none): the HUD and every control placed
+// by an edge keep inside them.
+extern double minSafeX, minSafeY, maxSafeX, maxSafeY;
 
 extern std::string TEXT;  // the one font of all texts
 extern std::string BG_NAME;
