@@ -43,7 +43,6 @@ void takeScreenEdges(const eng::Screen& screen) {
     bombXPosition = maxSafeX - 40;
     bombYPosition = minSafeY + 90;
     questionTitlePosition = minSafeY + 10;
-    placeMotionControls();
 }
 }  // namespace
 
@@ -84,6 +83,7 @@ void startApp(const AppOptions& opts) {
         takeScreenEdges(s);
         placeHUD();  // the HUD stands by the edges of the screen on show too
     };
+    placeMotionControls();
     // 6. Push notifications.
     e.pushLog.open(e.documentsDir() + "/notifications.log");
     e.push.init(build::pushAppId(), build::pushSenderId());
@@ -169,6 +169,7 @@ void stopApp() {
     g_sceneRoot.reset();
     g_background.reset();
     eng::engine().onScreenChange = nullptr;
+    eng::engine().motionControlsPlace = nullptr;
     settings.close();
     soundmanager.reset();
     g_running = false;

@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
                 if (v != "desktop" && v != "ios" && v != "android")
                     throw std::string("--platform is desktop, ios or android, not '" + v + "'");
                 app.platform = v;
+                cfg.platform = v;
             } else if (a == "--insets") {
                 std::string v = value("L,T,R,B");
                 int l = -1, t = -1, r = -1, b = -1;

@@ -118,6 +118,7 @@ Engine::~Engine() { shutdown(); }
 
 bool Engine::init(const EngineConfig& cfg) {
     cfg_ = cfg;
+    touchScreen_ = cfg.platform == "ios" || cfg.platform == "android";
 #ifdef __GLIBC__
     // Pictures' pixels come and go in blocks of megabytes: keep them in blocks of their own that go back
     // to the system when freed (glibc would otherwise raise this bound as they are freed and keep them).
@@ -228,6 +229,7 @@ bool Engine::init(const EngineConfig& cfg) {
                         SDL_TEXTEDITING})
         SDL_EventState(type, SDL_IGNORE);
     web::start(cfg.headless);
+    touchScreen_ = touchScreen_ || web::touchScreen();
 #endif
     return true;
 }

@@ -52,6 +52,9 @@ public:
 
     const EngineConfig& config() const { return cfg_; }
     bool headless() const { return cfg_.headless; }
+    // Whether the player's finger is on the screen itself (a phone or tablet, a page whose pointer is a
+    // finger) rather than a mouse with a keyboard: words that name the device's controls follow it.
+    bool touchScreen() const { return touchScreen_; }
     const Screen& screen() const { return screen_; }
     const std::string& documentsDir() const { return dataDir_; }
     const std::string& tempDir() const { return tempDir_; }
@@ -80,11 +83,12 @@ public:
     void setInsets(const Insets& insets, double pointPixels = 0);
     // The on-screen stand-ins for motion (a page's buttons where the browser gives no readings) that
     // are wanted now (Motion bits): what the accelerometer's listeners wait for, none while the game
-    // mutes them (a demonstration plays its own motion). They go inside motionControlsArea, in content
-    // units of the screen as the player sees it, which the game keeps clear of its controls.
+    // mutes them (a demonstration plays its own motion). They go where motionControlsPlace says for
+    // that many buttons, in content units of the screen as the player sees it: the game keeps the
+    // place clear of its controls.
     unsigned motionControlsWanted() const { return motionControlsMuted ? 0u : accel.wanted(); }
     bool motionControlsMuted = false;
-    Bounds motionControlsArea;
+    std::function<Bounds(int buttons)> motionControlsPlace;
     void requestQuit() { quit_ = true; }
     bool quitRequested() const { return quit_; }
 
@@ -145,6 +149,7 @@ private:
 
     EngineConfig cfg_;
     bool initialised_ = false;
+    bool touchScreen_ = false;
     bool quit_ = false;
     long frames_ = 0;
     std::uint64_t startTicks_ = 0;

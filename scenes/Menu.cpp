@@ -114,7 +114,7 @@ eng::GroupPtr creditsscreen() {
     };
     hotSpot(cx + 30, 116, build::facebookPage());
     hotSpot(cx - 33, 117, build::twitterPage());
-    auto back = singleButton(g, "Back", 0.8, 26, cx, cy + 124);
+    auto back = singleButton(g, "Back", 0.8, 26, cx, insideSafeY(cy + 124, singleButtonDrawnHalfH(0.8)));
     back->onRelease = [](eng::ImageButton&) {
         soundmanager.playSound();
         switcher.gotoScene("menu", Effect::FromTop);

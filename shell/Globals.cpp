@@ -1,5 +1,6 @@
 #include "shell/Globals.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <random>
@@ -27,6 +28,9 @@ bool wantsMirrorMode = false;
 bool alreadyFlippedGameOver = false;
 std::optional<bool> shouldPlaySounds;
 int goldStampCount = 0;
+
+double insideSafeX(double x, double half) { return std::clamp(x, minSafeX + half, std::max(minSafeX + half, maxSafeX - half)); }
+double insideSafeY(double y, double half) { return std::clamp(y, minSafeY + half, std::max(minSafeY + half, maxSafeY - half)); }
 
 namespace {
 std::mt19937_64& rng() {

@@ -39,22 +39,24 @@ void undoMirror() {
 void stopAttentionWiggle() { g_wiggleTimer.cancel(); }
 
 void placeMotionControls() {
-    auto& e = eng::engine();
-    const auto& s = e.screen();
-    // One button a kind of motion, and a question waits for one kind; room for all three, stacked.
-    const double button = s.pointsToContent(48), gap = s.pointsToContent(6), margin = s.pointsToContent(6);
-    const double widest = s.pointsToContent(104), least = s.pointsToContent(44);
-    // The side room of a wide screen, between the safe edge and the content area; on a screen without
-    // any, the buttons stand in the content area's margin by the edge, where no question puts a control.
-    double room = -minSafeX - 2 * margin;
-    double w = room >= least ? std::min(room, widest) : widest;
-    double x0 = minSafeX + margin;
-    // Below the clock (or, mirrored, the Help button) in the top corner.
-    double y0 = minSafeY + 64;
-    eng::Bounds b;
-    b.add(x0, y0);
-    b.add(x0 + w, y0 + 3 * button + 2 * gap);
-    e.motionControlsArea = b;
+    // Read when the buttons show, so that it follows the screen's shape and safe area of that moment.
+    eng::engine().motionControlsPlace = [](int buttons) {
+        const auto& s = eng::engine().screen();
+        const double button = s.pointsToContent(48), gap = s.pointsToContent(6), margin = s.pointsToContent(6);
+        const double widest = s.pointsToContent(104), least = s.pointsToContent(44);
+        // The side room of a wide screen, between the safe edge and the content area; on a screen
+        // without any, the buttons stand in the content area by its left edge, above the answer arms
+        // and beside the prompt, where no motion question has a control.
+        double room = -minSafeX - 2 * margin;
+        double w = room >= least ? std::min(room, widest) : widest;
+        double x0 = minSafeX + margin;
+        // Below the clock (or, mirrored, the Help button) in the top corner.
+        double y0 = minSafeY + 64;
+        eng::Bounds b;
+        b.add(x0, y0);
+        b.add(x0 + w, y0 + buttons * button + (buttons - 1) * gap);
+        return b;
+    };
 }
 
 void showPop(const eng::ObjectPtr& obj, std::function<void()> done) {

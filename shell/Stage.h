@@ -20,9 +20,9 @@ void showPop(const eng::ObjectPtr& obj, std::function<void()> done = {});
 void attentionWiggle(const eng::ObjectPtr& obj);
 void stopAttentionWiggle();
 // Tells the engine where the on-screen stand-ins for motion may go (a page's buttons, shown only while
-// a question waits for motion): by the left edge of the safe area, below the HUD's top corner and
-// above its bottom one, in the side room of a wide screen, at least 44 points a button: clear of the
-// HUD mirrored or not. Called whenever the screen changes shape.
+// a question waits for motion, one a kind of motion it waits for): stacked by the left edge of the
+// safe area below the HUD's top corner, in the side room of a wide screen, at least 44 points a
+// button: clear of the HUD mirrored or not, and of every motion question's controls. Called once.
 void placeMotionControls();
 
 }  // namespace bw

@@ -75,6 +75,7 @@ void GameTest::startGame(bw::AppOptions opts, int w, int h) {
     cfg.screenW = w;
     cfg.screenH = h;
     cfg.insets = insets;
+    cfg.platform = opts.platform;
     cfg.pointPixels = pointPixels;
     cfg.assetDir = BW_ASSET_DIR;
     cfg.dataDir = dataDir;

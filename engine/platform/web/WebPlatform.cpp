@@ -6,6 +6,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -155,8 +156,8 @@ struct CanvasPlace {
 // the page turns them into CSS pixels), told again only when that changes.
 void placeMotionButtons(const Engine& engine) {
     MotionShown now;
-    now.wanted = engine.sdlRenderer() ? engine.motionControlsWanted() : 0;
-    const Bounds& b = engine.motionControlsArea;
+    now.wanted = engine.sdlRenderer() && engine.motionControlsPlace ? engine.motionControlsWanted() : 0;
+    const Bounds b = now.wanted ? engine.motionControlsPlace(std::popcount(now.wanted)) : Bounds{};
     if (now.wanted && !b.empty) {
         const Screen& s = engine.screen();
         CanvasPlace c(engine);
@@ -219,6 +220,8 @@ void showAlert(const std::string& title, const std::string& message, const std::
 }
 
 void openInNewTab(const std::string& url) { bw_web_open(url.c_str()); }
+
+bool touchScreen() { return EM_ASM_INT({ return matchMedia('(pointer: coarse)').matches ? 1 : 0; }) != 0; }
 
 double pixelRatio() {
     double r = emscripten_get_device_pixel_ratio();

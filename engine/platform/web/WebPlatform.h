@@ -62,6 +62,8 @@ void endFrame(Engine& engine);
 // The page draws the engine's open alert (buttons one a line); its answer comes back as AlertAnswer.
 // An empty title takes the page's alert away.
 void showAlert(const std::string& title, const std::string& message, const std::string& buttons);
+// Whether the page's main pointer is a finger (a phone's or tablet's touch screen).
+bool touchScreen();
 // Device pixels per CSS pixel of the page.
 double pixelRatio();
 // http and https only, in a new tab.
