@@ -15,5 +15,11 @@ foreach(case touch turn storage field promotions)
   add_test(NAME web.Phone.${case} COMMAND node ${BW_WEB_TESTS}/phone.js ${BW_WEB_SITE} ${case})
   list(APPEND BW_PHONE_TESTS web.Phone.${case})
 endforeach()
+# A notched 19.5:9 phone (tests/web/notch.js): the page's safe-area insets in the game's layout, and the
+# motion buttons only while a question waits for motion, clear of the game.
+foreach(case insets motion)
+  add_test(NAME web.Notch.${case} COMMAND node ${BW_WEB_TESTS}/notch.js ${BW_WEB_SITE} ${case})
+  list(APPEND BW_PHONE_TESTS web.Notch.${case})
+endforeach()
 set_tests_properties(web.WholeRunNormalThenSecondVisit web.WholeRunMirror ${BW_PHONE_TESTS} PROPERTIES
                      LABELS web SKIP_RETURN_CODE 77 TIMEOUT 600)

@@ -354,6 +354,10 @@ void Engine::shake() {
         return web::sendShake(e.xGravity, e.yGravity, e.zGravity);
     }
 #endif
+    shakeHere();
+}
+
+void Engine::shakeHere() {
     AccelEvent e = poseReading();
     e.isShake = true;
     accel.emit(e);
@@ -527,7 +531,9 @@ void Engine::handleSdlEvent(const SDL_Event& e) {
             if (k == SDLK_ESCAPE) ke.name = "Escape";
             bool taken = keys.emit(ke);
             if (taken) break;
-            if (k == SDLK_s && down && !e.key.repeat) shake();
+            // The player's key (or a page's Shake button) shakes the device here and now, in a page that
+            // runs a script too: it is not a script's shake, which goes out to the browser's sensor.
+            if (k == SDLK_s && down && !e.key.repeat) shakeHere();
             if (k == SDLK_u) keyUpsideDown_ = down;
             if (k == SDLK_f) keyFaceDown_ = down;
             break;

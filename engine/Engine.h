@@ -139,6 +139,7 @@ public:
 
 private:
     void handleSdlEvent(const SDL_Event& e);
+    void shakeHere();  // one shake reading, delivered at once
     void takeWindowShape();
 #ifdef __EMSCRIPTEN__
     bool takePageInput();  // true when it brought a motion reading

@@ -139,6 +139,7 @@ std::vector<KeyEvent> fieldEdits(Engine& engine, const std::string& text) {
     return out;
 }
 
+namespace {
 // Where the device screen letterboxes into the canvas: canvas pixels from content units.
 struct CanvasPlace {
     double sc = 1, ox = 0, oy = 0;
@@ -172,9 +173,7 @@ void placeMotionButtons(const Engine& engine) {
     g_motionShown = now;
     bw_web_motion(static_cast<int>(now.wanted), now.x, now.y, now.w, now.h);
 }
-}  // namespace
 
-namespace {
 void placeField(Engine& engine) {
     const TextField* field = engine.stage ? focusedField(*engine.stage) : nullptr;
     if (field && engine.sdlRenderer()) {

@@ -238,6 +238,9 @@ mergeInto(LibraryManager.library, {
         }
         var g = Module['bwMotion'].gravityFromReading([a.x, a.y, a.z], BW.refAngle);
         BW.motionSeen++;
+        // The device moves the game itself from now on (a phone whose sensors began to report late,
+        // once allowed): the stand-ins go.
+        if (BW.motionOffered) { BW.motionOffered = false; BW.showMotion(); }
         BW.lastReading = [a.x, a.y, a.z];
         BW.push(9, [g[0], g[1], g[2], e.timeStamp]);
       });
