@@ -8,6 +8,7 @@
 #include "Harness.h"
 
 #include "app/Script.h"
+#include "engine/Api.h"
 #include "engine/display/Image.h"
 #include "run/QuestionManager.h"
 #include "shell/Globals.h"
@@ -150,6 +151,42 @@ TEST_F(GameTest, Question29sSolutionSolvesItOnA19And5To9Screen) {
         EXPECT_EQ(question(), 30);
         EXPECT_EQ(bw::getLives(), 10);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The backdrop's reach, on its own: beyond its left and right sides at any width, never above or below
+// it (question 49 pulls it down to uncover what lies above it).
+TEST_F(GameTest, AFullWidthPictureTakesTouchesBesideItButNotAboveOrBelowIt) {
+    startGame({}, 2520, 1080);
+    auto layer = eng::newGroup(engine->stage.get());
+    auto paper = eng::newImage(layer.get(), "background.png", 100, 80, 240, 160);
+    paper->hitsFullWidth = true;
+    int got = 0;
+    paper->onTouch([&](const eng::TouchEvent& e) {
+        if (e.began()) ++got;
+        return true;
+    });
+    const struct {
+        double x, y;
+        bool takes;
+    } cases[] = {{240, 160, true}, {bw::minVisibleX + 2, 160, true}, {bw::maxVisibleX - 2, 199, true},
+                 {bw::minVisibleX + 2, 119, false}, {240, 201, false}, {240, 10, false}};
+    for (const auto& c : cases) {
+        const int before = got;
+        engine->touch(eng::TouchEvent::Began, c.x, c.y);
+        engine->touch(eng::TouchEvent::Ended, c.x, c.y);
+        EXPECT_EQ(got - before, c.takes ? 1 : 0) << c.x << ", " << c.y;
+    }
+    // Pulled down by 100, it uncovers the band above it.
+    paper->y += 100;
+    const int before = got;
+    engine->touch(eng::TouchEvent::Began, bw::minVisibleX + 2, 150);
+    engine->touch(eng::TouchEvent::Ended, bw::minVisibleX + 2, 150);
+    EXPECT_EQ(got, before);
+    layer->removeSelf();
 }
 
 }  // namespace
