@@ -36,8 +36,13 @@ void takeScreenEdges(const eng::Screen& screen) {
     minVisibleY = screen.minVisibleY();
     maxVisibleX = screen.maxVisibleX();
     maxVisibleY = screen.maxVisibleY();
-    bombXPosition = maxVisibleX - 40;
-    bombYPosition = minVisibleY + 90;
+    minSafeX = screen.minSafeX();
+    minSafeY = screen.minSafeY();
+    maxSafeX = screen.maxSafeX();
+    maxSafeY = screen.maxSafeY();
+    bombXPosition = maxSafeX - 40;
+    bombYPosition = minSafeY + 90;
+    questionTitlePosition = minSafeY + 10;
 }
 }  // namespace
 
@@ -76,7 +81,9 @@ void startApp(const AppOptions& opts) {
         const auto& s = eng::engine().screen();
         if (g_background) g_background->setSize(s.visibleW() + 10, s.visibleH() + 10);
         takeScreenEdges(s);
+        placeHUD();  // the HUD stands by the edges of the screen on show too
     };
+    placeMotionControls();
     // 6. Push notifications.
     e.pushLog.open(e.documentsDir() + "/notifications.log");
     e.push.init(build::pushAppId(), build::pushSenderId());
@@ -91,7 +98,7 @@ void startApp(const AppOptions& opts) {
     multChoiceTopY = HEIGHT / 2 - 45;
     multChoiceBottomY = HEIGHT / 2 + 40;
     BG_NAME = "background.png";
-    BG_WIDTH = 570;
+    BG_WIDTH = 780;  // the paper covers every screen up to 21:9 (and 4:3 by its height)
     BG_HEIGHT = 380;
     // 8. Sound, toolkit, ads.
     soundmanager.reset();
@@ -102,7 +109,7 @@ void startApp(const AppOptions& opts) {
     menubtnXOffset = -4;
     setFixedSeed(opts.seed);
     seedRandomFromClock();
-    questionTitlePosition = minVisibleY + 10;
+    questionTitlePosition = minSafeY + 10;
     questionTextSize = 20;
     questionColourR = 0.7098039215686275;
     questionColourG = 0.2627450980392157;
@@ -163,6 +170,7 @@ void stopApp() {
     g_sceneRoot.reset();
     g_background.reset();
     eng::engine().onScreenChange = nullptr;
+    eng::engine().motionControlsPlace = nullptr;
     settings.close();
     soundmanager.reset();
     g_running = false;

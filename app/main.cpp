@@ -28,6 +28,8 @@ const char* kHelp =
     "  --screen WxH        the screen in pixels (default 960x640 in a window, 480x320 headless)\n"
     "  --platform NAME     desktop (default), ios or android: the platform the game believes it is on\n"
     "  --seed N            seed the random source with N wherever the game would seed it from the clock\n"
+    "  --insets L,T,R,B    the screen's safe-area insets in pixels (a notch, rounded corners, a home\n"
+    "                      indicator): the HUD and the edge controls keep inside them (default 0,0,0,0)\n"
     "  --help, --version\n"
     "\n"
     "Playing on the desktop: the mouse is your finger. Keys stand in for moving the device:\n"
@@ -104,6 +106,16 @@ int main(int argc, char** argv) {
                 if (v != "desktop" && v != "ios" && v != "android")
                     throw std::string("--platform is desktop, ios or android, not '" + v + "'");
                 app.platform = v;
+                cfg.platform = v;
+            } else if (a == "--insets") {
+                std::string v = value("L,T,R,B");
+                int l = -1, t = -1, r = -1, b = -1;
+                char extra = 0;
+                if (std::sscanf(v.c_str(), "%d,%d,%d,%d%c", &l, &t, &r, &b, &extra) != 4 || l < 0 || t < 0 || r < 0 ||
+                    b < 0 || l > 16384 || t > 16384 || r > 16384 || b > 16384)
+                    throw std::string("--insets needs four whole numbers of pixels L,T,R,B, like 141,0,141,63, not '" + v +
+                                      "'");
+                cfg.insets = {static_cast<double>(l), static_cast<double>(t), static_cast<double>(r), static_cast<double>(b)};
             } else if (a == "--seed") {
                 std::string v = value("a number");
                 char* end = nullptr;

@@ -18,5 +18,11 @@ endforeach()
 # The page from make serve's own server (tools/web-serve): it runs under the server's policy, takes
 # the compressed twins, and its service worker keeps the build.
 add_test(NAME web.PageRunsFromMakeServe COMMAND node ${BW_WEB_TESTS}/serve_page.js ${BW_WEB_SITE})
+# A notched 19.5:9 phone (tests/web/notch.js): the page's safe-area insets in the game's layout, and the
+# motion buttons only while a question waits for motion, clear of the game.
+foreach(case insets motion)
+  add_test(NAME web.Notch.${case} COMMAND node ${BW_WEB_TESTS}/notch.js ${BW_WEB_SITE} ${case})
+  list(APPEND BW_PHONE_TESTS web.Notch.${case})
+endforeach()
 set_tests_properties(web.WholeRunNormalThenSecondVisit web.WholeRunMirror ${BW_PHONE_TESTS} web.PageRunsFromMakeServe PROPERTIES
                      LABELS web SKIP_RETURN_CODE 77 TIMEOUT 600)

@@ -66,8 +66,8 @@ inline TweenHandle tweenValue(double ms, double delay, Easing e, Callback<void(d
 }
 inline void cancelTweens(const ObjectPtr& obj) { engine().sched.cancelTweensOf(obj.get()); }
 inline FrameHandle onFrame(Callback<void()> fn) { return engine().sched.onFrame(std::move(fn)); }
-inline AccelHandle onAccelerometer(Callback<void(const AccelEvent&)> fn) {
-    return engine().accel.listen(std::move(fn));
+inline AccelHandle onAccelerometer(Callback<void(const AccelEvent&)> fn, unsigned wants = MotionNone) {
+    return engine().accel.listen(std::move(fn), wants);
 }
 inline void setFocus(DisplayObject* obj, int id = 0) { engine().touches.setFocus(obj, id); }
 

@@ -118,6 +118,7 @@ Engine::~Engine() { shutdown(); }
 
 bool Engine::init(const EngineConfig& cfg) {
     cfg_ = cfg;
+    touchScreen_ = cfg.platform == "ios" || cfg.platform == "android";
 #ifdef __GLIBC__
     // Pictures' pixels come and go in blocks of megabytes: keep them in blocks of their own that go back
     // to the system when freed (glibc would otherwise raise this bound as they are freed and keep them).
@@ -146,6 +147,8 @@ bool Engine::init(const EngineConfig& cfg) {
     startTicks_ = SDL_GetTicks64();
 
     screen_ = Screen::make(cfg.screenW, cfg.screenH);
+    screen_.insets = cfg.insets;
+    screen_.pointPixels = cfg.pointPixels > 0 ? cfg.pointPixels : 1;
     if (!windowed) {
         target_ = SDL_CreateRGBSurfaceWithFormat(0, cfg.screenW, cfg.screenH, 32, SDL_PIXELFORMAT_ARGB8888);
         sdlRenderer_ = target_ ? SDL_CreateSoftwareRenderer(target_) : nullptr;
@@ -155,6 +158,7 @@ bool Engine::init(const EngineConfig& cfg) {
 #ifdef __EMSCRIPTEN__
         // The canvas is sized in CSS pixels; its backing store (the device screen) is that times the ratio.
         double ratio = emscripten_get_device_pixel_ratio();
+        if (ratio > 0) screen_.pointPixels = ratio;  // a point is a CSS pixel
         ww = static_cast<int>(std::lround(ww / ratio));
         wh = static_cast<int>(std::lround(wh / ratio));
 #endif
@@ -225,6 +229,7 @@ bool Engine::init(const EngineConfig& cfg) {
                         SDL_TEXTEDITING})
         SDL_EventState(type, SDL_IGNORE);
     web::start(cfg.headless);
+    touchScreen_ = touchScreen_ || web::touchScreen();
 #endif
     return true;
 }
@@ -349,6 +354,10 @@ void Engine::shake() {
         return web::sendShake(e.xGravity, e.yGravity, e.zGravity);
     }
 #endif
+    shakeHere();
+}
+
+void Engine::shakeHere() {
     AccelEvent e = poseReading();
     e.isShake = true;
     accel.emit(e);
@@ -522,7 +531,9 @@ void Engine::handleSdlEvent(const SDL_Event& e) {
             if (k == SDLK_ESCAPE) ke.name = "Escape";
             bool taken = keys.emit(ke);
             if (taken) break;
-            if (k == SDLK_s && down && !e.key.repeat) shake();
+            // The player's key (or a page's Shake button) shakes the device here and now, in a page that
+            // runs a script too: it is not a script's shake, which goes out to the browser's sensor.
+            if (k == SDLK_s && down && !e.key.repeat) shakeHere();
             if (k == SDLK_u) keyUpsideDown_ = down;
             if (k == SDLK_f) keyFaceDown_ = down;
             break;
@@ -551,8 +562,20 @@ void Engine::takeWindowShape() {
     if (ow == screen_.pixelW && oh == screen_.pixelH) return;
     // The window is now the device screen: the content letterboxes into it as on a phone of its
     // shape, and the scene's backdrop (and the background beyond it) fill the margins; no black bars.
+    const Screen before = screen_;
     screen_ = Screen::make(ow, oh);
+    screen_.insets = before.insets;
+    screen_.pointPixels = before.pointPixels;
     texts.setScale(screen_.k);
+    if (renderer_) renderer_->setScreen(screen_);
+    if (onScreenChange) onScreenChange();
+}
+
+void Engine::setInsets(const Insets& insets, double pointPixels) {
+    if (!(pointPixels > 0)) pointPixels = screen_.pointPixels;
+    if (insets == screen_.insets && pointPixels == screen_.pointPixels) return;
+    screen_.insets = insets;
+    screen_.pointPixels = pointPixels;
     if (renderer_) renderer_->setScreen(screen_);
     if (onScreenChange) onScreenChange();
 }
@@ -612,6 +635,9 @@ bool Engine::takePageInput() {
                 keys.emit(ke);
                 break;
             }
+            case web::PageEvent::Insets:
+                setInsets(Insets{in.n[0], in.n[1], in.n[2], in.n[3]}, web::pixelRatio());
+                break;
             case web::PageEvent::None: break;
         }
     }

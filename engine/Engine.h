@@ -31,6 +31,8 @@ class Renderer;
 struct EngineConfig {
     bool headless = true;
     int screenW = 480, screenH = 320;
+    Insets insets;  // the safe area's insets in device pixels (--insets; a page reads its own)
+    double pointPixels = 1;  // device pixels per point (a page reads its own)
     std::string assetDir = "assets";
     std::string dataDir;  // documents directory ("" = the platform's preference path)
     std::string tempDir;  // temporary directory ("" = the system's)
@@ -50,6 +52,9 @@ public:
 
     const EngineConfig& config() const { return cfg_; }
     bool headless() const { return cfg_.headless; }
+    // Whether the player's finger is on the screen itself (a phone or tablet, a page whose pointer is a
+    // finger) rather than a mouse with a keyboard: words that name the device's controls follow it.
+    bool touchScreen() const { return touchScreen_; }
     const Screen& screen() const { return screen_; }
     const std::string& documentsDir() const { return dataDir_; }
     const std::string& tempDir() const { return tempDir_; }
@@ -72,6 +77,18 @@ public:
     // Called after the device screen took a new shape: a resized or full-screen window is the screen of
     // a phone of that shape, its margins beyond the content area drawn as that phone draws them.
     std::function<void()> onScreenChange;
+    // The system's insets of the safe area changed (a phone turned, its page measured them): the
+    // screen keeps its size and takes them, and onScreenChange tells the game.
+    // `pointPixels` > 0: the device pixels of a point too (a page's devicePixelRatio).
+    void setInsets(const Insets& insets, double pointPixels = 0);
+    // The on-screen stand-ins for motion (a page's buttons where the browser gives no readings) that
+    // are wanted now (Motion bits): what the accelerometer's listeners wait for, none while the game
+    // mutes them (a demonstration plays its own motion). They go where motionControlsPlace says for
+    // that many buttons, in content units of the screen as the player sees it: the game keeps the
+    // place clear of its controls.
+    unsigned motionControlsWanted() const { return motionControlsMuted ? 0u : accel.wanted(); }
+    bool motionControlsMuted = false;
+    std::function<Bounds(int buttons)> motionControlsPlace;
     void requestQuit() { quit_ = true; }
     bool quitRequested() const { return quit_; }
 
@@ -122,6 +139,7 @@ public:
 
 private:
     void handleSdlEvent(const SDL_Event& e);
+    void shakeHere();  // one shake reading, delivered at once
     void takeWindowShape();
 #ifdef __EMSCRIPTEN__
     bool takePageInput();  // true when it brought a motion reading
@@ -132,6 +150,7 @@ private:
 
     EngineConfig cfg_;
     bool initialised_ = false;
+    bool touchScreen_ = false;
     bool quit_ = false;
     long frames_ = 0;
     std::uint64_t startTicks_ = 0;

@@ -1,5 +1,7 @@
 #include "run/Demonstration.h"
 
+#include "engine/Api.h"
+
 namespace bw {
 
 namespace {
@@ -13,11 +15,13 @@ bool demonstrating() { return g_question != 0; }
 void beginDemonstration(int question, std::function<void()> answered) {
     g_question = question;
     g_answered = std::move(answered);
+    eng::engine().motionControlsMuted = true;  // the demonstration moves the device itself
 }
 
 void endDemonstration() {
     g_question = 0;
     g_answered = nullptr;
+    eng::engine().motionControlsMuted = false;
 }
 
 bool demonstrationAnswered() {

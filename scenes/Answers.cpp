@@ -20,7 +20,13 @@ namespace bw {
 namespace {
 
 // What to do with the device, and on the desktop the key that stands for it.
-std::string device(const std::string& what, const std::string& key) {
+// What to do with the device, in the words of the device on hand: on a touch screen it is a phone
+// ("shake the phone"); with a keyboard, the key that stands in for the motion follows.
+std::string device(std::string what, const std::string& key) {
+    if (eng::engine().touchScreen()) {
+        if (auto at = what.find("device"); at != std::string::npos) what.replace(at, 6, "phone");
+        return what;
+    }
     return platformName == "desktop" ? what + " (" + key + ")" : what;
 }
 
@@ -158,7 +164,7 @@ eng::GroupPtr answersscreen() {
     if (auto back = demo::takeSheetScroll()) view->scrollTo(*back);  // where it stood before a demonstration
 
     auto back = eng::ImageButton::create(g, {"SquareButton.png", "SquareButtonDown.png", kBackW, kBackH},
-                                         maxVisibleX - kBackInset, minVisibleY + kBackInset);
+                                         maxSafeX - kBackInset, minSafeY + kBackInset);
     back->name = "answersback";
     auto holder = eng::newGroup(back.get());
     holder->xScale = -1;  // the arrow points left

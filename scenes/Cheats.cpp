@@ -25,7 +25,7 @@ eng::GroupPtr cheatsscreen() {
     };
     eng::newText(g, "Answer Sheet", TEXT, 18, cx, tileY - 57)->color = questionColour();
 
-    auto back = singleButton(g, "Back", 0.8, 26, cx, cy + 130);
+    auto back = singleButton(g, "Back", 0.8, 26, cx, insideSafeY(cy + 130, singleButtonDrawnHalfH(0.8)));
     back->onRelease = [](eng::ImageButton&) {
         switcher.gotoScene("menu", Effect::FromLeft);
         soundmanager.playSound();

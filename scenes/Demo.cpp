@@ -213,7 +213,7 @@ void everyFrame() {
 }
 
 std::shared_ptr<eng::Image> backControl(Show& s) {
-    auto back = eng::newImage(s.layer.get(), "SquareButton.png", 67 * 0.9, 61 * 0.9, minVisibleX + 36, maxVisibleY - 32);
+    auto back = eng::newImage(s.layer.get(), "SquareButton.png", 67 * 0.9, 61 * 0.9, minSafeX + 36, maxSafeY - 32);
     back->name = "demoBack";
     auto label = eng::newText(s.layer.get(), "Back", TEXT, 15, back->x - 3, back->y - 4);
     label->color = {1, 1, 1, 1};
@@ -238,13 +238,13 @@ void buildLayer(Show& s) {
     blocker->onTouch([](const eng::TouchEvent& e) { return e.id != kTouchId; });
     backControl(s);
 
-    double mx = maxVisibleX - 70, my = maxVisibleY - 140;
+    double mx = maxSafeX - 70, my = maxSafeY - 140;
     s.motion = eng::newImage(s.layer.get(), "MotionShake.png", 84, 84, mx, my);
     s.motionWord = eng::newText(s.layer.get(), "", TEXT, 16, mx, my + 52);
     s.motionWord->color = questionColour();
     s.motion->isVisible = s.motionWord->isVisible = false;
 
-    double wx = WIDTH / 2, wy = maxVisibleY - 20;
+    double wx = WIDTH / 2, wy = maxSafeY - 20;
     s.countdownFace = eng::newImage(s.layer.get(), "HUD_timeface.png", 30, 30, wx - 16, wy);
     s.countdown = eng::newText(s.layer.get(), "", TEXT, 18, wx + 10, wy);
     s.countdown->color = questionColour();

@@ -167,7 +167,7 @@ eng::GroupPtr gamecomplete() {
     }
 
     auto bottomButton = [g, cx, cy](const std::string& label, double size, double dx) {
-        return singleButton(g, label, 0.8, size, cx + dx, cy + 125);
+        return singleButton(g, label, 0.8, size, cx + dx, insideSafeY(cy + 125, singleButtonDrawnHalfH(0.8)));
     };
     auto menu = bottomButton("Menu", 26, -80);
     menu->onRelease = [turning](eng::ImageButton&) {

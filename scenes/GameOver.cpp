@@ -34,7 +34,7 @@ eng::GroupPtr gameover() {
     eng::newImage(g, "ReportCard.png", 430, kCardH, cx, cardY);
 
     auto bottomButton = [g, cx, cy](const std::string& label, double size, double dx) {
-        return singleButton(g, label, 0.85, size, cx + dx, cy + 130);
+        return singleButton(g, label, 0.85, size, cx + dx, insideSafeY(cy + 130, singleButtonDrawnHalfH(0.85)));
     };
     auto tryAgain = bottomButton("Try Again", 28, 90);
     tryAgain->onRelease = [](eng::ImageButton&) {

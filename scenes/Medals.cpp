@@ -47,7 +47,7 @@ eng::GroupPtr medals() {
     double pageWidth = maxVisibleX - minVisibleX;  // one visible screen width
     auto card = eng::newImage(g, "ReportCard.png", 436, 237, cx, cy - 10);
 
-    auto info = eng::newText(g, kFirstPageLine, TEXT, 22, cx, minVisibleY + 22);
+    auto info = eng::newText(g, kFirstPageLine, TEXT, 22, cx, minSafeY + 22);
     info->color = questionColour();
     double cardTop = card->y - card->height() / 2;
     fitTitleOverCard(*info, cardTop, 22);
@@ -87,7 +87,7 @@ eng::GroupPtr medals() {
     auto crown = medal(g, "GotCrown", "CertificateCrown.png", "Answer the most difficult question", 130, 130,
                        cx + pageWidth, cy - 10);
 
-    auto back = singleButton(g, "Back", 0.8, 26, cx, cy + 130);
+    auto back = singleButton(g, "Back", 0.8, 26, cx, insideSafeY(cy + 130, singleButtonDrawnHalfH(0.8)));
     back->onRelease = [](eng::ImageButton&) {
         switcher.gotoScene("pregame", Effect::FromTop);
         soundmanager.playSound();
@@ -104,8 +104,8 @@ eng::GroupPtr medals() {
         arrow->setScale(0.7);
         return std::make_pair(b, arrow);
     };
-    auto [right, rightArrow] = arrowButton(cx + 210, cy, false);
-    auto [left, leftArrow] = arrowButton(cx - 200, cy, true);
+    auto [right, rightArrow] = arrowButton(insideSafeX(cx + 210, 31), cy, false);
+    auto [left, leftArrow] = arrowButton(insideSafeX(cx - 200, 31), cy, true);
     left->isVisible = false;  // hidden controls are neither drawn nor touchable
     leftArrow->isVisible = false;
 

@@ -51,7 +51,7 @@ eng::GroupPtr menu() {
     cheats->y = play->y + 85;
     g->insert(cheats);
 
-    double row = cy + 90, rateX = maxVisibleX - 45, boardX = rateX - 70;
+    double row = cy + 90, rateX = maxSafeX - 45, boardX = rateX - 70;
     double creditsX = ANDROID ? boardX - 40 : boardX - 70;
     if (ANDROID) rateX = boardX + 40;
     auto credits = squareButton(g, "OverlayInfo.png", creditsX, row);
@@ -87,11 +87,13 @@ eng::GroupPtr menu() {
     creature->name = "menuCreature";
     eng::newImage(g, "LogoNew.png", 248.4, 90.85, creature->x, creature->y - 130);
 
-    auto best = eng::newText(g, "Best Time: " + std::to_string(gametracker.getBestTime()) + " sec", TEXT, 16,
-                             maxVisibleX - 5, minVisibleY + 2);
-    best->anchorX = 1;
-    best->anchorY = 0;
-    best->color = questionColour();
+    // The best time once a run has been finished; before that (a stored 0) there is none to show.
+    if (int seconds = gametracker.getBestTime(); seconds > 0) {
+        auto best = eng::newText(g, "Best Time: " + std::to_string(seconds) + " sec", TEXT, 16, maxSafeX - 5, minSafeY + 2);
+        best->anchorX = 1;
+        best->anchorY = 0;
+        best->color = questionColour();
+    }
     return screen.done();
 }
 
@@ -112,7 +114,7 @@ eng::GroupPtr creditsscreen() {
     };
     hotSpot(cx + 30, 116, build::facebookPage());
     hotSpot(cx - 33, 117, build::twitterPage());
-    auto back = singleButton(g, "Back", 0.8, 26, cx, cy + 124);
+    auto back = singleButton(g, "Back", 0.8, 26, cx, insideSafeY(cy + 124, singleButtonDrawnHalfH(0.8)));
     back->onRelease = [](eng::ImageButton&) {
         soundmanager.playSound();
         switcher.gotoScene("menu", Effect::FromTop);

@@ -34,7 +34,7 @@ eng::GroupPtr otherthemes() {
     title->color = questionColour();
     fitTitleOverCard(*title, card->y - card->height() / 2, 26);
 
-    auto back = singleButton(g, "Back", 0.8, 26, cx, cy + 124);
+    auto back = singleButton(g, "Back", 0.8, 26, cx, insideSafeY(cy + 124, singleButtonDrawnHalfH(0.8)));
     back->onRelease = [](eng::ImageButton&) {
         switcher.gotoScene(goingToMoreThemesFrom, Effect::FromLeft);
         soundmanager.playSound();

@@ -15,10 +15,10 @@ eng::GroupPtr pregame() {
     Screen screen;
     auto* g = screen.group();
     const double cx = screen.cx, cy = screen.cy;
-    eng::newText(g, " Pick a game mode", TEXT, 30, cx, minVisibleY + 30)->color = questionColour();
+    eng::newText(g, " Pick a game mode", TEXT, 30, cx, minSafeY + 30)->color = questionColour();
 
-    auto back = eng::ImageButton::create(g, {"SquareButton.png", "SquareButtonDown.png", 67, 61}, maxVisibleX - 40,
-                                         minVisibleY + 40);
+    auto back = eng::ImageButton::create(g, {"SquareButton.png", "SquareButtonDown.png", 67, 61}, maxSafeX - 40,
+                                         minSafeY + 40);
     auto arrow = eng::newImage(back.get(), "ContinueArrow.png", 60, 60);
     arrow->xScale = -0.7;  // points left
     arrow->yScale = 0.7;

@@ -7,7 +7,7 @@
 namespace bw {
 
 Screen::Screen() : cx(WIDTH / 2), cy(HEIGHT / 2), scene_(eng::newGroup()) {
-    eng::newImage(scene_.get(), BG_NAME, BG_WIDTH, BG_HEIGHT, cx, cy);
+    eng::newImage(scene_.get(), BG_NAME, BG_WIDTH, BG_HEIGHT, cx, cy)->hitsFullWidth = true;
 }
 
 eng::GroupPtr Screen::done() {

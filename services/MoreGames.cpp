@@ -76,7 +76,7 @@ eng::GroupPtr MoreGames::create() {
     bar->setFill(eng::Color::grey(0.3f));
     bar->onTouch([](const eng::TouchEvent&) { return true; });  // the bar is not part of the screen below
     eng::newText(g.get(), "Norvane Games", TEXT, 18, WIDTH / 2, minVisibleY + 15)->color = {1, 1, 1, 1};
-    auto closeBtn = eng::newImage(g.get(), "CloseButtonMoreGames.png", 30, 30, maxVisibleX - 14, minVisibleY + 15);
+    auto closeBtn = eng::newImage(g.get(), "CloseButtonMoreGames.png", 30, 30, maxSafeX - 14, minSafeY + 15);
     closeBtn->onTouch([](const eng::TouchEvent& e) {
         if (e.began()) moregames.close();
         return true;

@@ -86,7 +86,7 @@ bool openPopup(const std::shared_ptr<NorvanePromos::State>& state) {
     const auto& screen = e.screen();
     // The picture is drawn at its pixel size over 3.5, made smaller if need be so that it and both
     // badges fit on the screen, whatever its shape.
-    const PromoLayout at = promoLayout(entry->pw, entry->ph, minVisibleX, minVisibleY, maxVisibleX, maxVisibleY);
+    const PromoLayout at = promoLayout(entry->pw, entry->ph, minSafeX, minSafeY, maxSafeX, maxSafeY);  // its badges inside the safe area
     const double w = at.w, h = at.h, cx = at.cx, cy = at.cy;
     auto* stage = eng::stageGroup();
     std::weak_ptr<NorvanePromos::State> weak = state;

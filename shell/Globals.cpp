@@ -1,5 +1,6 @@
 #include "shell/Globals.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <random>
@@ -7,9 +8,10 @@
 namespace bw {
 
 double minVisibleX = 0, minVisibleY = 0, maxVisibleX = WIDTH, maxVisibleY = HEIGHT;
+double minSafeX = 0, minSafeY = 0, maxSafeX = WIDTH, maxSafeY = HEIGHT;
 std::string TEXT = "Comfortaa Bold";
 std::string BG_NAME = "background.png";
-double BG_WIDTH = 570, BG_HEIGHT = 380;
+double BG_WIDTH = 780, BG_HEIGHT = 380;
 double questionTitlePosition = 10;
 double questionTextSize = 20;
 double questionColourR = 181 / 255.0, questionColourG = 67 / 255.0, questionColourB = 55 / 255.0;
@@ -26,6 +28,9 @@ bool wantsMirrorMode = false;
 bool alreadyFlippedGameOver = false;
 std::optional<bool> shouldPlaySounds;
 int goldStampCount = 0;
+
+double insideSafeX(double x, double half) { return std::clamp(x, minSafeX + half, std::max(minSafeX + half, maxSafeX - half)); }
+double insideSafeY(double y, double half) { return std::clamp(y, minSafeY + half, std::max(minSafeY + half, maxSafeY - half)); }
 
 namespace {
 std::mt19937_64& rng() {

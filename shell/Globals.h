@@ -12,8 +12,17 @@ namespace bw {
 inline constexpr double WIDTH = 480;
 inline constexpr double HEIGHT = 320;
 
-// The physical screen's edges in content units.
+// The physical screen's edges in content units: backdrops and full-screen layers reach them.
 extern double minVisibleX, minVisibleY, maxVisibleX, maxVisibleY;
+// The safe area's edges in content units (the visible edges less a notch, rounded corners and a home
+// indicator; the same as the visible ones where there are none): the HUD and every control placed
+// by an edge keep inside them.
+extern double minSafeX, minSafeY, maxSafeX, maxSafeY;
+// A control laid out by an edge of the content area, moved in only as far as it must for its drawn box
+// (`half` its half width or height) to lie inside the safe area; where the safe area reaches beyond the
+// content area it stays where it was laid out.
+double insideSafeX(double x, double half);
+double insideSafeY(double y, double half);
 
 extern std::string TEXT;  // the one font of all texts
 extern std::string BG_NAME;

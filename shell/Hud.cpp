@@ -55,20 +55,20 @@ void buildHUD() {
     HUD = eng::newGroup(eng::stageGroup());
     HUD->name = "HUD";
     eng::Group* h = HUD.get();
-    double fx = minVisibleX + 24, fy = minVisibleY + 24;
-    g.face = eng::newImage(h, "HUD_timeface.png", 46, 46, fx, fy);
-    g.hand = eng::newImage(h, "HUD_timehand.png", 6, 20, fx, fy);
+    g.face = eng::newImage(h, "HUD_timeface.png", 46, 46, 0, 0);
+    g.hand = eng::newImage(h, "HUD_timehand.png", 6, 20, 0, 0);
     g.hand->anchorY = 1;  // turns about the middle of its bottom edge
     g.hand->tint = {1, 0, 0, 1};
-    g.time = eng::newText(h, "0", TEXT, kTimeSize, fx, fy);
-    g.heart = eng::newImage(h, "HUD_livesheart.png", 51, 44, maxVisibleX - 25.5 - 3, maxVisibleY - 60);
-    g.lives = eng::newText(h, "10", TEXT, 26, g.heart->x, g.heart->y + 2);
+    g.time = eng::newText(h, "0", TEXT, kTimeSize, 0, 0);
+    g.heart = eng::newImage(h, "HUD_livesheart.png", 51, 44, 0, 0);
+    g.lives = eng::newText(h, "10", TEXT, 26, 0, 0);
     eng::ButtonSpec props{"SquareButton.png", "SquareButtonDown.png", 67, 61, " Help?", TEXT, 16, {1, 1, 1, 1}, -6, -16};
-    g.help = eng::ImageButton::create(h, props, maxVisibleX - 28, minVisibleY + 30);
+    g.help = eng::ImageButton::create(h, props, 0, 0);
     g.help->setScale(0.9);
     g.help->onRelease = [](eng::ImageButton&) { helpShare(); };
-    g.helpLabel = eng::newImage(h, "button-lbl-twitter.png", 38, 31, g.help->x - 2, g.help->y + 5);
+    g.helpLabel = eng::newImage(h, "button-lbl-twitter.png", 38, 31, 0, 0);
     g.helpLabel->setScale(g.help->xScale - 0.1);
+    placeHUD();
 
     // The hand turns once a second, whether or not the run clock runs.
     g.handStart = eng::now();
@@ -77,6 +77,19 @@ void buildHUD() {
     });
     g.running = false;
     hideHUD();
+}
+
+void placeHUD() {
+    if (!g.face) return;
+    // The clock in the top-left corner of the safe area, the Help button in the top-right one, the
+    // lives above the bottom-right one.
+    double fx = minSafeX + 24, fy = minSafeY + 24;
+    for (eng::DisplayObject* o : {static_cast<eng::DisplayObject*>(g.face.get()), static_cast<eng::DisplayObject*>(g.hand.get()), static_cast<eng::DisplayObject*>(g.time.get())})
+        o->setPosition(fx, fy);
+    g.heart->setPosition(maxSafeX - 25.5 - 3, maxSafeY - 60);
+    g.lives->setPosition(g.heart->x, g.heart->y + 2);
+    g.help->setPosition(maxSafeX - 28, minSafeY + 30);
+    g.helpLabel->setPosition(g.help->x - 2, g.help->y + 5);
 }
 
 void destroyHUD() {
@@ -179,10 +192,10 @@ void loseLife(int n) {
     flash->setFill(eng::Color::grey(0.2f));
     flash->alpha = 0.25;
     eng::tweenTo(flash, {.alpha = 0.0, .time = 250, .delay = 300, .onComplete = [flash] { flash->removeSelf(); }});
-    auto pop = eng::newImage(eng::stageGroup(), "LoseLife.png", 206, 205, maxVisibleX - 110, maxVisibleY - 110);
+    auto pop = eng::newImage(eng::stageGroup(), "LoseLife.png", 206, 205, maxSafeX - 110, maxSafeY - 110);
     pop->setScale(0.6);
     helper.showPop(pop);
-    eng::tweenTo(pop, {.x = maxVisibleX - 10, .y = maxVisibleY - 40, .xScale = 0.2, .yScale = 0.2, .rotation = 90.0,
+    eng::tweenTo(pop, {.x = maxSafeX - 10, .y = maxSafeY - 40, .xScale = 0.2, .yScale = 0.2, .rotation = 90.0,
                        .alpha = 0.0, .time = 250, .delay = 300, .onComplete = [pop] { pop->removeSelf(); }});
 }
 

@@ -22,6 +22,8 @@ struct OutOfLivesOverlay {
 void setOutOfLivesOverlay(OutOfLivesOverlay overlay);
 
 void buildHUD();
+// Places the HUD by the edges of the safe area (at start-up, and again when the screen changes shape).
+void placeHUD();
 void destroyHUD();  // application exit only
 void showHUD();
 void hideHUD();

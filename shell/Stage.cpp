@@ -1,5 +1,7 @@
 #include "shell/Stage.h"
 
+#include <algorithm>
+
 #include "engine/Api.h"
 #include "shell/Globals.h"
 #include "shell/Hud.h"
@@ -35,6 +37,27 @@ void undoMirror() {
 }
 
 void stopAttentionWiggle() { g_wiggleTimer.cancel(); }
+
+void placeMotionControls() {
+    // Read when the buttons show, so that it follows the screen's shape and safe area of that moment.
+    eng::engine().motionControlsPlace = [](int buttons) {
+        const auto& s = eng::engine().screen();
+        const double button = s.pointsToContent(48), gap = s.pointsToContent(6), margin = s.pointsToContent(6);
+        const double widest = s.pointsToContent(104), least = s.pointsToContent(44);
+        // The side room of a wide screen, between the safe edge and the content area; on a screen
+        // without any, the buttons stand in the content area by its left edge, above the answer arms
+        // and beside the prompt, where no motion question has a control.
+        double room = -minSafeX - 2 * margin;
+        double w = room >= least ? std::min(room, widest) : widest;
+        double x0 = minSafeX + margin;
+        // Below the clock (or, mirrored, the Help button) in the top corner.
+        double y0 = minSafeY + 64;
+        eng::Bounds b;
+        b.add(x0, y0);
+        b.add(x0 + w, y0 + buttons * button + (buttons - 1) * gap);
+        return b;
+    };
+}
 
 void showPop(const eng::ObjectPtr& obj, std::function<void()> done) {
     if (!obj) return;

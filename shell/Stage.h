@@ -19,5 +19,10 @@ void showPop(const eng::ObjectPtr& obj, std::function<void()> done = {});
 // The wiggle itself, on one object (exposed for tests).
 void attentionWiggle(const eng::ObjectPtr& obj);
 void stopAttentionWiggle();
+// Tells the engine where the on-screen stand-ins for motion may go (a page's buttons, shown only while
+// a question waits for motion, one a kind of motion it waits for): stacked by the left edge of the
+// safe area below the HUD's top corner, in the side room of a wide screen, at least 44 points a
+// button: clear of the HUD mirrored or not, and of every motion question's controls. Called once.
+void placeMotionControls();
 
 }  // namespace bw

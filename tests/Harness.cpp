@@ -74,6 +74,9 @@ void GameTest::startGame(bw::AppOptions opts, int w, int h) {
     cfg.headless = true;
     cfg.screenW = w;
     cfg.screenH = h;
+    cfg.insets = insets;
+    cfg.platform = opts.platform;
+    cfg.pointPixels = pointPixels;
     cfg.assetDir = BW_ASSET_DIR;
     cfg.dataDir = dataDir;
     cfg.tempDir = tempDir;

@@ -47,6 +47,9 @@ protected:
     eng::Engine* engine = nullptr;
     std::string dataDir, tempDir;
     bool autoStart = true;
+    // The screen's safe-area insets (device pixels) and device pixels per point for the next startGame.
+    eng::Insets insets;
+    double pointPixels = 1;
 
 private:
     std::unique_ptr<eng::Engine> owned_;

@@ -204,6 +204,8 @@ TEST_F(ScreenShapeTest, LayoutGlobalsFollowTheScreenShape) {
         {1136, 640, -44.0, 524.0, 0, 320},   // 16:9
         {1920, 1080, -44.44, 524.44, 0, 320},
         {1024, 768, 0, 480, -20, 340},       // 4:3
+        {2532, 1170, -106.26, 586.26, 0, 320},  // 19.5:9
+        {2520, 1080, -133.33, 613.33, 0, 320},  // 21:9
         {960, 640, 0, 480, 0, 320},          // 3:2
     };
     for (const auto& c : cases) {
@@ -214,6 +216,9 @@ TEST_F(ScreenShapeTest, LayoutGlobalsFollowTheScreenShape) {
         EXPECT_NEAR(bw::maxVisibleY, c.maxY, 0.01);
         EXPECT_NEAR(bw::bombXPosition, c.maxX - 40, 0.01);
         EXPECT_NEAR(bw::questionTitlePosition, c.minY + 10, 0.01);
+        // Without insets the safe area is the visible screen.
+        EXPECT_EQ(bw::minSafeX, bw::minVisibleX);
+        EXPECT_EQ(bw::maxSafeY, bw::maxVisibleY);
         // The backdrop covers the whole screen.
         EXPECT_GE(bw::BG_WIDTH, bw::maxVisibleX - bw::minVisibleX);
         EXPECT_GE(bw::BG_HEIGHT, bw::maxVisibleY - bw::minVisibleY);
@@ -293,6 +298,11 @@ TEST(Automation, ExitStatusNamesTheFileAndLine) {
     }
     EXPECT_EQ(runBinary("--script /nonexistent/script.txt").status, 2);
     EXPECT_EQ(runBinary("--screen huge").status, 2);
+    for (const char* insets : {"1,2,3", "1,2,3,4,5", "-1,0,0,0", "1,2,3,x", "99999,0,0,0"}) {
+        BinaryRun r = runBinary(std::string("--insets ") + insets);
+        EXPECT_EQ(r.status, 2) << insets;
+        EXPECT_NE(r.err.find("--insets needs four whole numbers"), std::string::npos) << r.err;
+    }
     EXPECT_EQ(runBinary("--bogus").status, 2);
 }
 

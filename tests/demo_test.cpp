@@ -120,7 +120,11 @@ protected:
         return view.scrollY();
     }
     void waitForTheSheet() {
-        for (int f = 0; f < 40 * 60 && (bw::demo::playing() || bw::switcher.inProgress()); ++f) d.frames(1);
+        // A demonstration moves the device itself: no stand-in for motion is offered over it.
+        for (int f = 0; f < 40 * 60 && (bw::demo::playing() || bw::switcher.inProgress()); ++f) {
+            d.frames(1);
+            ASSERT_EQ(engine->motionControlsWanted(), 0u) << "frame " << f;
+        }
         d.wait(400);
     }
 };

@@ -2,7 +2,9 @@
 // and on the desktop and Android: no text of a scene touches the HUD's clock or Help button, labels lie
 // on their buttons and arms with no word broken, titles stand clear of the report card, and the answer
 // sheet's lines never lie over each other and stand clear of its back control. The clock's seconds
-// stay on its face at any count.
+// stay on its face at any count. On a notched phone (19.5:9 with the insets of a notch, rounded
+// corners and a home indicator) as on every shape, the HUD and every button and answer arm lie inside
+// the safe area and the visible screen, and the backdrop still fills the whole screen.
 // With BW_SHOTS=DIR set, every scene is also saved as DIR/SHAPE-PLATFORM/NAME.png to look at.
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +27,8 @@ struct Layout {
     int w, h;
     const char* shape;
     const char* platform;
+    eng::Insets insets{};  // device pixels
+    double pointPixels = 1;
 };
 
 // A drawn object's box in the scene's content units (every scene here stands unmirrored at the origin).
@@ -91,6 +95,8 @@ protected:
         GameTest::SetUp();
         bw::AppOptions opts;
         opts.platform = GetParam().platform;
+        insets = GetParam().insets;
+        pointPixels = GetParam().pointPixels;
         startGame(opts, GetParam().w, GetParam().h);
         if (const char* dir = std::getenv("BW_SHOTS")) {
             shots = std::string(dir) + "/" + GetParam().shape + "-" + GetParam().platform;
@@ -138,6 +144,7 @@ protected:
             }
             if (o.kind() == eng::DisplayObject::Kind::Group) checkButton(name, o);
         });
+        checkSafeArea(name, *scene, hudShown, android);
         if (card) {
             // No text lies on the card's top frame (between the picture's edge and the paper, 13 of
             // its 257 units): a title stands above it or on the paper.
@@ -196,6 +203,51 @@ protected:
                         << "answer sheet: " << str(texts[i].second) << " and " << str(texts[j].second)
                         << " overlap:\n" << texts[i].first.substr(0, 60) << "\n" << texts[j].first.substr(0, 60);
         }
+    }
+
+    // The HUD and the controls by the edges (every button's picture, every answer arm's face once it
+    // has slid in) lie inside the safe area, which lies inside the visible screen; the backdrop covers
+    // the whole visible screen.
+    void checkSafeArea(const std::string& name, const eng::DisplayObject& scene, bool hudShown, bool android) {
+        eng::Bounds safe{bw::minSafeX, bw::minSafeY, bw::maxSafeX, bw::maxSafeY, false};
+        eng::Bounds visible{bw::minVisibleX, bw::minVisibleY, bw::maxVisibleX, bw::maxVisibleY, false};
+        ASSERT_TRUE(inside(safe, visible, 0)) << str(safe) << " " << str(visible);
+        // A button's picture has a clear margin of two units about its drawn shape.
+        auto mustBeSafe = [&](const std::string& what, const eng::Bounds& box) {
+            EXPECT_TRUE(inside(box, safe, 2.5)) << name << ": " << what << " " << str(box) << " is outside the safe area "
+                                           << str(safe);
+        };
+        if (hudShown) {
+            mustBeSafe("the clock", bw::hudClockBounds());
+            if (!android) mustBeSafe("the Help button", bw::hudHelpBounds());
+            for (const auto& o : d.findImage("HUD_livesheart.png"))
+                mustBeSafe("the lives", eng::Bounds{o.x - o.w / 2, o.y - o.h / 2, o.x + o.w / 2, o.y + o.h / 2, false});
+        }
+        walk(scene, [&](const eng::DisplayObject& o) {
+            if (!shown(o)) return;
+            if (o.kind() == eng::DisplayObject::Kind::Image && static_cast<const eng::Image&>(o).file() == bw::BG_NAME &&
+                o.parent() == &scene) {
+                auto box = boxIn(o, &scene, ownBox(o));
+                EXPECT_TRUE(inside(visible, box, 0)) << name << ": the backdrop " << str(box)
+                                                     << " leaves some of the screen " << str(visible) << " bare";
+            }
+            if (auto* arm = dynamic_cast<const bw::Slider*>(&o)) {
+                if (!arm->btn || !arm->btn->normalImage()) return;
+                auto pic = boxIn(*arm->btn->normalImage(), &scene, ownBox(*arm->btn->normalImage()));
+                eng::Bounds face = pic;
+                if (arm->side() == bw::Slider::Side::Left)
+                    face.x0 = pic.x1 - pic.width() * 186 / 272;
+                else
+                    face.x1 = pic.x0 + pic.width() * 186 / 272;
+                mustBeSafe("the arm \"" + (arm->label ? arm->label->text() : std::string()) + "\"", face);
+                return;
+            }
+            if (auto* b = dynamic_cast<const eng::ImageButton*>(&o);
+                b && b->normalImage() && !within(o, bw::HUD.get()) && !dynamic_cast<const bw::Slider*>(o.parent()))
+                mustBeSafe("the button \"" + (b->label() ? b->label()->text() : b->name) + "\"",
+                           boxIn(*b->normalImage(), &scene, ownBox(*b->normalImage())));
+            if (o.name == "demoBack") mustBeSafe(o.name, boxIn(o, &scene, ownBox(o)));
+        });
     }
 
     // A button's label lies on its picture; an answer arm's label on the arm's face; no word broken.
@@ -264,7 +316,11 @@ TEST_P(Layouts, TheClockShowsEveryCountOnItsFace) {
 INSTANTIATE_TEST_SUITE_P(Shapes, Layouts,
                          ::testing::Values(Layout{480, 320, "3x2", "desktop"}, Layout{1136, 640, "16x9", "desktop"},
                                            Layout{1024, 768, "4x3", "desktop"}, Layout{480, 320, "3x2", "android"},
-                                           Layout{1136, 640, "16x9", "android"}, Layout{1024, 768, "4x3", "android"}),
+                                           Layout{1136, 640, "16x9", "android"}, Layout{1024, 768, "4x3", "android"},
+                                           // A notched phone held sideways at 3 pixels a point: the notch's
+                                           // side, the rounded corners' other side, the home indicator.
+                                           Layout{2532, 1170, "19x9notch", "desktop", {141, 0, 141, 63}, 3},
+                                           Layout{2532, 1170, "19x9notch", "android", {141, 0, 141, 63}, 3}),
                          [](const auto& info) { return std::string(info.param.shape) + "_" + info.param.platform; });
 
 // The fitting itself, measured with the game's font.

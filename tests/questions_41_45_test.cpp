@@ -510,7 +510,7 @@ TEST_F(Question45Test, TheGlitchBlocksAreTheSameContentSizeOnEveryScreen) {
         startGame({}, w, h);
         jumpToQuestion(45);
         for (int i = 0; i < 6; ++i) {
-            for (auto [file, width] : {std::pair{"Enemy.png", 185.0}, std::pair{"background.png", 570.0}}) {
+            for (auto [file, width] : {std::pair{"Enemy.png", 185.0}, std::pair{"background.png", bw::BG_WIDTH}}) {
                 const auto* e = engine->images.get(file);
                 ASSERT_TRUE(e && !e->missing) << file;
                 double perUnit = e->pw / width;

@@ -13,4 +13,6 @@ eng::ButtonPtr singleButton(eng::Group* parent, const std::string& label, double
                                     x, y);
 }
 
+double singleButtonDrawnHalfH(double scale) { return (singleButtonH / 2 - 2) * scale; }
+
 }  // namespace bw

@@ -10,5 +10,7 @@ namespace bw {
 // of `labelSize` moved by the shared label offsets.
 eng::ButtonPtr singleButton(eng::Group* parent, const std::string& label, double scale, double labelSize, double x,
                             double y);
+// Half the drawn height of that button at `scale` (its picture has a clear margin of 2 units below).
+double singleButtonDrawnHalfH(double scale);
 
 }  // namespace bw

@@ -170,7 +170,7 @@ double Slider::offX() const {
 void Slider::customScale(double f) { setScale(f); }
 
 void Slider::setEdgeOffset(double d) {
-    homeX_ = side_ == Side::Left ? minVisibleX + d : maxVisibleX - d;
+    homeX_ = side_ == Side::Left ? minSafeX + d : maxSafeX - d;
     if (slide_.active()) {
         // Still sliding in: aim the slide at the new place.
         slide_.cancel();
@@ -201,7 +201,7 @@ SliderPtr HelperFunctions::makeNewSingleButtonSlider(const std::string& text, co
     s->btn->onRelease = std::move(onRelease);
     s->label = eng::newText(s.get(), text, TEXT, 13, left ? 37 : -37, -3, 155, eng::Align::Center);
     fitArmLabel(*s->label);
-    s->homeX_ = left ? minVisibleX + 95 : maxVisibleX - 95;
+    s->homeX_ = left ? minSafeX + 95 : maxSafeX - 95;
     s->x = s->homeX_;
     if (slideIn) {
         s->x = s->offX();

@@ -153,6 +153,12 @@ public:
         for (size_t i = 0; i < items_.size(); ++i) items_[i]->end();
     }
 
+    // f(const E&) for each live entry, oldest first; f must not call back into the list.
+    template <class F>
+    void eachLive(F&& f) const {
+        for (auto& e : items_)
+            if (e->live()) f(static_cast<const E&>(*e));
+    }
     size_t live() const {
         size_t n = 0;
         for (auto& e : items_) n += e->live() ? 1 : 0;

@@ -55,6 +55,10 @@ public:
     double anchorX = 0.5, anchorY = 0.5;
     bool isVisible = true;
     bool isHitTestable = false;  // touchable while fully transparent or invisible
+    // Takes the touches that reach it beyond its left and right sides too, between its top and bottom
+    // edges: a backdrop owns the whole width of a screen however wide, and a backdrop pulled up or
+    // down still uncovers what lies above or below it.
+    bool hitsFullWidth = false;
     Color tint{1, 1, 1, 1};      // multiplies the picture's colours
     BlendMode blendMode = BlendMode::Normal;
     std::string name;  // free label for debugging and tests

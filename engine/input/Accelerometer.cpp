@@ -4,14 +4,14 @@
 
 namespace eng {
 
-AccelHandle Accelerometer::listen(Callback<void(const AccelEvent&)> fn) {
-    return list_.add(std::make_shared<Listener<void(const AccelEvent&)>>(std::move(fn)));
+AccelHandle Accelerometer::listen(Callback<void(const AccelEvent&)> fn, unsigned wants) {
+    return list_.add(std::make_shared<AccelListener>(std::move(fn), wants));
 }
 
 void Accelerometer::emit(const AccelEvent& reading) {
     AccelEvent e = reading;
     if (!e.isShake) e.isShake = shakes_.feed(e.time, e.xGravity, e.yGravity, e.zGravity);
-    list_.each([&](Listener<void(const AccelEvent&)>& l) {
+    list_.each([&](AccelListener& l) {
         if (l.paused()) return;
         Entry::Hold hold(l);
         guarded("accelerometer", [&] { l.fn(e); });
@@ -21,5 +21,11 @@ void Accelerometer::emit(const AccelEvent& reading) {
 void Accelerometer::clear() { list_.clear(); }
 
 size_t Accelerometer::listeners() const { return list_.live(); }
+
+unsigned Accelerometer::wanted() const {
+    unsigned w = MotionNone;
+    list_.eachLive([&](const AccelListener& l) { w |= l.wants; });
+    return w;
+}
 
 }  // namespace eng

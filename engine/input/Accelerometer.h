@@ -17,15 +17,25 @@ struct AccelEvent {
     double time = 0;  // ms on the engine's clock when the reading was taken
 };
 
+// What a listener waits for, so that a device without motion readings can offer stand-ins for just
+// that (a page's on-screen buttons); a listener that only reads the gravity wants none.
+enum Motion : unsigned { MotionNone = 0, MotionShake = 1, MotionUpsideDown = 2, MotionFaceDown = 4 };
+
 class Accelerometer {
 public:
-    AccelHandle listen(Callback<void(const AccelEvent&)> fn);
+    AccelHandle listen(Callback<void(const AccelEvent&)> fn, unsigned wants = MotionNone);
     void emit(const AccelEvent& e);
     void clear();
     size_t listeners() const;
+    // The motions the live listeners wait for, together.
+    unsigned wanted() const;
 
 private:
-    EntryList<Listener<void(const AccelEvent&)>> list_;
+    struct AccelListener : Listener<void(const AccelEvent&)> {
+        AccelListener(Callback<void(const AccelEvent&)> f, unsigned w) : Listener(std::move(f)), wants(w) {}
+        unsigned wants;
+    };
+    EntryList<AccelListener> list_;
     ShakeDetector shakes_;  // readings without the shake flag are checked for one
 };
 

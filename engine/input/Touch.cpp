@@ -71,7 +71,8 @@ bool TouchDispatcher::deliver(DisplayObject& obj, TouchEvent& ev, double sx, dou
     }
     if (a <= 0.0005 && !obj.isHitTestable) return false;
     Point p = obj.toLocal(sx, sy);
-    if (!obj.containsLocal(p.x, p.y)) return false;
+    const bool taken = obj.hitsFullWidth ? p.y >= 0 && p.y <= obj.height() : obj.containsLocal(p.x, p.y);
+    if (!taken) return false;
     hit = true;
     return call(obj, ev);
 }

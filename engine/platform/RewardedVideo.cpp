@@ -41,7 +41,7 @@ void LocalVideoNetwork::show(bool hideCloseButton) {
     newText(card_.get(), "A short video from our sponsor", font, 16, cw / 2, ch / 2 - 25);
     auto count = newText(card_.get(), "", font, 48, cw / 2, ch / 2 + 30);
     if (!hideCloseButton) {
-        auto close = newCircle(card_.get(), cw - s.minVisibleX() - 24, -s.minVisibleY() + 24, 16);
+        auto close = newCircle(card_.get(), s.maxSafeX() - 24, s.minSafeY() + 24, 16);
         close->fill = Color::grey(0.85f);
         close->name = "videoClose";
         auto x = newText(card_.get(), "X", font, 18, close->x, close->y);

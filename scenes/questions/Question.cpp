@@ -164,6 +164,7 @@ Q Question::create(int number, const Prompt& p, Stray stray) {
     q->group_->name = "Question" + std::to_string(number);
     switcher.building(q->group_);  // a constructor that throws later leaves nothing behind
     q->background_ = eng::newImage(q->g(), BG_NAME, BG_WIDTH, BG_HEIGHT, WIDTH / 2, HEIGHT / 2);
+    q->background_->hitsFullWidth = true;  // a touch anywhere across the screen reaches the backdrop's listener
     double size = questionTextSize + p.sizeOffset, wrap = p.width;
     fitBesideHud(p.text, TEXT, size, wrap);
     q->prompt_ = eng::newText(q->g(), p.text, TEXT, size, WIDTH / 2, questionTitlePosition, wrap, eng::Align::Center);
@@ -239,8 +240,8 @@ eng::TweenHandle Question::tween(const eng::ObjectPtr& obj, eng::Tween t) {
 
 eng::FrameHandle Question::onFrame(eng::Callback<void()> fn) { return keep(eng::onFrame(std::move(fn))); }
 
-eng::AccelHandle Question::onAccelerometer(eng::Callback<void(const eng::AccelEvent&)> fn) {
-    return keep(eng::onAccelerometer(std::move(fn)));
+eng::AccelHandle Question::onAccelerometer(eng::Callback<void(const eng::AccelEvent&)> fn, unsigned wants) {
+    return keep(eng::onAccelerometer(std::move(fn), wants));
 }
 
 eng::Handle Question::hold(const eng::ObjectPtr& obj, Hold h) {

@@ -96,7 +96,9 @@ public:
     eng::TimerHandle after(double ms, eng::Callback<void()> fn) { return timer(ms, 1, std::move(fn)); }
     eng::TweenHandle tween(const eng::ObjectPtr& obj, eng::Tween t);
     eng::FrameHandle onFrame(eng::Callback<void()> fn);
-    eng::AccelHandle onAccelerometer(eng::Callback<void(const eng::AccelEvent&)> fn);
+    // `wants` (eng::Motion bits) says what the question waits for: a device without motion readings
+    // offers stand-ins for it while the listener lives.
+    eng::AccelHandle onAccelerometer(eng::Callback<void(const eng::AccelEvent&)> fn, unsigned wants);
     // Touches held and dragged. The handle's cancel() lets go of the finger and takes no more touches
     // (they reach what lies below); stopping does the same.
     eng::Handle hold(const eng::ObjectPtr& obj, Hold h);

@@ -50,7 +50,7 @@ eng::GroupPtr question11() {
         soundmanager.playSound();
         q->timer(50, 20, dropFlake);
         q->after(2500, [q] { q->right(); });
-    });
+    }, eng::MotionShake);
     // The background's stray-touch handler (the frame's) costs a life; with the last life the frame
     // detaches the shake listener first.
     return q->finish();

@@ -16,7 +16,7 @@ eng::GroupPtr question18() {
 
     // Upside down, gravity pulls along the device's x axis.
     auto upsideDown = std::make_shared<bool>(false);
-    q->onAccelerometer([upsideDown](const eng::AccelEvent& e) { *upsideDown = e.xGravity >= 0.7; });
+    q->onAccelerometer([upsideDown](const eng::AccelEvent& e) { *upsideDown = e.xGravity >= 0.7; }, eng::MotionUpsideDown);
     // The frame detaches the listener with the last life and with the right answer.
     q->onTap(button, [q, upsideDown] {
         if (*upsideDown)

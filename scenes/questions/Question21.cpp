@@ -58,10 +58,10 @@ eng::GroupPtr question21() {
 
     // Over the HUD's clock and its count of lives. The HUD lies above these areas; its pieces take no
     // touches, so a touch there reaches them. They stay where they are once used.
-    auto clock = eng::newTouchArea(q->g(), minVisibleX + 20, minVisibleY + 20, 60, 60);
+    auto clock = eng::newTouchArea(q->g(), minSafeX + 20, minSafeY + 20, 60, 60);
     clock->name = "clockArea";
     q->onTap(clock, [touch] { touch(4, {}); });
-    auto lives = eng::newTouchArea(q->g(), maxVisibleX - 20, maxVisibleY - 63, 40, 40);
+    auto lives = eng::newTouchArea(q->g(), maxSafeX - 20, maxSafeY - 63, 40, 40);
     lives->name = "livesArea";
     q->onTap(lives, [touch] { touch(5, {}); });
     return q->finish();

@@ -35,7 +35,7 @@ eng::GroupPtr question27() {
         } else if (*shakes == 3) {
             q->right();  // stops listening, clicks and moves on
         }
-    });
+    }, eng::MotionShake);
     // The background's handler costs a life; with the last life the frame stops listening first.
 
     auto group = q->finish();

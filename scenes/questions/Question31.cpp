@@ -32,7 +32,7 @@ eng::GroupPtr question31() {
 
     // A touch on the clock, or anywhere else, costs a life; with the last one the spinning stops first.
     q->catchArea();
-    auto runClock = eng::newTouchArea(q->g(), minVisibleX + 30, minVisibleY + 30, 50, 50);
+    auto runClock = eng::newTouchArea(q->g(), minSafeX + 30, minSafeY + 30, 50, 50);
     runClock->name = "runClockArea";
     q->onTap(runClock, [q] { q->right(); });
     return q->finish();

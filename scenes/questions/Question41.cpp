@@ -41,7 +41,7 @@ eng::GroupPtr question41() {
         q->tween(cover, {.alpha = 0.5, .time = 200});
         q->onTap(bat, [q] { q->right(); });
         q->background()->clearTouch();  // from now on a touch beside the bat costs nothing
-    });
+    }, eng::MotionFaceDown);
 
     auto group = q->finish();
     // Bottom to top: background, HUD, the dark cover, the prompt, the bat. The cover dims the HUD but

@@ -29,14 +29,14 @@ eng::GroupPtr question8() {
         n.group = eng::newGroup(q->g());
         n.image = eng::newImage(n.group.get(), "Nail.png", 111, 102);
         n.image->rotation = mRand(1, 360);
-        // The whole turned nail lies on the screen, whatever its shape. Bounds taken from the screen's
+        // The whole turned nail lies in the safe area of the screen, whatever its shape. Bounds taken from the screen's
         // edges can be fractional; they are rounded inwards.
         double turn = n.image->rotation * M_PI / 180;
         double halfW = (std::abs(111 * std::cos(turn)) + std::abs(102 * std::sin(turn))) / 2;
         double halfH = (std::abs(111 * std::sin(turn)) + std::abs(102 * std::cos(turn))) / 2;
-        int xMin = static_cast<int>(std::ceil(minVisibleX + halfW)), xMax = static_cast<int>(std::floor(maxVisibleX - halfW));
-        int yMin = static_cast<int>(std::ceil(minVisibleY + std::max(halfH, 80.0)));
-        int yMax = static_cast<int>(std::floor(maxVisibleY - std::max(halfH, 80.0)));
+        int xMin = static_cast<int>(std::ceil(minSafeX + halfW)), xMax = static_cast<int>(std::floor(maxSafeX - halfW));
+        int yMin = static_cast<int>(std::ceil(minSafeY + std::max(halfH, 80.0)));
+        int yMax = static_cast<int>(std::floor(maxSafeY - std::max(halfH, 80.0)));
         n.group->x = mRand(xMin, xMax);
         n.group->y = mRand(yMin, yMax);
         nails->push_back(n);

@@ -263,6 +263,7 @@ int runCase(const CasePlan& plan, const CaseFiles& files, const std::string& bin
     cfg.liveServices = false;
     cfg.screenW = plan.screenW;
     cfg.screenH = plan.screenH;
+    cfg.platform = plan.platform;  // as the binary's --platform sets it, so that a replay ends alike
     cfg.assetDir = BW_ASSET_DIR;
     cfg.dataDir = files.dir + "/data";
     cfg.tempDir = files.dir + "/tmp";

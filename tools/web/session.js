@@ -29,7 +29,9 @@ async function pageMisbehaviour(page) {
 }
 
 // o: { site, script, scriptPath, screen: [w, h] in device pixels, seed, platform, dataDir, killAtEnd,
-//      touch (a phone's touch screen), ratio (device pixels per CSS pixel), viewport ([w, h] CSS pixels,
+//      touch (a phone's touch screen), ratio (device pixels per CSS pixel), insets ([l, t, r, b] device
+//      pixels of the safe area, which headless chromium cannot emulate: the page's probe reads them from
+//      the custom properties --bw-safe-* that stand in for env(safe-area-inset-*)), viewport ([w, h] CSS pixels,
 //      by default the screen), initScript (a function run in the page before it loads, with initArg),
 //      beforeSend(msg, ctx) (called before each input message is delivered), atEnd(ctx) }
 // Returns { status, state, shots: {name: base64}, problems: [text] }; throws when the browser fails.
@@ -93,6 +95,17 @@ async function runInBrowser(o) {
       window.bwContextMenus = 0;
       window.addEventListener('contextmenu', (e) => { if (!e.defaultPrevented) window.bwContextMenus++; });
     });
+    if (o.insets) {
+      const css = o.insets.map((v) => `${v / ratio}px`);
+      await page.addInitScript((c) => {
+        const set = () => {
+          const root = document.documentElement.style;
+          ['left', 'top', 'right', 'bottom'].forEach((side, i) => root.setProperty(`--bw-safe-${side}`, c[i]));
+        };
+        if (document.documentElement) set();
+        else document.addEventListener('DOMContentLoaded', set);
+      }, css);
+    }
     if (o.initScript) await page.addInitScript(o.initScript, o.initArg);
     const config = { screen: o.screen, scriptPath: o.scriptPath, script: o.script, seed: o.seed, platform: o.platform };
     await page.addInitScript((c) => {

@@ -3,8 +3,10 @@
 
 #include <SDL.h>
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -21,6 +23,7 @@ void bw_web_field(int visible, double x, double y, double w, double h, int flipp
 void bw_web_flush_documents();
 void bw_web_alert(const char* title, const char* message, const char* buttons);
 void bw_web_open(const char* url);
+void bw_web_motion(int wanted, double x, double y, double w, double h);
 }
 
 // Automation: hands the script's input for the coming frame (a JSON list, or null for none) to the
@@ -57,6 +60,11 @@ char g_text[1024];
 int g_alertShown = 0;     // the engine's count of alerts shown when the page last drew one
 bool g_alertOnPage = false;
 bool g_fieldShown = false;  // the page's text field, as the last frame left it
+struct MotionShown {
+    unsigned wanted = 0;
+    double x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const MotionShown&) const = default;
+} g_motionShown;  // what the page's motion buttons show, as the last frame left them
 
 std::string num(double v) {
     char b[40];
@@ -131,7 +139,42 @@ std::vector<KeyEvent> fieldEdits(Engine& engine, const std::string& text) {
     return out;
 }
 
-void endFrame(Engine& engine) {
+namespace {
+// Where the device screen letterboxes into the canvas: canvas pixels from content units.
+struct CanvasPlace {
+    double sc = 1, ox = 0, oy = 0;
+    explicit CanvasPlace(const Engine& engine) {
+        const Screen& s = engine.screen();
+        int ow = s.pixelW, oh = s.pixelH;
+        if (engine.sdlRenderer()) SDL_GetRendererOutputSize(engine.sdlRenderer(), &ow, &oh);
+        sc = std::min(ow / static_cast<double>(s.pixelW), oh / static_cast<double>(s.pixelH));
+        ox = (ow - s.pixelW * sc) / 2;
+        oy = (oh - s.pixelH * sc) / 2;
+    }
+};
+
+// The page's motion buttons: shown while the engine wants them, in the area it gives (canvas pixels;
+// the page turns them into CSS pixels), told again only when that changes.
+void placeMotionButtons(const Engine& engine) {
+    MotionShown now;
+    now.wanted = engine.sdlRenderer() && engine.motionControlsPlace ? engine.motionControlsWanted() : 0;
+    const Bounds b = now.wanted ? engine.motionControlsPlace(std::popcount(now.wanted)) : Bounds{};
+    if (now.wanted && !b.empty) {
+        const Screen& s = engine.screen();
+        CanvasPlace c(engine);
+        now.x = c.ox + s.toPixelX(b.x0) * c.sc;
+        now.y = c.oy + s.toPixelY(b.y0) * c.sc;
+        now.w = b.width() * s.k * c.sc;
+        now.h = b.height() * s.k * c.sc;
+    } else {
+        now.wanted = 0;
+    }
+    if (now == g_motionShown) return;
+    g_motionShown = now;
+    bw_web_motion(static_cast<int>(now.wanted), now.x, now.y, now.w, now.h);
+}
+
+void placeField(Engine& engine) {
     const TextField* field = engine.stage ? focusedField(*engine.stage) : nullptr;
     if (field && engine.sdlRenderer()) {
         // The field's box on the device screen, then where the device screen letterboxes into the
@@ -141,17 +184,20 @@ void endFrame(Engine& engine) {
         const double hw = field->fieldWidth() / 2, hh = field->fieldHeight() / 2;
         Point a = m.apply(-hw, -hh), b = m.apply(hw, hh);
         const Screen& s = engine.screen();
-        int ow = s.pixelW, oh = s.pixelH;
-        SDL_GetRendererOutputSize(engine.sdlRenderer(), &ow, &oh);
-        double sc = std::min(ow / static_cast<double>(s.pixelW), oh / static_cast<double>(s.pixelH));
-        double ox = (ow - s.pixelW * sc) / 2, oy = (oh - s.pixelH * sc) / 2;
-        double x = ox + s.toPixelX(std::min(a.x, b.x)) * sc, y = oy + s.toPixelY(std::min(a.y, b.y)) * sc;
-        double w = std::fabs(b.x - a.x) * s.k * sc, h = std::fabs(b.y - a.y) * s.k * sc;
+        CanvasPlace c(engine);
+        double x = c.ox + s.toPixelX(std::min(a.x, b.x)) * c.sc, y = c.oy + s.toPixelY(std::min(a.y, b.y)) * c.sc;
+        double w = std::fabs(b.x - a.x) * s.k * c.sc, h = std::fabs(b.y - a.y) * s.k * c.sc;
         bw_web_field(1, x, y, w, h, m.det() < 0 ? 1 : 0, h * 0.7, field->text().c_str());
     } else {
         bw_web_field(0, 0, 0, 0, 0, 0, 0, "");
     }
     g_fieldShown = field && engine.sdlRenderer();
+}
+}  // namespace
+
+void endFrame(Engine& engine) {
+    placeField(engine);
+    placeMotionButtons(engine);
     // The engine's open alert, drawn by the page once; taken away once it is answered (by the page's
     // button or a script).
     const Alert* a = engine.alerts.current();
@@ -173,6 +219,13 @@ void showAlert(const std::string& title, const std::string& message, const std::
 }
 
 void openInNewTab(const std::string& url) { bw_web_open(url.c_str()); }
+
+bool touchScreen() { return EM_ASM_INT({ return matchMedia('(pointer: coarse)').matches ? 1 : 0; }) != 0; }
+
+double pixelRatio() {
+    double r = emscripten_get_device_pixel_ratio();
+    return r > 0 ? r : 1;
+}
 
 void sendTouch(const Screen& screen, TouchEvent::Phase phase, double x, double y, int id) {
     const char* kind = phase == TouchEvent::Began ? "down" : phase == TouchEvent::Moved ? "move" : "up";

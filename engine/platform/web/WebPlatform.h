@@ -39,6 +39,7 @@ enum class PageEvent {
     AlertAnswer = 10,  // the button, from 1
     FieldText = 11,    // text: the whole text of the page's field
     FieldSubmit = 12,
+    Insets = 13,  // the safe area's insets left, top, right, bottom in device pixels of the canvas
 };
 
 struct PageInput {
@@ -54,12 +55,17 @@ bool automation();
 bool nextInput(PageInput& out);
 // The keys that turn the focused field's text into `text` (BackSpaces, then the typed rest).
 std::vector<KeyEvent> fieldEdits(Engine& engine, const std::string& text);
-// After each frame: the page's text field follows the focused field, the documents folder is saved
-// when a file in it changed.
+// After each frame: the page's text field follows the focused field, the page's motion buttons show
+// while the engine wants them (in the place it gives), the documents folder is saved when a file in
+// it changed.
 void endFrame(Engine& engine);
 // The page draws the engine's open alert (buttons one a line); its answer comes back as AlertAnswer.
 // An empty title takes the page's alert away.
 void showAlert(const std::string& title, const std::string& message, const std::string& buttons);
+// Whether the page's main pointer is a finger (a phone's or tablet's touch screen).
+bool touchScreen();
+// Device pixels per CSS pixel of the page.
+double pixelRatio();
 // http and https only, in a new tab.
 void openInNewTab(const std::string& url);
 

@@ -64,26 +64,98 @@ mergeInto(LibraryManager.library, {
       if (BW.gestured) return;
       BW.gestured = true;
       if (Module['bwFirstGesture']) Module['bwFirstGesture']();
-      // A touch screen whose browser gives no motion readings gets the desktop's motion keys as
-      // buttons: shake, hold upside down, hold face down.
-      if (!BW.automation) setTimeout(function() {
-        if (!BW.motionSeen && matchMedia('(pointer: coarse)').matches) BW.motionButtons();
+      // A touch screen whose browser gives no motion readings gets stand-ins for the desktop's
+      // motion keys, from a moment after the first touch (a phone's sensors report by then).
+      setTimeout(function() {
+        BW.motionOffered = !BW.motionSeen && matchMedia('(pointer: coarse)').matches;
+        BW.showMotion();
       }, 1500);
     },
-    motionButtons: function() {
+    // The motion buttons: only those the engine wants now (bw_web_motion: shake 1, upside down 2,
+    // face down 4), in the area it gave (CSS pixels here), which the game keeps clear of its controls.
+    // Upside down and face down are held while the finger is down.
+    motionKeys: [[1, 'S', 'Shake', false], [2, 'U', 'Upside down', true], [4, 'F', 'Face down', true]],
+    motionWanted: {bits: 0, x: 0, y: 0, w: 0, h: 0},
+    motionBar: function() {
+      if (BW.motionEl) return BW.motionEl;
       var bar = document.createElement('div');
       bar.id = 'bw-motion';
-      [['S', 'Shake', false], ['U', 'Upside down', true], ['F', 'Face down', true]].forEach(function(k) {
+      bar.hidden = true;
+      BW.motionKeys.forEach(function(k) {
         var b = document.createElement('button');
-        b.textContent = k[1];
-        var press = function(e) { e.preventDefault(); BW.push(4, [0], k[0]); if (!k[2]) BW.push(5, [0], k[0]); };
-        var release = function(e) { e.preventDefault(); if (k[2]) BW.push(5, [0], k[0]); };
+        b.textContent = k[2];
+        b.dataset.bit = k[0];
+        var press = function(e) {
+          e.preventDefault();
+          b.held = true;
+          BW.push(4, [0], k[1]);
+          if (!k[3]) BW.push(5, [0], k[1]);
+        };
+        var release = function(e) {
+          e.preventDefault();
+          if (b.held && k[3]) BW.push(5, [0], k[1]);
+          b.held = false;
+        };
         b.addEventListener('touchstart', press, {passive: false});
         b.addEventListener('touchend', release, {passive: false});
         b.addEventListener('touchcancel', release, {passive: false});
+        b.release = release;
         bar.appendChild(b);
       });
       document.body.appendChild(bar);
+      return BW.motionEl = bar;
+    },
+    showMotion: function() {
+      var want = BW.motionWanted;
+      var on = BW.motionOffered && want.bits !== 0;
+      if (!on && !BW.motionEl) return;
+      var bar = BW.motionBar();
+      var buttons = Array.prototype.slice.call(bar.children);
+      buttons.forEach(function(b) {
+        var show = on && (want.bits & Number(b.dataset.bit)) !== 0;
+        // A held button that goes lets go of its key.
+        if (!show && b.held) b.release(new Event('touchcancel'));
+        b.hidden = !show;
+      });
+      bar.hidden = !on;
+      if (!on) return;
+      var c = BW.canvas(), r = c.getBoundingClientRect();
+      var k = c.width ? r.width / c.width : 1;
+      bar.style.left = (r.left + want.x * k) + 'px';
+      bar.style.top = (r.top + want.y * k) + 'px';
+      bar.style.width = (want.w * k) + 'px';
+      bar.style.height = (want.h * k) + 'px';
+    },
+    // The safe area's insets, as the browser gives them to CSS (env(safe-area-inset-*)), read from a
+    // probe element; a page may set --bw-safe-left (and -top, -right, -bottom) to stand in for them.
+    insetProbe: function() {
+      if (BW.probe) return BW.probe;
+      var p = document.createElement('div');
+      p.id = 'bw-safe-probe';
+      p.setAttribute('aria-hidden', 'true');
+      p.style.cssText = 'position:fixed;left:0;top:0;width:0;height:0;visibility:hidden;pointer-events:none;' +
+          'padding-left:var(--bw-safe-left, env(safe-area-inset-left, 0px));' +
+          'padding-top:var(--bw-safe-top, env(safe-area-inset-top, 0px));' +
+          'padding-right:var(--bw-safe-right, env(safe-area-inset-right, 0px));' +
+          'padding-bottom:var(--bw-safe-bottom, env(safe-area-inset-bottom, 0px));';
+      document.body.appendChild(p);
+      return BW.probe = p;
+    },
+    sendInsets: function() {
+      var s = getComputedStyle(BW.insetProbe());
+      var dpr = window.devicePixelRatio || 1;
+      var px = function(v) { var n = parseFloat(v); return isFinite(n) && n > 0 ? n * dpr : 0; };
+      var now = [px(s.paddingLeft), px(s.paddingTop), px(s.paddingRight), px(s.paddingBottom)];
+      BW.insets = now.map(function(v) { return v / dpr; });  // CSS pixels, for tests
+      if (BW.sentInsets && BW.sentInsets.every(function(v, i) { return v === now[i]; })) return;
+      BW.sentInsets = now;
+      BW.push(13, now);
+    },
+    onShapeChange: function() {
+      BW.updatePause();
+      BW.sendInsets();
+      // The canvas takes its new size in the engine's next frame; the buttons follow the new place.
+      requestAnimationFrame(BW.showMotion);
     },
     gesture: function() {
       BW.firstGesture();
@@ -166,13 +238,18 @@ mergeInto(LibraryManager.library, {
         }
         var g = Module['bwMotion'].gravityFromReading([a.x, a.y, a.z], BW.refAngle);
         BW.motionSeen++;
+        // The device moves the game itself from now on (a phone whose sensors began to report late,
+        // once allowed): the stand-ins go.
+        if (BW.motionOffered) { BW.motionOffered = false; BW.showMotion(); }
         BW.lastReading = [a.x, a.y, a.z];
         BW.push(9, [g[0], g[1], g[2], e.timeStamp]);
       });
       document.addEventListener('visibilitychange', BW.updatePause);
-      window.addEventListener('resize', BW.updatePause);
-      if (screen.orientation) screen.orientation.addEventListener('change', BW.updatePause);
+      window.addEventListener('resize', BW.onShapeChange);
+      if (screen.orientation) screen.orientation.addEventListener('change', BW.onShapeChange);
+      window.addEventListener('orientationchange', BW.onShapeChange);
       BW.updatePause();
+      BW.sendInsets();
       BW.makeField();
       BW.storage();
     },
@@ -330,6 +407,12 @@ mergeInto(LibraryManager.library, {
   bw_web_flush_documents: function() {
     if (BW.firstFrameMs === undefined) BW.firstFrameMs = performance.now();
     BW.flush();
+  },
+
+  bw_web_motion__deps: ['$BW'],
+  bw_web_motion: function(bits, x, y, w, h) {
+    BW.motionWanted = {bits: bits, x: x, y: y, w: w, h: h};
+    BW.showMotion();
   },
 
   bw_web_alert__deps: ['$BW'],
