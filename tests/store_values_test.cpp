@@ -86,7 +86,11 @@ TEST_F(StoredNumbers, EveryKeyReadsANumberOutsideAnIntsRangeAsDamagedAndTheMenuT
         toMenu();
         EXPECT_EQ(bw::gametracker.getBestTime(), c.bestTime);
         EXPECT_EQ(bw::gametracker.getBestTimeMirror(), c.bestTime);
-        EXPECT_FALSE(d.findText("Best Time: " + std::to_string(c.bestTime) + " sec").empty());
+        // No best time yet: the menu shows none.
+        if (c.bestTime > 0)
+            EXPECT_FALSE(d.findText("Best Time: " + std::to_string(c.bestTime) + " sec").empty());
+        else
+            for (const auto& o : d.seen()) EXPECT_NE(o.text.rfind("Best Time", 0), 0u) << o.text;
         const double counted = c.reads && *c.reads + 1 <= INT_MAX ? *c.reads + 1 : c.reads ? *c.reads : 1;
         EXPECT_EQ(bw::settings.number("AppLaunchCount", -1), counted);
         stopGame();
