@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "engine/platform/Documents.h"
 #include "run/GameTracker.h"
 #include "run/Splits.h"
 #include "store/Settings.h"
@@ -57,6 +58,8 @@ FinishedRun MedalManager::recordFinishedRun(int t, bool mirror) {
         }
         settings.saveVar(run.medal, 1);
     });
+    // A medal is worth keeping: the device is asked not to clear the store (a browser may, otherwise).
+    eng::keepDocumentsForGood();
     return run;
 }
 
