@@ -270,7 +270,12 @@
     S.saving = true;
     var entries, t;
     try {
-      entries = localEntries();
+      reading = true;
+      try {
+        entries = localEntries();
+      } finally {
+        reading = false;
+      }
       t = db.transaction([STORE], 'readwrite');
       var st = t.objectStore(STORE), here = {};
       entries.forEach(function (e) { here[e.path] = true; st.put(e.value, e.path); });
@@ -293,7 +298,9 @@
     }
   };
 
-  S.changed = function () { S.dirty = true; };
+  // A file of the folder changed (library_brainwarp.js); not the saving's own reading of it.
+  var reading = false;
+  S.changed = function () { if (!reading) S.dirty = true; };
 
   // Resolves once everything written so far is in IndexedDB (at once where nothing is saved there).
   S.idle = function () {
