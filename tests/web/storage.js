@@ -4,7 +4,7 @@
 //   tests/web/storage.js SITE CASE     CASE: tabs | damaged | retry | backup
 // tabs     tab A plays the whole normal run, tab B opened meanwhile says the game is open in another
 //          tab until "Play here", then plays the whole mirror run: a third visit finds both medals,
-//          both best times and three launches. A tab left waiting starts by itself once the other closes.
+//          both best times and three launches (and A's medal asked the browser to keep them for good). A tab left waiting starts by itself once the other closes.
 // damaged  a table of IndexedDB entries the game cannot use, written before the page loads: each is
 //          set aside (kept in a database of its own), the player is told once, the visit saves and the
 //          next finds what it saved.
@@ -67,7 +67,18 @@ const settingsOf = (r) => (r.state ? JSON.parse(r.state).settings : {});
 async function tabsCase() {
   const profile = await openProfile();
   try {
-    await play('tab A', profile, script('whole_run_normal.txt'));
+    // The medal asks the browser to keep the saved games for good (here it says yes).
+    await play('tab A', profile, {
+      ...script('whole_run_normal.txt'),
+      initScript: () => {
+        window.bwPersistAsked = 0;
+        navigator.storage.persist = () => { window.bwPersistAsked++; return Promise.resolve(true); };
+      },
+      async atEnd({ page }) {
+        check(await page.evaluate(() => window.bwPersistAsked) >= 1, 'the medal did not ask to keep the saved games for good');
+        check(await page.evaluate(() => window.bwStorage.keptForGood) === true, 'the page does not know the saved games are kept for good');
+      },
+    });
     const pageA = profile.context.pages()[0];
     // Tab B, while A is still open: the same mirror run, without the recorded run's closing
     // expectations of a store that held nothing before.
