@@ -68,6 +68,7 @@ async function tabsCase() {
   const profile = await openProfile();
   try {
     // The medal asks the browser to keep the saved games for good (here it says yes).
+    const openedA = profile.context.waitForEvent('page');
     await play('tab A', profile, {
       ...script('whole_run_normal.txt'),
       initScript: () => {
@@ -79,7 +80,7 @@ async function tabsCase() {
         check(await page.evaluate(() => window.bwStorage.keptForGood) === true, 'the page does not know the saved games are kept for good');
       },
     });
-    const pageA = profile.context.pages()[0];
+    const pageA = await openedA;
     // Tab B, while A is still open: the same mirror run, without the recorded run's closing
     // expectations of a store that held nothing before.
     const mirror = recorded('whole_run_mirror.txt').split('\n').filter((l) => !/^expect setting /.test(l)).join('\n');
@@ -103,12 +104,14 @@ async function tabsCase() {
 
     // A tab that waits starts by itself once the tab that plays is closed.
     await profile.closeTabs();
+    const openedC = profile.context.waitForEvent('page');
     await play('tab C', profile, script('run_normal_01_05.txt'));
+    const pageC = await openedC;
     const waiting = profile.context.waitForEvent('page');
     const d = play('tab D', profile, script('web_tab_d.txt', lines('wait 600', 'expect setting AppLaunchCount 5')));
     const pageD = await waiting;
     await pageD.waitForSelector('#bw-elsewhere button', { timeout: 30000 });
-    await profile.context.pages()[0].close();
+    await pageC.close();
     await d;
   } finally {
     await profile.close();
