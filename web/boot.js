@@ -127,8 +127,10 @@
   // Saved games live in IndexedDB (web/storage.js), read while the program still downloads and
   // compiles: its file system is there once its script has run. The game starts only once they are
   // read (a run dependency), so nothing is read or written before the store is open.
+  // The files are made at the program's start: its memory, where they live, exists only from then.
   function openSavedGames() {
     Module.addRunDependency('saved-games');
+    Module.preRun.unshift(function () { window.bwStorage.makeFolder(); });
     window.bwStorage.open(Module.FS, '/data', function () { Module.removeRunDependency('saved-games'); });
   }
 

@@ -122,31 +122,51 @@
     };
   }
 
-  function makeFolder(entries) {
+  // Sorts the entries read into those the folder can be made of (kept for makeFolder) and bad ones.
+  var readied = [];
+  function sortOut(entries) {
     var folders = {}, bad = [];
     entries.sort(function (a, b) { return String(a.path) < String(b.path) ? -1 : String(a.path) > String(b.path) ? 1 : 0; });
     entries.forEach(function (e) {
       var why = problemOf(e.path, e.value, folders);
-      if (!why) {
-        try {
-          if (e.path === docs) return;
-          var when = e.value.timestamp instanceof Date ? e.value.timestamp : new Date();
-          if ((e.value.mode & TYPE) === DIR) {
-            FS.mkdirTree(e.path);
-            folders[e.path] = true;
-          } else {
-            FS.writeFile(e.path, bytesOf(e.value.contents));
-          }
-          FS.utime(e.path, when.getTime(), when.getTime());
-          known[e.path] = true;
-          return;
-        } catch (err) {
-          why = 'it cannot be made (' + err + ')';
-        }
-      }
-      bad.push({path: e.path, value: e.value, why: why});
+      if (why) return bad.push({path: e.path, value: e.value, why: why});
+      if (e.path === docs) return;
+      if ((e.value.mode & TYPE) === DIR) folders[e.path] = true;
+      readied.push(e);
     });
     return bad;
+  }
+
+  // Makes the folder of the entries read, once the program's memory exists (its files live there):
+  // the program's start runs it (boot.js), after the saved games are read.
+  function makeFolder() {
+    var bad = [];
+    FS.mkdirTree(docs);
+    readied.forEach(function (e) {
+      try {
+        var when = e.value.timestamp instanceof Date ? e.value.timestamp : new Date();
+        if ((e.value.mode & TYPE) === DIR) FS.mkdirTree(e.path);
+        else FS.writeFile(e.path, bytesOf(e.value.contents));
+        FS.utime(e.path, when.getTime(), when.getTime());
+        known[e.path] = true;
+      } catch (err) {
+        bad.push({path: e.path, value: e.value, why: 'it cannot be made (' + err + ')'});
+      }
+    });
+    readied = [];
+    if (bad.length) tell(bad, function () {});
+  }
+
+  // Says what was set aside: in the console, and once to the player.
+  function tell(bad, then) {
+    bad.forEach(function (b) {
+      console.warn('a saved entry could not be used (' + b.path + ': ' + b.why + '); set it aside in ' + ASIDE_DB);
+      S.setAside.push({path: String(b.path), why: b.why});
+    });
+    setAside(bad, function () {
+      notice('Some saved data in this browser was damaged. It was put aside, and saving goes on.');
+      then();
+    });
   }
 
   // Moves the bad entries out of the way: first copied into the set-aside database, then taken out of
@@ -211,17 +231,10 @@
           console.warn('no saved games in this browser (' + err + '): playing without saving');
           return done();
         }
-        var bad = makeFolder(entries);
+        var bad = sortOut(entries);
         S.persistent = true;
         if (!bad.length) return done();
-        bad.forEach(function (b) {
-          console.warn('a saved entry could not be used (' + b.path + ': ' + b.why + '); set it aside in ' + ASIDE_DB);
-          S.setAside.push({path: String(b.path), why: b.why});
-        });
-        setAside(bad, function () {
-          notice('Some saved data in this browser was damaged. It was put aside, and saving goes on.');
-          done();
-        });
+        tell(bad, done);
       });
     });
   }
@@ -381,11 +394,12 @@
   }
   if (channel) channel.onmessage = function (e) { if (e.data && e.data.type === 'take-over') giveUp(); };
 
-  // boot.js: reads the saved games into `folder` of the program's file system, then done().
+  // boot.js: reads the saved games of `folder`, then done(); makeFolder() then makes them in the
+  // program's file system (it must run once the program's memory exists: the program's start).
+  S.makeFolder = function () { if (FS) makeFolder(); };
   S.open = function (fileSystem, folder, done) {
     FS = fileSystem;
     docs = folder;
-    FS.mkdirTree(docs);
     if (!idb()) {
       console.warn('no saved games in this browser (no IndexedDB): playing without saving');
       return done();

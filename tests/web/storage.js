@@ -5,9 +5,9 @@
 // tabs     tab A plays the whole normal run, tab B opened meanwhile says the game is open in another
 //          tab until "Play here", then plays the whole mirror run: a third visit finds both medals,
 //          both best times and three launches (and A's medal asked the browser to keep them for good). A tab left waiting starts by itself once the other closes.
-// damaged  a table of IndexedDB entries the game cannot use, written before the page loads: each is
-//          set aside (kept in a database of its own), the player is told once, the visit saves and the
-//          next finds what it saved.
+// damaged  a table of IndexedDB entries written before the page loads: one the page cannot make is set
+//          aside (kept in a database of its own) and the player is told once; a damaged settings.db is
+//          the store's to keep beside; each time the visit saves and the next finds what it saved.
 // retry    the saves that hold a medal are refused by IndexedDB (a full quota) until the run's end: tried again,
 //          and the medal is there at the next visit although the browser is killed right after.
 // backup   Export on the medal cabinet downloads the progress; Import of that file in a fresh profile,
@@ -118,46 +118,90 @@ async function tabsCase() {
   }
 }
 
-// Entries the game cannot use, each written into IndexedDB (IDBFS's layout: database "/data", store
-// FILE_DATA) before the page loads.
+// Entries written into IndexedDB (IDBFS's layout: database "/data", store FILE_DATA) before the page
+// loads. Those the page cannot make are set aside and the player is told (told: true); the others are
+// files the game's own store deals with (a damaged settings.db is kept beside as settings.db.corrupt-N
+// by the store itself) or that it reads as they are. Each time the visit saves and the next finds it.
+// `launches`: the launch count of the two visits; `db`: the contents are a real settings.db of one
+// launch (from a visit of its own), cut to `cut` bytes when given.
 const FILE = 0o100666, DIR = 0o040777;
-const damaged = [
-  { what: 'settings.db with null contents', key: '/data/settings.db', value: { mode: FILE, contents: null } },
-  { what: 'settings.db as a folder', key: '/data/settings.db', value: { mode: DIR } },
-  { what: 'settings.db as a link', key: '/data/settings.db', value: { mode: 0o120777, contents: '/elsewhere' } },
-  { what: 'a stray entry of mode 0', key: '/data/stray', value: { mode: 0 } },
-  { what: 'an entry outside the documents folder', key: '/outside/settings.db', value: { mode: FILE, contents: [1, 2] } },
-  { what: 'a file in a folder that is not there', key: '/data/gone/settings.db', value: { mode: FILE, contents: [1] } },
+const entries = [
+  { what: 'settings.db with null contents', key: '/data/settings.db', value: { mode: FILE, contents: null }, told: true },
+  { what: 'settings.db as a folder', key: '/data/settings.db', value: { mode: DIR }, told: true },
+  { what: 'settings.db as a link', key: '/data/settings.db', value: { mode: 0o120777, contents: '/elsewhere' }, told: true },
+  { what: 'a stray entry of mode 0', key: '/data/stray', value: { mode: 0 }, told: true },
+  { what: 'an entry outside the documents folder', key: '/outside/settings.db', value: { mode: FILE, contents: [1, 2] }, told: true },
+  { what: 'a file in a folder that is not there', key: '/data/gone/settings.db', value: { mode: FILE, contents: [1] }, told: true },
+  { what: 'a value that is not an object', key: '/data/settings.db', value: 5, told: true },
+  { what: 'garbage bytes', key: '/data/settings.db', value: { mode: FILE, contents: Array(600).fill(0x6e) }, told: false },
+  { what: 'a cut SQLite file', key: '/data/settings.db', value: { mode: FILE }, db: true, cut: 1000, told: false },
+  { what: 'an empty file', key: '/data/settings.db', value: { mode: FILE, contents: [] }, told: false },
+  { what: 'a string for contents', key: '/data/settings.db', value: { mode: FILE, contents: 'not a database' }, told: false },
+  { what: 'a settings.db without a timestamp', key: '/data/settings.db', value: { mode: FILE }, db: true, noTimestamp: true,
+    told: false, launches: [2, 3] },
 ];
 
-async function writeEntry(page, key, value) {
-  await page.evaluate(({ key, value }) => new Promise((resolve, reject) => {
+// Writes `value` under `key`; a `contents` given as a list of bytes is stored as bytes.
+async function writeEntry(page, key, value, noTimestamp) {
+  await page.evaluate(({ key, value, noTimestamp }) => new Promise((resolve, reject) => {
     const req = indexedDB.open('/data', 21);
     req.onupgradeneeded = () => req.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp', { unique: false });
     req.onsuccess = () => {
-      const v = Object.assign({ timestamp: new Date() }, value);
-      if (Array.isArray(v.contents)) v.contents = new Uint8Array(v.contents);
+      let v = value;
+      if (v && typeof v === 'object') {
+        v = noTimestamp ? Object.assign({}, v) : Object.assign({ timestamp: new Date() }, v);
+        if (Array.isArray(v.contents)) v.contents = new Uint8Array(v.contents);
+      }
       const t = req.result.transaction(['FILE_DATA'], 'readwrite');
       t.objectStore('FILE_DATA').put(v, key);
       t.oncomplete = () => { req.result.close(); resolve(); };
       t.onabort = () => reject(new Error(String(t.error)));
     };
     req.onerror = () => reject(new Error(String(req.error)));
-  }), { key, value });
+  }), { key, value, noTimestamp: !!noTimestamp });
+}
+
+// The bytes of settings.db as IndexedDB holds it after one launch.
+async function oneLaunchSettingsDb() {
+  const profile = await openProfile();
+  try {
+    let bytes = null;
+    await play('a launch for its settings.db', profile, {
+      ...script('web_one_launch.txt', lines('wait 600', 'expect setting AppLaunchCount 1')),
+      async atEnd({ page }) {
+        await page.evaluate(() => window.Module.bwPage.storageIdle());
+        bytes = await page.evaluate(() => new Promise((resolve) => {
+          const req = indexedDB.open('/data', 21);
+          req.onsuccess = () => {
+            const g = req.result.transaction(['FILE_DATA']).objectStore('FILE_DATA').get('/data/settings.db');
+            g.onsuccess = () => resolve(g.result ? Array.from(g.result.contents) : null);
+          };
+        }));
+      },
+    });
+    return bytes;
+  } finally {
+    await profile.close();
+  }
 }
 
 async function damagedCase() {
-  for (const c of damaged) {
+  const realDb = await oneLaunchSettingsDb();
+  check(realDb && realDb.length > 1000, 'no settings.db was saved by a launch');
+  for (const c of entries) {
     const profile = await openProfile();
+    const [firstLaunch, secondLaunch] = c.launches || [1, 2];
+    let value = c.value;
+    if (c.db) value = Object.assign({}, value, { contents: realDb.slice(0, c.cut || realDb.length) });
     try {
       const seed = await profile.context.newPage();
       await seed.goto(profile.server.origin + '/manifest.webmanifest');
-      await writeEntry(seed, c.key, c.value);
+      await writeEntry(seed, c.key, value, c.noTimestamp);
       await seed.close();
       const warnings = [];
       let notice = null, aside = null;
       await play(`${c.what}, first visit`, profile, {
-        ...script('web_damaged_first.txt', lines('wait 600', 'expect setting AppLaunchCount 1')),
+        ...script('web_damaged_first.txt', lines('wait 600', `expect setting AppLaunchCount ${firstLaunch}`)),
         onConsole: (m) => { if (m.type() === 'warning') warnings.push(m.text()); },
         async atEnd({ page }) {
           notice = await page.evaluate(() => (document.getElementById('bw-notice') || {}).textContent || null);
@@ -173,13 +217,17 @@ async function damagedCase() {
           }));
         },
       });
-      check(warnings.some((w) => w.includes(c.key) && /set it aside/.test(w)), `${c.what}: no warning names it (${JSON.stringify(warnings)})`);
-      check(notice && /damaged/.test(notice), `${c.what}: the player is not told (${notice})`);
-      check(Array.isArray(aside) && aside.includes(c.key), `${c.what}: not kept in the set-aside database (${JSON.stringify(aside)})`);
+      if (c.told) {
+        check(warnings.some((w) => w.includes(c.key) && /set it aside/.test(w)), `${c.what}: no warning names it (${JSON.stringify(warnings)})`);
+        check(notice && /damaged/.test(notice), `${c.what}: the player is not told (${notice})`);
+        check(Array.isArray(aside) && aside.includes(c.key), `${c.what}: not kept in the set-aside database (${JSON.stringify(aside)})`);
+      } else {
+        check(!notice && !(aside || []).length, `${c.what}: set aside by the page (${notice}, ${JSON.stringify(aside)})`);
+      }
       await profile.closeTabs();
       const again = [];
       await play(`${c.what}, second visit`, profile, {
-        ...script('web_damaged_second.txt', lines('wait 600', 'expect setting AppLaunchCount 2')),
+        ...script('web_damaged_second.txt', lines('wait 600', `expect setting AppLaunchCount ${secondLaunch}`)),
         onConsole: (m) => { if (m.type() === 'warning') again.push(m.text()); },
         async atEnd({ page }) {
           check(await page.evaluate(() => !document.getElementById('bw-notice')), `${c.what}: told again at the second visit`);
