@@ -162,42 +162,60 @@ async function writeEntry(page, key, value, noTimestamp) {
 }
 
 // The bytes of settings.db as IndexedDB holds it after one launch.
-async function oneLaunchSettingsDb() {
-  const profile = await openProfile();
-  try {
-    let bytes = null;
-    await play('a launch for its settings.db', profile, {
-      ...script('web_one_launch.txt', lines('wait 600', 'expect setting AppLaunchCount 1')),
-      async atEnd({ page }) {
-        await page.evaluate(() => window.Module.bwPage.storageIdle());
-        bytes = await page.evaluate(() => new Promise((resolve) => {
-          const req = indexedDB.open('/data', 21);
-          req.onsuccess = () => {
-            const g = req.result.transaction(['FILE_DATA']).objectStore('FILE_DATA').get('/data/settings.db');
-            g.onsuccess = () => resolve(g.result ? Array.from(g.result.contents) : null);
-          };
-        }));
-      },
-    });
-    return bytes;
-  } finally {
-    await profile.close();
-  }
+async function oneLaunchSettingsDb(profile) {
+  let bytes = null;
+  await play('a launch for its settings.db', profile, {
+    ...script('web_one_launch.txt', lines('wait 600', 'expect setting AppLaunchCount 1')),
+    async atEnd({ page }) {
+      await page.evaluate(() => window.Module.bwPage.storageIdle());
+      bytes = await page.evaluate(() => new Promise((resolve) => {
+        const req = indexedDB.open('/data', 21);
+        req.onsuccess = () => {
+          const g = req.result.transaction(['FILE_DATA']).objectStore('FILE_DATA').get('/data/settings.db');
+          g.onsuccess = () => resolve(g.result ? Array.from(g.result.contents) : null);
+        };
+      }));
+    },
+  });
+  await profile.closeTabs();
+  return bytes;
 }
 
+// No saved games in the profile but the one entry given.
+async function onlyTheEntry(profile, key, value, noTimestamp) {
+  const seed = await profile.context.newPage();
+  await seed.goto(profile.server.origin + '/manifest.webmanifest');
+  await seed.evaluate(() => Promise.all(['/data', 'brainwarp3-set-aside'].map((name) => new Promise((resolve, reject) => {
+    const req = indexedDB.deleteDatabase(name);
+    req.onsuccess = resolve;
+    req.onerror = () => reject(new Error(String(req.error)));
+  }))));
+  await writeEntry(seed, key, value, noTimestamp);
+  await seed.close();
+}
+
+// What the set-aside database holds: the paths of its entries.
+const setAsidePaths = (page) => page.evaluate(() => new Promise((resolve) => {
+  const req = indexedDB.open('brainwarp3-set-aside');
+  req.onsuccess = () => {
+    const d = req.result;
+    if (!d.objectStoreNames.contains('entries')) return resolve([]);
+    const all = d.transaction(['entries']).objectStore('entries').getAll();
+    all.onsuccess = () => resolve(all.result.map((e) => e.path));
+  };
+  req.onerror = () => resolve(null);
+}));
+
 async function damagedCase() {
-  const realDb = await oneLaunchSettingsDb();
-  check(realDb && realDb.length > 1000, 'no settings.db was saved by a launch');
-  for (const c of entries) {
-    const profile = await openProfile();
-    const [firstLaunch, secondLaunch] = c.launches || [1, 2];
-    let value = c.value;
-    if (c.db) value = Object.assign({}, value, { contents: realDb.slice(0, c.cut || realDb.length) });
-    try {
-      const seed = await profile.context.newPage();
-      await seed.goto(profile.server.origin + '/manifest.webmanifest');
-      await writeEntry(seed, c.key, value, c.noTimestamp);
-      await seed.close();
+  // One profile for the whole table (the program is compiled once); each case starts from nothing.
+  const profile = await openProfile();
+  try {
+    const realDb = await oneLaunchSettingsDb(profile);
+    check(realDb && realDb.length > 1000, 'no settings.db was saved by a launch');
+    for (const c of entries) {
+      const [firstLaunch, secondLaunch] = c.launches || [1, 2];
+      const value = c.db ? { ...c.value, contents: realDb.slice(0, c.cut || realDb.length) } : c.value;
+      await onlyTheEntry(profile, c.key, value, c.noTimestamp);
       const warnings = [];
       let notice = null, aside = null;
       await play(`${c.what}, first visit`, profile, {
@@ -205,16 +223,7 @@ async function damagedCase() {
         onConsole: (m) => { if (m.type() === 'warning') warnings.push(m.text()); },
         async atEnd({ page }) {
           notice = await page.evaluate(() => (document.getElementById('bw-notice') || {}).textContent || null);
-          aside = await page.evaluate(() => new Promise((resolve) => {
-            const req = indexedDB.open('brainwarp3-set-aside');
-            req.onsuccess = () => {
-              const d = req.result;
-              if (!d.objectStoreNames.contains('entries')) return resolve([]);
-              const all = d.transaction(['entries']).objectStore('entries').getAll();
-              all.onsuccess = () => resolve(all.result.map((e) => e.path));
-            };
-            req.onerror = () => resolve(null);
-          }));
+          aside = await setAsidePaths(page);
         },
       });
       if (c.told) {
@@ -234,9 +243,10 @@ async function damagedCase() {
         },
       });
       check(!again.some((w) => /could not be used|without saving/.test(w)), `${c.what}: the second visit still warns (${JSON.stringify(again)})`);
-    } finally {
-      await profile.close();
+      await profile.closeTabs();
     }
+  } finally {
+    await profile.close();
   }
 }
 
