@@ -15,9 +15,9 @@ foreach(case touch turn storage field promotions)
   add_test(NAME web.Phone.${case} COMMAND node ${BW_WEB_TESTS}/phone.js ${BW_WEB_SITE} ${case})
   list(APPEND BW_PHONE_TESTS web.Phone.${case})
 endforeach()
-# The saved games (tests/web/storage.js): two tabs of one profile, damaged IndexedDB entries, a refused
-# save, export and import of the progress.
-foreach(case tabs damaged retry backup)
+# The saved games (tests/web/storage.js): two tabs of one profile (with Web Locks and without), damaged
+# IndexedDB entries, a refused save, export and import of the progress.
+foreach(case tabs tabs-without-locks damaged retry backup)
   add_test(NAME web.Storage.${case} COMMAND node ${BW_WEB_TESTS}/storage.js ${BW_WEB_SITE} ${case})
   list(APPEND BW_STORAGE_TESTS web.Storage.${case})
 endforeach()

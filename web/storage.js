@@ -9,7 +9,8 @@
 // merge: the folder holds SQLite files (the settings and the local game network), and merging two
 // copies of such a file would need the meaning of every key and score in the page (a medal is kept,
 // a best time is the lower, a launch count adds up), a second copy of what the game's stores already
-// do. A browser without Web Locks plays as before (the last tab to save wins).
+// do. Where the page has no Web Locks (not a secure page) the tabs ask each other over a
+// BroadcastChannel instead (takeTurnByChannel).
 //
 // The entries keep emscripten's IDBFS format (the database named after the folder, its FILE_DATA store,
 // {timestamp, mode, contents} under each path), so saved games of earlier builds load; but the
@@ -369,10 +370,40 @@
     });
   }
 
-  // Calls then() once this tab may play: at once where no other tab plays (or the browser has no Web
-  // Locks), else when the other tab lets go.
+  // Without Web Locks (a page that is not secure, such as plain HTTP on the local network): the tabs
+  // ask each other over the channel. A tab that plays answers "who plays?"; one that hears no answer
+  // within WHO_PLAYS_MS plays. Two tabs opened within that moment may both play (the last save wins,
+  // as without any of this); a tab that closes lets a waiting one start.
+  var WHO_PLAYS_MS = 300;
+  var waitingForTurn = null;
+  function takeTurnByChannel(then) {
+    var answered = false, box = null;
+    waitingForTurn = function (message) {
+      if (message === 'i-play') answered = true;
+      if (message !== 'released') return;
+      waitingForTurn = null;
+      if (box) box.remove();
+      start();
+    };
+    var start = function () {
+      waitingForTurn = null;
+      releaseLock = function () { channel.postMessage({type: 'released'}); };
+      then();
+    };
+    channel.postMessage({type: 'who-plays'});
+    setTimeout(function () {
+      if (!waitingForTurn) return;
+      if (!answered) return start();
+      box = overlay('Brainwarp 3 is open in another tab.', 'Play here', function () {
+        channel.postMessage({type: 'take-over'});
+      });
+    }, WHO_PLAYS_MS);
+  }
+
+  // Calls then() once this tab may play: at once where no other tab plays (or the browser can tell
+  // neither), else when the other tab lets go.
   function takeTurn(then) {
-    if (!navigator.locks || !navigator.locks.request) return then();
+    if (!navigator.locks || !navigator.locks.request) return channel ? takeTurnByChannel(then) : then();
     var holding = function () {
       return new Promise(function (resolve) { releaseLock = resolve; then(); });
     };
@@ -392,7 +423,18 @@
       then();
     });
   }
-  if (channel) channel.onmessage = function (e) { if (e.data && e.data.type === 'take-over') giveUp(); };
+  if (channel) {
+    channel.onmessage = function (e) {
+      var type = e.data && e.data.type;
+      if (type === 'take-over') giveUp();
+      if (type === 'who-plays' && releaseLock) channel.postMessage({type: 'i-play'});
+      if (waitingForTurn) waitingForTurn(type);
+    };
+    // A tab that closes lets the next one play (Web Locks do it by themselves).
+    window.addEventListener('pagehide', function () {
+      if (releaseLock && !navigator.locks) channel.postMessage({type: 'released'});
+    });
+  }
 
   // boot.js: reads the saved games of `folder`, then done(); makeFolder() then makes them in the
   // program's file system (it must run once the program's memory exists: the program's start).

@@ -1,10 +1,12 @@
 #!/usr/bin/env node
 // The saved games of the web build (web/storage.js) in headless chromium, each case in browser profiles
 // of its own (tools/web/session.js drives the pages, several tabs of one profile where a case needs them).
-//   tests/web/storage.js SITE CASE     CASE: tabs | damaged | retry | backup
+//   tests/web/storage.js SITE CASE     CASE: tabs | tabs-without-locks | damaged | retry | backup
 // tabs     tab A plays the whole normal run, tab B opened meanwhile says the game is open in another
 //          tab until "Play here", then plays the whole mirror run: a third visit finds both medals,
 //          both best times and three launches (and A's medal asked the browser to keep them for good). A tab left waiting starts by itself once the other closes.
+// tabs-without-locks  the same in a page without Web Locks (not a secure page), short runs: the tabs
+//          ask each other over a BroadcastChannel.
 // damaged  a table of IndexedDB entries written before the page loads: one the page cannot make is set
 //          aside (kept in a database of its own) and the player is told once; a damaged settings.db is
 //          the store's to keep beside; each time the visit saves and the next finds what it saved.
@@ -24,7 +26,7 @@ const ROOT = path.join(__dirname, '..', '..');
 const SCRIPTS = path.join(ROOT, 'tests', 'scripts');
 const [site, which] = process.argv.slice(2);
 if (!site || !which) {
-  process.stderr.write('usage: tests/web/storage.js SITE tabs|damaged|retry|backup\n');
+  process.stderr.write('usage: tests/web/storage.js SITE tabs|tabs-without-locks|damaged|retry|backup\n');
   process.exit(2);
 }
 if (!fs.existsSync(path.join(site, 'index.html'))) {
@@ -113,6 +115,34 @@ async function tabsCase() {
     await pageD.waitForSelector('#bw-elsewhere button', { timeout: 30000 });
     await pageC.close();
     await d;
+  } finally {
+    await profile.close();
+  }
+}
+
+// A page that is not secure has no Web Locks: the tabs ask each other over a BroadcastChannel.
+async function tabsWithoutLocksCase() {
+  const noLocks = () => { Object.defineProperty(Navigator.prototype, 'locks', { get: () => undefined }); };
+  const profile = await openProfile();
+  try {
+    const openedA = profile.context.waitForEvent('page');
+    await play('tab A without locks', profile, { ...script('run_normal_01_05.txt'), initScript: noLocks });
+    const pageA = await openedA;
+    check(await pageA.evaluate(() => navigator.locks === undefined), 'tab A still has Web Locks');
+    const openedB = profile.context.waitForEvent('page');
+    const b = play('tab B without locks', profile, {
+      ...script('web_tab_b.txt', lines('wait 600', 'expect setting AppLaunchCount 2')), initScript: noLocks });
+    const pageB = await openedB;
+    await pageB.waitForSelector('#bw-elsewhere button', { timeout: 30000 });
+    check(await pageB.evaluate(() => !(window.Module && window.Module.bwPage)), 'tab B (no locks) started the game while tab A plays');
+    await pageB.click('#bw-elsewhere button');
+    await b;
+    check(/playing in another tab/.test(await pageA.evaluate(() => (document.getElementById('bw-elsewhere') || {}).textContent || '')),
+          'tab A (no locks) does not say that the game went to another tab');
+    // B closes: a new tab finds nobody playing (A stopped) and plays at once.
+    await pageB.close();
+    await play('tab C without locks', profile, {
+      ...script('web_tab_c.txt', lines('wait 600', 'expect setting AppLaunchCount 3')), initScript: noLocks });
   } finally {
     await profile.close();
   }
@@ -325,7 +355,7 @@ async function backupCase() {
   }
 }
 
-const cases = { tabs: tabsCase, damaged: damagedCase, retry: retryCase, backup: backupCase };
+const cases = { tabs: tabsCase, 'tabs-without-locks': tabsWithoutLocksCase, damaged: damagedCase, retry: retryCase, backup: backupCase };
 if (!cases[which]) {
   process.stderr.write(`unknown case ${which}\n`);
   process.exit(2);
