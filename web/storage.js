@@ -366,6 +366,12 @@
     overlay('Brainwarp 3 is now playing in another tab.', 'Play here', function () { location.reload(); });
     S.idle().then(function () {
       S.stopped = true;
+      // Then it stops: no more frames (the pause above has had one to reach the game), no sound.
+      setTimeout(function () {
+        if (window.Module && Module.pauseMainLoop) Module.pauseMainLoop();
+        var sdl = window.Module && Module.SDL2;
+        if (sdl && sdl.audioContext && sdl.audioContext.state === 'running') sdl.audioContext.suspend();
+      }, 100);
       release();
     });
   }

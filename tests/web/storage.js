@@ -329,8 +329,16 @@ async function backupCase() {
   try {
     let downloaded = null;
     first.context.on('page', (p) => p.on('download', (dl) => { downloaded = dl.saveAs(file).then(() => dl.suggestedFilename()); }));
-    await play('export', first, script('web_export.txt', recorded('web_lose_to_medals.txt') + lines(
-      'tapon "Export"', 'repeat 10', 'tap 240 8', 'wait 50', 'end', 'expect alert Progress Exported', 'alert 1')));
+    // The cabinet's line says whether the browser keeps the saved games for good (here: it may not).
+    const persisted = (yes) => ({ initScript: (y) => { navigator.storage.persisted = () => Promise.resolve(y); }, initArg: yes });
+    const texts = (r) => (r.state ? JSON.parse(r.state).objects.map((o) => o.text).filter(Boolean) : []);
+    const exported = await play('export', first, {
+      ...script('web_export.txt', recorded('web_lose_to_medals.txt') + lines(
+        'tapon "Export"', 'repeat 10', 'tap 240 8', 'wait 50', 'end', 'expect alert Progress Exported', 'alert 1')),
+      ...persisted(false),
+    });
+    check(texts(exported).includes('This browser may tidy your medals away: export them to be safe!'),
+          `the cabinet does not say the browser may clear the medals: ${JSON.stringify(texts(exported))}`);
     check(downloaded, 'Export downloaded nothing');
     if (!downloaded) return;
     const name = await downloaded;
@@ -345,9 +353,14 @@ async function backupCase() {
     second.context.on('page', (p) => p.on('filechooser', (fc) => fc.setFiles(chosen++ === 0 ? bad : file)));
     const toMedals = lines('wait 600', 'tapon "Off"', 'wait 500', 'tapon "Play!"', 'wait 500', 'tapon "Medals"', 'wait 800');
     const answered = (title) => lines('repeat 20', 'tap 240 8', 'wait 50', 'end', `expect alert ${title}`, 'alert 1', 'wait 800');
-    await play('import', second, script('web_import.txt', toMedals +
-      lines('tapon "Import"') + answered('Nothing Imported') + lines('expect setting RankF -') +
-      lines('tapon "Import"') + answered('Progress Imported') + lines('expect setting RankF 1', 'expect scene medals')));
+    const imported = await play('import', second, {
+      ...script('web_import.txt', toMedals +
+        lines('tapon "Import"') + answered('Nothing Imported') + lines('expect setting RankF -') +
+        lines('tapon "Import"') + answered('Progress Imported') + lines('expect setting RankF 1', 'expect scene medals')),
+      ...persisted(true),
+    });
+    check(texts(imported).includes('Your medals are kept for good on this device.'),
+          `the cabinet does not say the medals are kept for good: ${JSON.stringify(texts(imported))}`);
     check(chosen === 2, `the file picker opened ${chosen} times, not twice`);
   } finally {
     await first.close();
