@@ -7,6 +7,7 @@
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/display/Shapes.h"
+#include "engine/platform/Documents.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "scenes/ContinueScreen.h"
@@ -55,6 +56,16 @@ void startApp(const AppOptions& opts) {
     TEXT = "Comfortaa Bold";
     // 2. The settings store.
     settings.open(e.documentsDir());
+    // A save is kept once the device's own copy of the documents folder has it (a browser's storage
+    // takes it after the frame; on the desktop the file is that copy).
+    settings.setLastingCopyCheck([] {
+        switch (eng::documentsWritten()) {
+            case eng::Written::Yes: return Settings::Kept::Yes;
+            case eng::Written::NotYet: return Settings::Kept::NotYet;
+            case eng::Written::Never: break;
+        }
+        return Settings::Kept::No;
+    });
     // 3. The platform.
     platformName = opts.platform;
     ANDROID = opts.platform == "android";

@@ -24,5 +24,11 @@ foreach(case insets motion)
   add_test(NAME web.Notch.${case} COMMAND node ${BW_WEB_TESTS}/notch.js ${BW_WEB_SITE} ${case})
   list(APPEND BW_PHONE_TESTS web.Notch.${case})
 endforeach()
-set_tests_properties(web.WholeRunNormalThenSecondVisit web.WholeRunMirror ${BW_PHONE_TESTS} web.PageRunsFromMakeServe PROPERTIES
+# The saved games (tests/web/storage.js): two tabs of one profile (with Web Locks and without), damaged
+# IndexedDB entries, a refused save, export and import of the progress.
+foreach(case tabs tabs-without-locks damaged retry backup)
+  add_test(NAME web.Storage.${case} COMMAND node ${BW_WEB_TESTS}/storage.js ${BW_WEB_SITE} ${case})
+  list(APPEND BW_STORAGE_TESTS web.Storage.${case})
+endforeach()
+set_tests_properties(web.WholeRunNormalThenSecondVisit web.WholeRunMirror ${BW_PHONE_TESTS} ${BW_STORAGE_TESTS} web.PageRunsFromMakeServe PROPERTIES
                      LABELS web SKIP_RETURN_CODE 77 TIMEOUT 600)

@@ -33,7 +33,12 @@ set(BW_WEB_SDL_JS_NEEDS ${CMAKE_SOURCE_DIR}/cmake/web-sdl-js-needs.json)
 # The game uses exceptions (a script's failures, errors caught where each event is dispatched).
 set(BW_WEB_FLAGS -fexceptions)
 add_executable(brainwarp3 ${BW_ENGINE_SOURCES} ${BW_GAME_SOURCES} ${BW_APP_SOURCES} ${BW_BUILTIN_FONT})
-target_include_directories(brainwarp3 PRIVATE ${CMAKE_SOURCE_DIR} ${BW_GENERATED_DIR})
+# nlohmann-json (header-only, Debian's nlohmann-json3-dev) through a folder of its own: the host's
+# /usr/include as a whole must not reach the WebAssembly build.
+set(BW_WEB_JSON_INCLUDE ${CMAKE_BINARY_DIR}/json-include)
+file(MAKE_DIRECTORY ${BW_WEB_JSON_INCLUDE})
+file(CREATE_LINK /usr/include/nlohmann ${BW_WEB_JSON_INCLUDE}/nlohmann SYMBOLIC)
+target_include_directories(brainwarp3 PRIVATE ${CMAKE_SOURCE_DIR} ${BW_GENERATED_DIR} ${BW_WEB_JSON_INCLUDE})
 target_compile_options(brainwarp3 PRIVATE ${BW_WEB_FLAGS} -Wall -Wextra -Wno-missing-field-initializers)
 target_compile_definitions(brainwarp3 PRIVATE BW_VERSION="${PROJECT_VERSION}")
 target_link_libraries(brainwarp3 PRIVATE bw_web_libs)
@@ -56,7 +61,6 @@ target_link_options(brainwarp3 PRIVATE ${BW_WEB_FLAGS}
   "SHELL:-s ASYNCIFY_IMPORTS=@${CMAKE_SOURCE_DIR}/cmake/web-asyncify-imports.json"
   "SHELL:-s ASYNCIFY_ONLY=@${CMAKE_SOURCE_DIR}/cmake/web-asyncify-only.json"
   "SHELL:-s ASYNCIFY_STACK_SIZE=65536"
-  -lidbfs.js
   "SHELL:--js-library ${BW_WEB_JS_LIBRARY}")
 set_target_properties(brainwarp3 PROPERTIES LINK_DEPENDS ${BW_WEB_JS_LIBRARY} SUFFIX ".js"
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

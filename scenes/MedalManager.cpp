@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "engine/platform/Documents.h"
 #include "run/GameTracker.h"
 #include "run/Splits.h"
 #include "store/Settings.h"
@@ -60,6 +61,8 @@ FinishedRun MedalManager::recordFinishedRun(int t, bool mirror) {
         settings.saveVar(run->medal, 1);
     });
     run->save = settings.lastSave();
+    // A medal is worth keeping: the device is asked not to clear the store (a browser may, otherwise).
+    eng::keepDocumentsForGood();
     return *run;
 }
 

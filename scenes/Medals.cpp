@@ -1,15 +1,20 @@
 // The medal cabinet: the eight medals of the test, dark until earned, each telling how it is earned
-// when touched; the crown, the one secret medal, waits on a second page behind the arrow.
+// when touched; the crown, the one secret medal, waits on a second page behind the arrow. Beside
+// "Back", the player keeps their progress themselves: "Export" hands them a file of it, "Import" brings
+// one back (store/Backup.h); a line under the medals says whether this device keeps them for good.
 #include <string>
 #include <vector>
 
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
+#include "engine/Engine.h"
+#include "engine/platform/Documents.h"
 #include "engine/widgets/ImageButton.h"
 #include "scenes/MedalManager.h"
 #include "scenes/Screen.h"
 #include "shell/Globals.h"
 #include "shell/SceneSwitcher.h"
+#include "store/Backup.h"
 #include "store/Settings.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/CardTitle.h"
@@ -39,6 +44,53 @@ std::vector<MedalEntry> medalEntries() {
 }
 
 const char* kFirstPageLine = "Tap a medal for more information";
+
+// Whether this device keeps the medals, in a few words.
+std::string keepingLine() {
+    if (settings.inMemory()) return "Nothing is being saved here: export your medals to keep them!";
+    switch (eng::documentsKept()) {
+        case eng::Kept::ForGood: return "Your medals are kept for good on this device.";
+        case eng::Kept::MayBeCleared: return "This browser may tidy your medals away: export them to be safe!";
+        case eng::Kept::NotSaved: return "This browser saves nothing: export your medals to keep them!";
+        case eng::Kept::NotKnown: break;
+    }
+    return "";
+}
+
+void exportProgress() {
+    std::string error;
+    std::string where = eng::offerFile(eng::engine().documentsDir(), backup::kFileName,
+                                       backup::exportText(settings), error);
+    if (where.empty()) {
+        eng::engine().alerts.show("Not Exported", "Your progress could not be written (" + error + ").", {"OK"});
+        return;
+    }
+    std::string message = where == "your downloads"
+                              ? std::string("Your progress is in your downloads as ") + backup::kFileName + "."
+                              : "Your progress is in " + where + ".";
+    eng::engine().alerts.show("Progress Exported", message + " Keep it safe: Import brings it back.", {"OK"});
+}
+
+void importProgress(std::weak_ptr<eng::ImageButton> button) {
+    const std::string folder = eng::engine().documentsDir();
+    eng::askForFile(folder, backup::kFileName, backup::kMaxBytes,
+                    [button, folder](bool ok, const std::string& contents, const std::string& error) {
+        if (!ok) {
+            std::string where = eng::askedFileWhere(folder, backup::kFileName);
+            eng::engine().alerts.show("Nothing Imported",
+                                      "The file could not be read (" + error + ")." +
+                                          (where.empty() ? "" : " Put your progress file at " + where + " and try again."),
+                                      {"OK"});
+            return;
+        }
+        backup::Imported r = backup::importText(settings, contents);
+        eng::engine().alerts.show(r.ok ? "Progress Imported" : "Nothing Imported", r.message, {"OK"});
+        // The cabinet shows what came back (only while it is still the screen).
+        auto still = button.lock();
+        if (r.changed > 0 && still && !still->removed() && switcher.currentName() == "medals")
+            switcher.gotoScene("medals");
+    });
+}
 
 eng::GroupPtr medals() {
     Screen screen;
@@ -87,10 +139,29 @@ eng::GroupPtr medals() {
     auto crown = medal(g, "GotCrown", "CertificateCrown.png", "Answer the most difficult question", 130, 130,
                        cx + pageWidth, cy - 10);
 
+    // On the card's lower frame, as a plaque.
+    auto keeping = eng::newText(g, keepingLine(), TEXT, 8, cx, cardTop + card->height() - 12);
+    keeping->name = "keeping";
+    keeping->color = eng::Color{};  // white
+
     auto back = singleButton(g, "Back", 0.8, 26, cx, insideSafeY(cy + 130, singleButtonDrawnHalfH(0.8)));
     back->onRelease = [](eng::ImageButton&) {
         switcher.gotoScene("pregame", Effect::FromTop);
         soundmanager.playSound();
+    };
+
+    auto exportButton = singleButton(g, "Export", 0.5, 17, cx - 155, insideSafeY(cy + 132, singleButtonDrawnHalfH(0.5)));
+    exportButton->name = "export";
+    exportButton->onRelease = [](eng::ImageButton&) {
+        soundmanager.playSound();
+        exportProgress();
+    };
+    auto importButton = singleButton(g, "Import", 0.5, 17, cx + 155, insideSafeY(cy + 132, singleButtonDrawnHalfH(0.5)));
+    importButton->name = "import";
+    std::weak_ptr<eng::ImageButton> self = importButton;
+    importButton->onRelease = [self](eng::ImageButton&) {
+        soundmanager.playSound();
+        importProgress(self);
     };
 
     auto arrowButton = [g](double x, double y, bool pointsLeft) {

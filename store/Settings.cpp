@@ -375,7 +375,7 @@ Settings::Kept Settings::kept(SaveId id) const {
         case eng::SqliteWrites::State::Refused: return Kept::No;
         case eng::SqliteWrites::State::Written: break;
     }
-    return copied_ && !copied_() ? Kept::NotYet : Kept::Yes;
+    return copied_ ? copied_() : Kept::Yes;
 }
 
 double Settings::number(const std::string& name, double fallback) {

@@ -72,8 +72,9 @@ public:
     bool retryPending() { return writes_.retry(); }
     size_t pending() const { return writes_.waiting(); }
     // Where the platform keeps a lasting copy of the documents folder outside the file (the browser's
-    // storage), whether that copy holds what was written; unset, a written save is kept.
-    void setLastingCopyCheck(std::function<bool()> copied) { copied_ = std::move(copied); }
+    // storage), whether that copy holds what was written (Yes), will once a save waiting there lands
+    // (NotYet), or never will (No: the device saves nothing); unset, a written save is kept.
+    void setLastingCopyCheck(std::function<Kept()> copied) { copied_ = std::move(copied); }
 
     // The number under the key, or `fallback` when absent or not a number.
     double number(const std::string& name, double fallback = 0);
@@ -101,7 +102,7 @@ private:
     int batchCode_ = SQLITE_OK;  // the first failure inside the open batch
     eng::SqliteWrites writes_{"settings"};
     SaveId lastSave_ = 0;
-    std::function<bool()> copied_;
+    std::function<Kept()> copied_;
     std::vector<std::string> damagedLogged_;  // keys whose damaged number was logged this launch
 };
 

@@ -33,7 +33,6 @@
   var Module = window.Module = {
     canvas: document.getElementById('canvas'),
     bwDocuments: '/data',
-    bwPersistent: false,
     bwMotion: window.bwMotion,
     bwAutomation: auto,
     print: function (t) { if (auto) auto.stdout(t); else console.log(t); },
@@ -125,30 +124,14 @@
   first.forEach(function (name) { load(name); });
   load('brainwarp3.js', openSavedGames);
 
-  // Saved games live in IndexedDB, read while the program still downloads and compiles: its file
-  // system is there once its script has run. The game starts only once they are read (a run
-  // dependency), so nothing is read or written before the store is open. Where the browser refuses
-  // IndexedDB (private browsing), the game plays on in memory, as the desktop does with a folder it
-  // cannot write.
+  // Saved games live in IndexedDB (web/storage.js), read while the program still downloads and
+  // compiles: its file system is there once its script has run. The game starts only once they are
+  // read (a run dependency), so nothing is read or written before the store is open.
+  // The files are made at the program's start: its memory, where they live, exists only from then.
   function openSavedGames() {
-    var FS = Module.FS;
-    FS.mkdir('/data');
-    try {
-      FS.mount(FS.filesystems.IDBFS, {}, '/data');
-    } catch (e) {
-      console.warn('no saved games in this browser: ' + e);
-      return;
-    }
     Module.addRunDependency('saved-games');
-    FS.syncfs(true, function (err) {
-      if (err) {
-        console.warn('no saved games in this browser (' + err + '): playing without saving');
-        try { FS.unmount('/data'); } catch (e) { /* the folder stays, in memory */ }
-      } else {
-        Module.bwPersistent = true;
-      }
-      Module.removeRunDependency('saved-games');
-    });
+    Module.preRun.unshift(function () { window.bwStorage.makeFolder(); });
+    window.bwStorage.open(Module.FS, '/data', function () { Module.removeRunDependency('saved-games'); });
   }
 
   function fetchProgram(url) {

@@ -33,7 +33,9 @@ async function pageMisbehaviour(page) {
 //      pixels of the safe area, which headless chromium cannot emulate: the page's probe reads them from
 //      the custom properties --bw-safe-* that stand in for env(safe-area-inset-*)), viewport ([w, h] CSS pixels,
 //      by default the screen), initScript (a function run in the page before it loads, with initArg),
-//      beforeSend(msg, ctx) (called before each input message is delivered), atEnd(ctx) }
+//      beforeSend(msg, ctx) (called before each input message is delivered), atEnd(ctx),
+//      context and server (a browser profile already open, with its server: the run is one more tab
+//      of it, left open at the end) }
 // Returns { status, state, shots: {name: base64}, problems: [text] }; throws when the browser fails.
 async function runInBrowser(o) {
   const { chromium } = require('./node_modules/playwright-core');
@@ -43,13 +45,13 @@ async function runInBrowser(o) {
   // Saved games belong to the page's origin: runs with the same profile serve the site at the same
   // port (one of its own, from the folder's name), so that a second run finds the first one's.
   const port = o.dataDir ? 20000 + (crypto.createHash('sha256').update(profile).digest().readUInt32BE(0) % 40000) : 0;
-  const server = await serveSite(o.site, { port });
+  const server = o.server || (await serveSite(o.site, { port }));
   fs.mkdirSync(profile, { recursive: true });
   const problems = [];
   let result = null;
   let context;
   try {
-    context = await chromium.launchPersistentContext(profile, {
+    context = o.context || await chromium.launchPersistentContext(profile, {
       executablePath: findChromium(),
       headless: true,
       args: chromiumArgs(),
@@ -59,8 +61,8 @@ async function runInBrowser(o) {
       isMobile: !!o.touch,
       permissions: ['accelerometer', 'gyroscope'],
     });
-    const page = context.pages()[0] || (await context.newPage());
-    await context.route('**/*', (route) => {
+    const page = o.context ? await context.newPage() : context.pages()[0] || (await context.newPage());
+    if (!o.context) await context.route('**/*', (route) => {
       const url = route.request().url();
       if (url.startsWith(server.origin + '/') || url.startsWith('data:') || url.startsWith('blob:')) return route.continue();
       problems.push(`asked for ${url}, which is not on this machine`);
@@ -122,15 +124,17 @@ async function runInBrowser(o) {
     if (o.atEnd) await o.atEnd(ctx);
     if (o.killAtEnd) {
       killChromium();
+    } else if (o.context) {
+      await page.evaluate(() => window.Module.bwPage.storageIdle());
     } else {
       await page.evaluate(() => window.Module.bwPage.storageIdle());
       await context.close();
     }
   } catch (e) {
-    if (!o.killAtEnd && context) await context.close().catch(() => {});
+    if (!o.killAtEnd && context && !o.context) await context.close().catch(() => {});
     throw e;
   } finally {
-    server.close();
+    if (!o.server) server.close();
     if (!o.dataDir) fs.rmSync(profile, { recursive: true, force: true });
   }
   return { status: result.status, state: result.state, shots: result.shots, problems };

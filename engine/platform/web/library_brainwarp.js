@@ -1,7 +1,7 @@
 // The page's half of the engine's web platform (WebPlatform.cpp is the other): it listens to the
 // browser (touches, the mouse, keys, motion, the tab's visibility, the turn of the phone), queues what
 // it hears for the engine's next frame, and does what the engine asks of the device (the text field,
-// alerts, links, saving the documents folder, fetches). The page (web/index.html) gives it the canvas
+// alerts, links, saving the documents folder, fetches, the player's own files). The page (web/index.html) gives it the canvas
 // and Module.bwDocuments, the documents folder it mounted.
 mergeInto(LibraryManager.library, {
   $BW: {
@@ -13,8 +13,6 @@ mergeInto(LibraryManager.library, {
     field: null,
     fieldShown: false,
     alertBox: null,
-    dirty: false,
-    syncing: false,
     fetches: {},
     motionSeen: 0,
 
@@ -279,12 +277,13 @@ mergeInto(LibraryManager.library, {
       document.body.appendChild(f);
       BW.field = f;
     },
-    // Files written in the documents folder are saved to IndexedDB after the frame that wrote them.
+    // Files written in the documents folder are saved to IndexedDB after the frame that wrote them
+    // (web/storage.js reads and writes IndexedDB; this only says when a file changed).
     storage: function() {
-      var docs = Module['bwDocuments'];
-      if (!docs) return;
+      var docs = Module['bwDocuments'], store = window.bwStorage;
+      if (!docs || !store) return;
       var mark = function(path) {
-        if (typeof path === 'string' && path.indexOf(docs + '/') === 0) BW.dirty = true;
+        if (typeof path === 'string' && path.indexOf(docs + '/') === 0) store.changed();
       };
       // Every change to a file goes through these.
       var watch = function(name, pathOf) {
@@ -305,23 +304,11 @@ mergeInto(LibraryManager.library, {
       watch('rmdir', function(path) { return path; });
     },
     flush: function() {
-      if (!BW.dirty || BW.syncing || !Module['bwPersistent']) return;
-      BW.dirty = false;
-      BW.syncing = true;
-      FS.syncfs(false, function(err) {
-        BW.syncing = false;
-        if (err) console.warn('could not save the documents folder: ' + err);
-        if (BW.dirty) BW.flush();
-        else if (BW.idleWaiters) { BW.idleWaiters.forEach(function(w) { w(); }); BW.idleWaiters = null; }
-      });
+      if (window.bwStorage) window.bwStorage.save();
     },
     // Resolves once everything written so far is in IndexedDB (at once where nothing is saved there).
     storageIdle: function() {
-      if (!Module['bwPersistent'] || (!BW.dirty && !BW.syncing)) return Promise.resolve();
-      return new Promise(function(resolve) {
-        (BW.idleWaiters = BW.idleWaiters || []).push(resolve);
-        BW.flush();
-      });
+      return window.bwStorage ? window.bwStorage.idle() : Promise.resolve();
     },
     showAlert: function(title, message, buttons) {
       if (BW.alertBox) { BW.alertBox.remove(); BW.alertBox = null; }
@@ -413,6 +400,69 @@ mergeInto(LibraryManager.library, {
   bw_web_motion: function(bits, x, y, w, h) {
     BW.motionWanted = {bits: bits, x: x, y: y, w: w, h: h};
     BW.showMotion();
+  },
+
+  // The documents folder: 1 written, 0 a save waiting or failed, -1 not saved at all.
+  bw_web_documents_written: function() {
+    return window.bwStorage ? window.bwStorage.written() : -1;
+  },
+
+  // 1 kept for good, 0 the browser may clear it, -1 not saved at all, -2 not known yet.
+  bw_web_documents_kept: function() {
+    var s = window.bwStorage;
+    if (!s || !s.persistent || s.stopped) return -1;
+    return s.keptForGood === null ? -2 : s.keptForGood ? 1 : 0;
+  },
+
+  bw_web_keep_documents: function() {
+    if (window.bwStorage) window.bwStorage.keepForGood();
+  },
+
+  // A file for the player: downloaded under `name`.
+  bw_web_offer_file: function(name, bytes, size, type) {
+    var blob = new Blob([HEAPU8.slice(bytes, bytes + size)], {type: UTF8ToString(type)});
+    var a = document.createElement('a');
+    a.href = URL.createObjectURL(blob);
+    a.download = UTF8ToString(name);
+    a.style.display = 'none';
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(function() { URL.revokeObjectURL(a.href); }, 60000);
+    return 1;
+  },
+
+  // A file of the player's: the browser's file picker (a hidden input); the file's bytes, at most
+  // maxBytes, come back to _bw_web_file_picked(id, bytes, size, error). A picker closed without a
+  // file answers nothing.
+  bw_web_ask_for_file__deps: ['malloc', 'free'],
+  bw_web_ask_for_file: function(id, accept, maxBytes) {
+    var input = document.getElementById('bw-file');
+    if (input) input.remove();
+    input = document.createElement('input');
+    input.type = 'file';
+    input.id = 'bw-file';
+    input.accept = UTF8ToString(accept);
+    input.style.display = 'none';
+    var answer = function(bytes, error) {
+      var n = bytes ? bytes.length : 0;
+      var ptr = _malloc(Math.max(1, n));
+      if (n) HEAPU8.set(bytes, ptr);
+      var err = allocateUTF8(error || '');
+      Module['_bw_web_file_picked'](id, ptr, n, err);
+      _free(err);
+      _free(ptr);
+    };
+    input.addEventListener('change', function() {
+      var f = input.files && input.files[0];
+      input.remove();
+      if (!f) return;
+      if (f.size > maxBytes) return answer(null, 'the file is larger than ' + maxBytes + ' bytes');
+      f.arrayBuffer().then(function(b) { answer(new Uint8Array(b), ''); },
+                           function(e) { answer(null, 'the file cannot be read (' + e + ')'); });
+    });
+    document.body.appendChild(input);
+    input.click();
   },
 
   bw_web_alert__deps: ['$BW'],
