@@ -89,7 +89,12 @@ async function main() {
     check('its service worker keeps the build', kept);
     check('the browser took compressed twins', encoded.size > 0, 'none');
     if (encoded.size) console.log(`        ${[...encoded].sort().join(', ')}`);
-    check('the page may ask the maker\'s server for promotions', promotions.length > 0, 'it asked for none');
+    // The promotion is asked for from the second launch on: a second visit, as a returning player.
+    await page.reload();
+    await page.waitForFunction(() => window.Module && Module.bwPage && Module.bwPage.firstFrameMs !== undefined,
+                               null, { timeout: 180000 });
+    for (let i = 0; i < 100 && !promotions.length; i++) await page.waitForTimeout(100);
+    check('the page may ask the maker\'s server for promotions', promotions.length > 0, 'it asked for none at the second launch');
     check('nothing refused, no error, nothing asked but over https', problems.length === 0, problems.join('; '));
   } finally {
     if (context) await context.close().catch(() => {});
