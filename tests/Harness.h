@@ -47,6 +47,8 @@ protected:
     eng::Engine* engine = nullptr;
     std::string dataDir, tempDir;
     bool autoStart = true;
+    // A picture drawn as missing (the outlined box) fails the test, unless the test is about one.
+    bool allowMissingPictures = false;
 
 private:
     std::unique_ptr<eng::Engine> owned_;

@@ -1,0 +1,62 @@
+#include "shell/PictureLog.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "engine/Api.h"
+#include "shell/SceneSwitcher.h"
+
+namespace bw {
+namespace {
+
+struct Log {
+    std::FILE* file = nullptr;
+    std::set<std::pair<std::string, std::string>> noted;
+    eng::FrameHandle walk;
+};
+Log& log() {
+    static Log l;
+    return l;
+}
+
+void note(const eng::DisplayObject& o, const std::string& scene) {
+    if (o.removed()) return;
+    if (o.kind() == eng::DisplayObject::Kind::Image) {
+        const std::string& file = static_cast<const eng::Image&>(o).file();
+        if (file.empty() || file[0] == '/') return;  // a picture from outside the game
+        if (log().noted.emplace(scene, file).second) {
+            std::fprintf(log().file, "%s\t%s\n", scene.c_str(), file.c_str());
+            std::fflush(log().file);
+        }
+        return;
+    }
+    if (o.kind() != eng::DisplayObject::Kind::Group) return;
+    const auto& g = static_cast<const eng::Group&>(o);
+    for (size_t i = 0; i < g.numChildren(); ++i) {
+        const eng::DisplayObject* c = g.child(i).get();
+        std::string in = scene;
+        if (c == switcher.currentScene().get()) in = switcher.currentName();
+        if (c == switcher.incomingScene().get()) in = switcher.incomingName();
+        note(*c, in);
+    }
+}
+
+}  // namespace
+
+void startPictureLog() {
+    const char* path = std::getenv("BW_PICTURE_LOG");
+    if (!path || !*path) return;
+    if (!log().file) log().file = std::fopen(path, "a");
+    if (!log().file) {
+        std::fprintf(stderr, "cannot write the picture log %s\n", path);
+        return;
+    }
+    log().walk = eng::onFrame([] {
+        if (eng::engine().stage) note(*eng::engine().stage, "*");
+    });
+}
+
+}  // namespace bw
