@@ -27,10 +27,15 @@ void note(const eng::DisplayObject& o, const std::string& scene) {
     if (o.kind() == eng::DisplayObject::Kind::Image) {
         const std::string& file = static_cast<const eng::Image&>(o).file();
         if (file.empty() || file[0] == '/') return;  // a picture from outside the game
-        if (log().noted.emplace(scene, file).second) {
-            std::fprintf(log().file, "%s\t%s\n", scene.c_str(), file.c_str());
+        auto put = [&file](const std::string& in) {
+            if (in.empty() || !log().noted.emplace(in, file).second) return;
+            std::fprintf(log().file, "%s\t%s\n", in.c_str(), file.c_str());
             std::fflush(log().file);
-        }
+        };
+        put(scene);
+        // Outside every scene: also the scene on show, which the player meets it over.
+        if (scene == "*") put(switcher.inProgress() && !switcher.incomingName().empty() ? switcher.incomingName()
+                                                                                         : switcher.currentName());
         return;
     }
     if (o.kind() != eng::DisplayObject::Kind::Group) return;

@@ -4,7 +4,8 @@
 // file in BW_PICTURE_LOG: then, after every frame, each picture in the display tree (shown or hidden:
 // the page may decode a hidden one) not yet noted for its scene is appended as "SCENE<TAB>FILE".
 // A picture inside a scene's group belongs to that scene; one outside every scene (the HUD before a
-// scene takes it, an overlay, a pop) to "*", which every question needs. It never changes the game.
+// scene takes it, an overlay, a pop) to "*" (any scene may show it) and to the scene on show. It
+// never changes the game.
 namespace bw {
 
 // Starts the record when BW_PICTURE_LOG is set (the scene switcher calls it as it attaches).

@@ -106,6 +106,7 @@ TEST_F(LoadingByNeed, AQuestionWhosePackageIsOnItsWayWaitsUnderLoadingWithTheClo
     EXPECT_EQ(bw::switcher.waitingFor(), "Question2");
     EXPECT_TRUE(engine->heldForFiles());
     EXPECT_FALSE(d.findText("Loading 25 %").empty()) << "the wait says what it waits for, and how far it is";
+    shot("loading_over_question1");
     EXPECT_EQ(bw::getTime(), time) << "the run clock counted the wait";
     EXPECT_NEAR(eng::now(), gameNow, 40) << "game time ran during the wait";
     ASSERT_FALSE(asked.empty());

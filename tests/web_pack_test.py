@@ -32,23 +32,23 @@ WHERE = [
     ('Arm.png', '1x-00-first'),
     ('Arm@2x.png', '2x-00-first'),
     ('Arm@4x.png', '4x-00-first'),
-    ('Bat.png', '1x-02-q2'),
-    ('Bat@2x.png', '2x-02-q2'),
-    ('Bat@4x.png', '4x-02-q2'),
-    ('Egg.png', '1x-03-q3'),
-    ('Egg@2x.png', '2x-03-q3'),
+    ('Bat.png', '1x-03-q2'),
+    ('Bat@2x.png', '2x-03-q2'),
+    ('Bat@4x.png', '4x-03-q2'),
+    ('Egg.png', '1x-04-q3'),
+    ('Egg@2x.png', '2x-04-q3'),
     # A photograph-like picture is a JPEG, and goes by its scale like any other; shown by no scene, it
     # comes last.
-    ('crack.jpg', '1x-54-rest'),
-    ('crack@2x.jpg', '2x-54-rest'),
-    ('crack@4x.jpg', '4x-54-rest'),
+    ('crack.jpg', '1x-55-rest'),
+    ('crack@2x.jpg', '2x-55-rest'),
+    ('crack@4x.jpg', '4x-55-rest'),
 ]
 # At 4x, Egg.png has no file of its own: the plain one is drawn, and packed for 4x too.
-ALSO_4X = [('Egg.png', '4x-03-q3')]
+ALSO_4X = [('Egg.png', '4x-04-q3')]
 SCENES = [('soundsscreen', 'background.png'), ('soundsscreen', 'Arm.png'), ('Question2', 'Bat.png'),
           ('Question2', 'background@2x.png'), ('Question3', 'Egg.png')]
-PACKAGES = ['common', 'sounds', '1x-00-first', '1x-02-q2', '1x-03-q3', '1x-54-rest', '2x-00-first', '2x-02-q2',
-            '2x-03-q3', '2x-54-rest', '4x-00-first', '4x-02-q2', '4x-03-q3', '4x-54-rest']
+PACKAGES = ['common', 'sounds', '1x-00-first', '1x-03-q2', '1x-04-q3', '1x-55-rest', '2x-00-first', '2x-03-q2',
+            '2x-04-q3', '2x-55-rest', '4x-00-first', '4x-03-q2', '4x-04-q3', '4x-55-rest']
 
 
 def picture(path, size, kind='png'):
@@ -113,7 +113,7 @@ class WebPack(unittest.TestCase):
                 found[key] = name
         want = dict(WHERE)
         want[('Egg.png', '1x')] = want.pop('Egg.png')
-        want[('Egg.png', '4x')] = '4x-03-q3'
+        want[('Egg.png', '4x')] = '4x-04-q3'
         self.assertEqual(found, want)
 
     def test_the_manifest_lists_the_packages_in_loading_order_with_the_scenes_each_serves(self):
@@ -122,13 +122,13 @@ class WebPack(unittest.TestCase):
             with self.subTest(scale=scale):
                 packages = manifest(self.site, scale)['packages']
                 self.assertEqual([p['name'] for p in packages],
-                                 ['assets-common'] + ['assets-%s-%s' % (scale, n) for n in ('00-first', '02-q2', '03-q3', '54-rest')]
+                                 ['assets-common'] + ['assets-%s-%s' % (scale, n) for n in ('00-first', '03-q2', '04-q3', '55-rest')]
                                  + ['assets-sounds'])
                 self.assertEqual([p['when'] for p in packages], ['start', 'start', 'next', 'next', 'next', 'asked'])
                 scenes = {p['name'][len('assets-%s-' % scale):]: p['scenes'] for p in packages[1:-1]}
                 # Question 2 shows the first screen's backdrop too: it needs the first package and its own.
-                self.assertEqual(scenes, {'00-first': ['Question2', 'Question3', 'soundsscreen'], '02-q2': ['Question2'],
-                                          '03-q3': ['Question3'], '54-rest': ['*']})
+                self.assertEqual(scenes, {'00-first': ['Question2', 'Question3', 'soundsscreen'], '03-q2': ['Question2'],
+                                          '04-q3': ['Question3'], '55-rest': ['*']})
 
     def test_pictures_lose_no_pixel_and_other_files_no_byte(self):
         self.assertEqual(self.pack().returncode, 0)
@@ -157,8 +157,8 @@ class WebPack(unittest.TestCase):
         picture(os.path.join(self.assets, 'Bat@2x.png'), '40x40')
         self.assertEqual(self.pack().returncode, 0)
         changed = {n for n in os.listdir(self.site) if os.stat(os.path.join(self.site, n)).st_mtime_ns != stamp[n]}
-        self.assertEqual(changed, {'assets-2x-02-q2.data', 'assets-2x.json'})
-        self.assertTrue(self.same_pixels(packaged(self.site, '2x-02-q2')['Bat@2x.png'], os.path.join(self.assets, 'Bat@2x.png')))
+        self.assertEqual(changed, {'assets-2x-03-q2.data', 'assets-2x.json'})
+        self.assertTrue(self.same_pixels(packaged(self.site, '2x-03-q2')['Bat@2x.png'], os.path.join(self.assets, 'Bat@2x.png')))
 
     def test_a_first_screen_that_names_a_picture_not_built_is_refused(self):
         cases = [('soundsscreen\tNowhere.png\n', 'Nowhere.png'), ('Question2\tBat.png\n', 'shows no picture'),

@@ -102,7 +102,6 @@
     if (loading) loading.remove();
     if (auto) runScript();
     else Module.callMain(args);
-    afterFirstFrame(function () { loader.loadTheRest(); });
   }
 
   function runScript() {
@@ -200,7 +199,7 @@
 
   // The packages (tools/web-pack's manifest): which to bring, in what order, and how far each has come.
   function makeLoader() {
-    var packages = [], byName = {}, firstBytes = 0, firstGot = 0, inFlight = 0, theRest = false, pending = [];
+    var packages = [], byName = {}, firstBytes = 0, firstGot = 0, theRest = false, pending = [];
     var programBytes = {}, scripts = [];  // the program's files and their sizes; scripts that came before them
     var MB = function (b) { return (b / 1e6).toFixed(1); };
     var self = {
@@ -236,12 +235,11 @@
       startReady: function () {
         return packages.length > 0 && packages.every(function (p) { return p.when !== 'start' || p.state === 'here'; });
       },
-      loadTheRest: function () { theRest = true; pump(); },
       want: function (name) {
         var p = byName[name];
-        if (!p || p.state !== 'waiting') return;
+        if (!p || p.state === 'here') return;
         p.wanted = true;
-        fetchPackage(p);
+        if (p.state === 'waiting') fetchPackage(p);
       },
       progress: function (name) {
         var p = byName[name];
@@ -258,25 +256,41 @@
       written: function () { pending.splice(0).forEach(function (f) { f(); }); },
       here: function () { return packages.filter(function (p) { return p.state === 'here'; }).map(function (p) { return p.data; }); },
     };
-    // The rest in the manifest's order, at most two at a time; one the game waits for does not queue.
+    // The rest in the manifest's order, one at a time, a second one only as the first nears its end
+    // (so that the link never idles between two, and a far package never halves the bandwidth of the
+    // next one); one the game waits for does not queue, and has the link to itself while it comes.
+    var OVERLAP = 100e3;
     function pump() {
       if (!theRest) return;
-      for (var i = 0; i < packages.length && inFlight < 2; i++) {
+      for (var i = 0; i < packages.length; i++) {
         var p = packages[i];
-        if (p.state === 'waiting' && p.when === 'next') fetchPackage(p);
+        if (p.state !== 'waiting' || p.when !== 'next') continue;
+        var busy = packages.filter(function (q) { return q.state === 'loading'; });
+        var left = busy.reduce(function (a, q) { return a + q.bytes - q.got; }, 0);
+        var waitedFor = busy.some(function (q) { return q.wanted; });
+        if (busy.length >= 2 || (busy.length === 1 && (left > OVERLAP || waitedFor))) break;
+        fetchPackage(p);
       }
       if (packages.every(function (p) { return p.when === 'asked' || p.state === 'here'; })) keepForOffline();
+    }
+    // The rest begins once what the first screen needs is in (the program compiled, its packages
+    // written): until then it would only slow the first screen.
+    function theRestAfterStart() {
+      if (theRest || !self.startReady()) return;
+      program.then(function () { theRest = true; pump(); });
     }
     function fetchPackage(p) {
       p.state = 'loading';
       p.got = 0;
-      inFlight++;
       var url = fileUrl(p.data);
       fetch(url, {credentials: 'same-origin'}).then(function (r) {
         if (!r.ok) throw new Error(url + ': ' + r.status);
-        return counted(r, function (n) { p.got += n; if (p.when === 'start') self.count(n); }).arrayBuffer();
+        return counted(r, function (n) {
+          p.got += n;
+          if (p.when === 'start') self.count(n);
+          else if (p.bytes - p.got < OVERLAP && p.bytes - p.got + n >= OVERLAP) pump();
+        }).arrayBuffer();
       }).then(function (buffer) {
-        inFlight--;
         var write = function () {
           var FS = Module.FS, bytes = new Uint8Array(buffer);
           p.files.forEach(function (f) {
@@ -286,14 +300,13 @@
           });
           p.state = 'here';
           if (self.onArrival) self.onArrival(p.name);
-          if (p.when === 'start') maybeStart();
+          if (p.when === 'start') { maybeStart(); theRestAfterStart(); }
           pump();
           if (p.when === 'asked' && offlineKept) keepForOffline();
         };
         if (runtimeReady) write(); else pending.push(write);
       }).catch(function (e) {
         // Asked again a little later, and later still: the game waits under its "Loading" meanwhile.
-        inFlight--;
         if (p.when === 'start') self.count(-p.got);
         p.state = 'waiting';
         p.tries++;
@@ -303,14 +316,6 @@
       });
     }
     return self;
-  }
-
-  // The rest does not compete with the first screen for the link or the page's time.
-  function afterFirstFrame(then) {
-    (function check() {
-      if (document.hidden || (Module.bwPage && Module.bwPage.firstFrameMs !== undefined)) return then();
-      requestAnimationFrame(check);
-    })();
   }
 
   // Offline play from the second visit on. The worker starts once every package of this device has
