@@ -128,7 +128,7 @@
 
   var program = fetchProgram('brainwarp3.wasm');
   loader.begin();
-  load('brainwarp3.js', function (name) { loader.countFile(name); openSavedGames(); });
+  load('brainwarp3.js', openSavedGames);
 
   // Saved games live in IndexedDB, read while the program still downloads and compiles: its file
   // system is there once its script has run. The game starts only once they are read (a run
@@ -170,7 +170,7 @@
     var got = function () {
       return fetch(url, {credentials: 'same-origin'}).then(function (r) {
         if (!r.ok) throw new Error(url + ': ' + r.status);
-        return counted(r, loader.count);
+        return counted(r, loader.countProgram(name, r));
       });
     };
     var slow = function () {
@@ -181,13 +181,18 @@
     return WebAssembly.compileStreaming(got()).catch(slow);
   }
 
-  // The program's script (asked for by the page's head too: the same request), run once it is in.
+  // The program's script, counted as it comes, run once it is in.
   function load(name, loaded) {
-    var s = document.createElement('script');
-    s.src = fileUrl(name);
-    s.onload = function () { loaded(name); };
-    s.onerror = function () { cannotLoad(name); };
-    document.body.appendChild(s);
+    var url = fileUrl(name);
+    fetch(url, {credentials: 'same-origin'}).then(function (r) {
+      if (!r.ok) throw new Error(url + ': ' + r.status);
+      return counted(r, loader.countProgram(name, r)).text();
+    }).then(function (text) {
+      var s = document.createElement('script');
+      s.text = text + '\n//# sourceURL=' + url;
+      document.body.appendChild(s);
+      loaded();
+    }).catch(function (e) { cannotLoad(name + ': ' + e); });
   }
 
   function cannotLoad(what) {
@@ -200,7 +205,7 @@
   // The packages (tools/web-pack's manifest): which to bring, in what order, and how far each has come.
   function makeLoader() {
     var packages = [], byName = {}, firstBytes = 0, firstGot = 0, theRest = false, pending = [];
-    var programBytes = {}, scripts = [];  // the program's files and their sizes; scripts that came before them
+    var programBytes = {}, programFiles = [];  // the program's files in the manifest; those on their way
     var MB = function (b) { return (b / 1e6).toFixed(1); };
     var self = {
       onArrival: null,
@@ -215,16 +220,33 @@
             byName[q.name] = q;
             return q;
           });
-          (m.program || []).forEach(function (f) { programBytes[f.file] = f.bytes; firstBytes += f.bytes; });
-          scripts.splice(0).forEach(self.countFile);
+          (m.program || []).forEach(function (f) { programBytes[f.file] = f; });
+          // The program's files as the link carries them; what came before the manifest, counted again so.
+          firstBytes += (m.program || []).reduce(function (a, f) {
+            var seen = programFiles.filter(function (p) { return p.name === f.file; })[0];
+            return a + (seen && !seen.packed ? f.bytes : f.gzip || f.bytes);
+          }, 0);
+          programFiles.forEach(function (p) {
+            var f = programBytes[p.name];
+            if (p.packed && f && f.gzip) firstGot -= p.got * (1 - f.gzip / f.bytes);
+          });
           packages.forEach(function (p) { if (p.when === 'start') { firstBytes += p.bytes; fetchPackage(p); } });
           self.show();
         }).catch(function (e) { cannotLoad(String(e)); });
       },
       // Bytes of what the first screen needs, for the loading view.
       count: function (n) { firstGot += n; self.show(); },
-      countFile: function (name) {
-        if (programBytes[name] === undefined) scripts.push(name); else self.count(programBytes[name]);
+      // A file of the program as it comes: what the link carries for it, where the server sends it
+      // compressed (its twin's size, from the manifest, for every byte unpacked).
+      countProgram: function (name, response) {
+        var packed = !!response.headers.get('content-encoding');
+        var file = {name: name, packed: packed, got: 0};
+        programFiles.push(file);
+        var scale = function () {
+          var f = programBytes[name];
+          return packed && f && f.gzip ? f.gzip / f.bytes : 1;
+        };
+        return function (n) { file.got += n; self.count(n * scale()); };
       },
       show: function () {
         if (started || !loading) return;
