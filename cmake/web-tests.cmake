@@ -19,9 +19,9 @@ foreach(case touch turn storage field promotions)
   add_test(NAME web.Phone.${case} COMMAND node ${BW_WEB_TESTS}/phone.js ${BW_WEB_SITE} ${case})
   list(APPEND BW_PHONE_TESTS web.Phone.${case})
 endforeach()
-# Loading by need (tests/web/loading.js): the first questions faster than slow 4G, and the sounds only
-# when turned on.
-foreach(case slow-link sounds)
+# Loading by need (tests/web/loading.js): the first questions faster than slow 4G, the sounds only
+# when turned on, a visit that had everything played again offline.
+foreach(case slow-link sounds offline)
   add_test(NAME web.Loading.${case} COMMAND node ${BW_WEB_TESTS}/loading.js ${BW_WEB_SITE} ${case})
   list(APPEND BW_PHONE_TESTS web.Loading.${case})
 endforeach()

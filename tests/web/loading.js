@@ -8,6 +8,8 @@
 //            and the run ends as on a fast link: the same questions, lives and run clock, with the
 //            wait held apart; never a missing picture; the question packages come in run order.
 // sounds     "Off" on the first screen: the sounds are never downloaded; "On": they are.
+// offline    a visit that had every package (and the sounds, turned on) is kept by the service worker:
+//            a second visit with no network plays the first questions, sounds on, no picture missing.
 // Exit status: 0 passed, 1 failed, 77 no web build (skipped).
 'use strict';
 const fs = require('fs');
@@ -62,6 +64,35 @@ const cases = {
     check(packages.length >= 3, `the page asked for ${packages.length} picture packages only`);
     check(packages.every((n, i) => i === 0 || n > packages[i - 1]), `the packages were asked for out of order: ${packages}`);
     check(!slow.requests.some((r) => /^\/assets-[24]x/.test(r)), 'a 1x screen downloaded pictures of another scale');
+  },
+
+  async offline() {
+    const profile = fs.mkdtempSync(path.join(require('os').tmpdir(), 'web-offline-'));
+    try {
+      const name = 'run_normal_01_05.txt';
+      const text = fs.readFileSync(path.join(ROOT, 'tests', 'scripts', name), 'utf8').replace('tap 132 170          # "Off"', 'tapon "On"');
+      check(text.includes('tapon "On"'), 'the script no longer taps "Off" where this test expects it');
+      const o = { seed: '7', scriptPath: `tests/scripts/${name}`, script: text, dataDir: profile };
+      // Every package of this scale and the sounds in the worker's cache before the first visit closes.
+      await play('first visit', { ...o, atEnd: async ({ page }) => {
+        const kept = await page.waitForFunction(async () => {
+          const m = await (await fetch('assets-1x.json')).json();
+          for (const name of await caches.keys()) {
+            const c = await caches.open(name);
+            let all = !!(await c.match('index.html'));
+            for (const p of m.packages) all = all && !!(await c.match(p.data));
+            if (all) return true;
+          }
+          return false;
+        }, null, { polling: 200, timeout: 60000 }).then(() => true, () => false);
+        check(kept, 'the service worker did not keep every package of the visit');
+      } });
+      const second = await play('offline visit', { ...o, offline: true });
+      check(second.state && second.state.question === 6, `offline, the run ended at ${second.state && second.state.scene}`);
+      check(second.state && second.state.settings.APPLAUNCHCOUNT === 2, `the offline visit is launch ${second.state && JSON.stringify(second.state.settings.APPLAUNCHCOUNT)}, not the second`);
+    } finally {
+      fs.rmSync(profile, { recursive: true, force: true });
+    }
   },
 
   async sounds() {

@@ -33,7 +33,8 @@ async function pageMisbehaviour(page) {
 const MISSING_PICTURE = /^missing image /;
 
 // o: { site, script, scriptPath, screen: [w, h] in device pixels, seed, platform, dataDir, killAtEnd,
-//      link ({ down, up: bytes a second, latencyMs }: the browser's own network emulation),
+//      link ({ down, up: bytes a second, latencyMs }: the browser's own network emulation), offline (the
+//      browser has no network: the page comes from its service worker),
 //      touch (a phone's touch screen), ratio (device pixels per CSS pixel), viewport ([w, h] CSS pixels,
 //      by default the screen), initScript (a function run in the page before it loads, with initArg),
 //      beforeSend(msg, ctx) (called before each input message is delivered), atEnd(ctx) }
@@ -118,6 +119,7 @@ async function runInBrowser(o) {
         done: (r) => window.bwDriverDone(r),
       });
     }, config);
+    if (o.offline) await context.setOffline(true);
     await page.goto(server.origin + '/index.html');
     await Promise.race([finished, new Promise((_, fail) => page.on('crash', () => fail(new Error('the page crashed'))))]);
     problems.push(...(await pageMisbehaviour(page)));
