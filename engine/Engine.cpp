@@ -354,6 +354,12 @@ void Engine::shake() {
     accel.emit(e);
 }
 
+void Engine::holdForFiles(bool on) {
+    if (on && !filesHeld_) holdBeforeStep_ = !inStep_;
+    if (!on && filesHeld_ && holdBeforeStep_) settledAt_ = frames_;
+    filesHeld_ = on;
+}
+
 void Engine::frame() {
     ++frames_;
     const double raw = cfg_.headless ? frames_ * 1000.0 / 60.0 : static_cast<double>(SDL_GetTicks64() - startTicks_);
@@ -413,7 +419,11 @@ void Engine::frame() {
         }
         accel.emit(e);
     }
-    if (!system.suspended()) sched.step(t);
+    if (!system.suspended()) {
+        inStep_ = true;
+        sched.step(t);
+        inStep_ = false;
+    }
     if (window_) {
         drawIfChanged();
 #ifdef __EMSCRIPTEN__

@@ -5,10 +5,13 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Harness.h"
+#include "app/Script.h"
 #include "engine/Api.h"
 #include "engine/display/Assets.h"
 #include "run/GameTracker.h"
@@ -152,5 +155,45 @@ TEST_F(LoadingByNeed, TheSoundsAreAskedForOnlyWhenThePlayerTurnsThemOn) {
         eng::packageArrived("menu");
         toMenu(on);
         EXPECT_EQ(std::count(asked.begin(), asked.end(), "sounds") > 0, on);
+    }
+}
+
+// The recorded whole run, every screen of it waiting for its package a few frames (or none) before
+// it comes: the run plays the same, frame for frame (its recording taps at exact frames), and ends
+// with the same run clock and the same seconds on every question as with every file there.
+TEST_F(LoadingByNeed, TheWholeRunPlaysTheSameWhenEveryScreenWaitsForItsFiles) {
+    std::ifstream f(BW_SCRIPTS_DIR "/whole_run_normal.txt");
+    std::stringstream script;
+    script << f.rdbuf();
+    auto play = [&](int wait) {
+        bw::AppOptions o;
+        o.seed = 4242;
+        startGame(o);
+        std::vector<std::string> scenes{"menu", "pregame", "gamecomplete"};
+        for (int n = 1; n <= 50; ++n) scenes.push_back("Question" + std::to_string(n));
+        if (wait >= 0)
+            for (const auto& s : scenes) eng::expectPackage(s, {s + "-later.png"}, {s});
+        int waited = 0;
+        auto arrive = eng::onFrame([&] {
+            if (!engine->heldForFiles() || ++waited <= wait) return;
+            eng::packageArrived(bw::switcher.waitingFor());
+            waited = 0;
+        });
+        auto r = bw::runScriptText(script.str(), "whole_run_normal.txt", "");
+        arrive.cancel();
+        EXPECT_EQ(r.status, 0) << "waiting " << wait << " frames: " << r.message;
+        std::vector<double> splits;
+        for (const auto& s : bw::gametracker.splits()) splits.push_back(s.ms);
+        return std::make_pair(bw::getTime(), splits);
+    };
+    const auto fast = play(-1);
+    for (int wait : {0, 1, 4}) {
+        SCOPED_TRACE("each screen waits " + std::to_string(wait) + " frames");
+        const auto slow = play(wait);
+        EXPECT_EQ(slow.first, fast.first) << "the run clock";
+        ASSERT_EQ(slow.second.size(), fast.second.size());
+        for (size_t i = 0; i < fast.second.size(); ++i)  // sums of the same frames, added in another order
+            EXPECT_NEAR(slow.second[i], fast.second[i], 0.01) << "the time of question " << i + 1;
+        EXPECT_GE(bw::switcher.waits(), 50);
     }
 }

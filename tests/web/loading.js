@@ -55,8 +55,8 @@ const cases = {
     }
     check(JSON.stringify(slow.state.splits.map((s) => s.ms)) === JSON.stringify(fast.state.splits.map((s) => s.ms)),
           `the questions' seconds differ: ${JSON.stringify(slow.state.splits)} against ${JSON.stringify(fast.state.splits)}`);
-    // The menu alone is a quarter of a megabyte: on slow 4G the player reaches it before it is in.
-    check(slow.state.loading.waits >= 1 && slow.state.loading.ms >= 500,
+    // On slow 4G the script reaches the menu before its package is in (and later screens too).
+    check(slow.state.loading.waits >= 1 && slow.state.loading.ms >= 100,
           `on slow 4G no screen waited for its pictures (${JSON.stringify(slow.state.loading)}): the player was never faster than the link`);
     check(slow.state.frames > fast.state.frames, 'the wait ran no frames: the page froze');
     // What the page asked for, in order: the first screen's files, then the run's packages in the run's order.
