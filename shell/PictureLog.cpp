@@ -22,14 +22,17 @@ Log& log() {
     return l;
 }
 
-void note(const eng::DisplayObject& o, const std::string& scene) {
+void note(const eng::DisplayObject& o, const std::string& scene, double parentAlpha) {
     if (o.removed()) return;
+    // Drawn as the renderer decides it: visible, and not all but transparent.
+    const double alpha = o.isVisible ? parentAlpha * o.alpha : 0;
+    const bool shown = alpha > 0.0005;
     if (o.kind() == eng::DisplayObject::Kind::Image) {
         const std::string& file = static_cast<const eng::Image&>(o).file();
         if (file.empty() || file[0] == '/') return;  // a picture from outside the game
-        auto put = [&file](const std::string& in) {
-            if (in.empty() || !log().noted.emplace(in, file).second) return;
-            std::fprintf(log().file, "%s\t%s\n", in.c_str(), file.c_str());
+        auto put = [&file, shown](const std::string& in) {
+            if (in.empty() || !log().noted.emplace(in + (shown ? "" : "\thidden"), file).second) return;
+            std::fprintf(log().file, "%s\t%s%s\n", in.c_str(), file.c_str(), shown ? "" : "\thidden");
             std::fflush(log().file);
         };
         put(scene);
@@ -45,7 +48,7 @@ void note(const eng::DisplayObject& o, const std::string& scene) {
         std::string in = scene;
         if (c == switcher.currentScene().get()) in = switcher.currentName();
         if (c == switcher.incomingScene().get()) in = switcher.incomingName();
-        note(*c, in);
+        note(*c, in, alpha);
     }
 }
 
@@ -60,7 +63,7 @@ void startPictureLog() {
         return;
     }
     log().walk = eng::onFrame([] {
-        if (eng::engine().stage) note(*eng::engine().stage, "*");
+        if (eng::engine().stage) note(*eng::engine().stage, "*", 1);
     });
 }
 

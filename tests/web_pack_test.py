@@ -45,8 +45,9 @@ WHERE = [
 ]
 # At 4x, Egg.png has no file of its own: the plain one is drawn, and packed for 4x too.
 ALSO_4X = [('Egg.png', '4x-04-q3')]
-SCENES = [('soundsscreen', 'background.png'), ('soundsscreen', 'Arm.png'), ('Question2', 'Bat.png'),
-          ('Question2', 'background@2x.png'), ('Question3', 'Egg.png')]
+# The first screen holds Bat.png hidden (as it holds the HUD): it is not the first screen's.
+SCENES = [('soundsscreen', 'background.png'), ('soundsscreen', 'Arm.png'), ('soundsscreen', 'Bat.png\thidden'),
+          ('Question2', 'Bat.png'), ('Question2', 'background@2x.png'), ('Question3', 'Egg.png')]
 PACKAGES = ['common', 'sounds', '1x-00-first', '1x-03-q2', '1x-04-q3', '1x-55-rest', '2x-00-first', '2x-03-q2',
             '2x-04-q3', '2x-55-rest', '4x-00-first', '4x-03-q2', '4x-04-q3', '4x-55-rest']
 
@@ -162,7 +163,7 @@ class WebPack(unittest.TestCase):
 
     def test_a_first_screen_that_names_a_picture_not_built_is_refused(self):
         cases = [('soundsscreen\tNowhere.png\n', 'Nowhere.png'), ('Question2\tBat.png\n', 'shows no picture'),
-                 ('soundsscreen Arm.png\n', 'not SCENE<TAB>FILE')]
+                 ('soundsscreen Arm.png\n', 'not SCENE<TAB>FILE'), ('soundsscreen\tArm.png\tgone\n', 'not SCENE<TAB>FILE')]
         for text, said in cases:
             with self.subTest(first=text):
                 bad = os.path.join(self.dir, 'bad.txt')
