@@ -239,6 +239,8 @@ std::string Driver::stateJson() const {
     const auto& opened = e.opener.opened();
     for (size_t i = 0; i < opened.size(); ++i) o << (i ? ", " : "") << jsonEscape(opened[i]);
     o << "],\n  \"frames\": " << e.frames() << ",\n";
+    // Switches that waited for their files (the web build), and the game time held for them.
+    o << "  \"loading\": {\"waits\": " << switcher.waits() << ", \"ms\": " << num(e.loadingMs()) << "},\n";
     o << "  \"peakMemoryMB\": " << num(eng::peakMemoryMB()) << ",\n";
     o << "  \"objects\": [";
     first = true;

@@ -546,6 +546,9 @@ ScriptRun::~ScriptRun() = default;
 
 bool ScriptRun::step() {
     State& st = *s_;
+    // While the game waits for a screen's files, a script waits with it, as a player waits for the
+    // screen to show before touching it (its clock, gestureClock, does not count the wait).
+    if (!st.done && eng::engine().holdsScript()) return true;
     try {
         for (;;) {
             if (st.done) return false;

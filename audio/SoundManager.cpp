@@ -1,6 +1,7 @@
 #include "audio/SoundManager.h"
 
 #include "engine/Engine.h"
+#include "engine/display/Assets.h"
 #include "shell/Globals.h"
 
 namespace bw {
@@ -37,7 +38,10 @@ void SoundManager::reset() {
     played_.clear();
 }
 
+// The sounds come only once the player turns them on (the web build brings them then).
 void SoundManager::loadSFX() {
+    for (const auto& e : kEffects) eng::wantFile(e.file);
+    eng::wantFile(kAlarm);
     if (!audio()) return;
     for (const auto& e : kEffects) audio()->loadEffect(e.file);
     audio()->loadEffect(kAlarm);
@@ -45,6 +49,7 @@ void SoundManager::loadSFX() {
 }
 
 void SoundManager::loadBackgroundMusic() {
+    eng::wantFile(kMusic);
     if (audio()) audio()->loadMusic(kMusic);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // All sound of the game: short effects by sound name, one looping alarm and the looping music.
-// Nothing is loaded and nothing sounds until the player chooses sounds "On".
+// Nothing is loaded (nor, in the web build, downloaded) and nothing sounds until the player chooses
+// sounds "On".
 #include <map>
 #include <string>
 

@@ -4,11 +4,15 @@ set(BW_WEB_SITE ${CMAKE_BINARY_DIR}/web/site CACHE PATH "The web build's site, f
 set(BW_WEB_TESTS ${CMAKE_SOURCE_DIR}/tests/web)
 set(BW_SCRIPTS ${CMAKE_SOURCE_DIR}/tests/scripts)
 # The whole normal run (the shake, upside-down and face-down questions among them, solved by motion
-# readings sent through the browser), the browser killed as it ends, then a second visit.
+# readings sent through the browser), the browser killed as it ends, then a second visit. Both whole
+# runs load as a player's page does, over a link the browser slows (16 Mbit/s down, 8 up, 20 ms): a
+# screen reached before its pictures waits for them, and a missing picture fails the run.
+set(BW_WEB_TEST_LINK 16,8,20)
 add_test(NAME web.WholeRunNormalThenSecondVisit
-         COMMAND ${BW_WEB_TESTS}/whole_run_and_second_visit.sh ${BW_WEB_SITE})
+         COMMAND ${BW_WEB_TESTS}/whole_run_and_second_visit.sh ${BW_WEB_SITE} --link ${BW_WEB_TEST_LINK})
 add_test(NAME web.WholeRunMirror
-         COMMAND ${BW_WEB_TESTS}/run_script.sh ${BW_WEB_SITE} ${BW_SCRIPTS}/whole_run_mirror.txt --seed 4242)
+         COMMAND ${BW_WEB_TESTS}/run_script.sh ${BW_WEB_SITE} ${BW_SCRIPTS}/whole_run_mirror.txt --seed 4242
+                 --link ${BW_WEB_TEST_LINK})
 # A phone (tests/web/phone.js): touch screen, turning, refused storage, the text field of question 34
 # in the whole mirror run played by touch, the maker's promotion over the browser's fetch.
 foreach(case touch turn storage field promotions)
@@ -29,6 +33,12 @@ endforeach()
 foreach(case tabs tabs-without-locks damaged retry backup)
   add_test(NAME web.Storage.${case} COMMAND node ${BW_WEB_TESTS}/storage.js ${BW_WEB_SITE} ${case})
   list(APPEND BW_STORAGE_TESTS web.Storage.${case})
+endforeach()
+# Loading by need (tests/web/loading.js): the first questions faster than slow 4G, the sounds only
+# when turned on, a visit that had everything played again offline.
+foreach(case slow-link sounds offline)
+  add_test(NAME web.Loading.${case} COMMAND node ${BW_WEB_TESTS}/loading.js ${BW_WEB_SITE} ${case})
+  list(APPEND BW_PHONE_TESTS web.Loading.${case})
 endforeach()
 set_tests_properties(web.WholeRunNormalThenSecondVisit web.WholeRunMirror ${BW_PHONE_TESTS} ${BW_STORAGE_TESTS} web.PageRunsFromMakeServe PROPERTIES
                      LABELS web SKIP_RETURN_CODE 77 TIMEOUT 600)

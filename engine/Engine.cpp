@@ -363,6 +363,12 @@ void Engine::shakeHere() {
     accel.emit(e);
 }
 
+void Engine::holdForFiles(bool on) {
+    if (on && !filesHeld_) holdBeforeStep_ = !inStep_;
+    if (!on && filesHeld_ && holdBeforeStep_) settledAt_ = frames_;
+    filesHeld_ = on;
+}
+
 void Engine::frame() {
     ++frames_;
     const double raw = cfg_.headless ? frames_ * 1000.0 / 60.0 : static_cast<double>(SDL_GetTicks64() - startTicks_);
@@ -381,15 +387,27 @@ void Engine::frame() {
     // The window's events (the page resized, the phone turned), in a script's frames as in a player's.
     pollEvents();
     // A script's input since the last frame comes back from the browser as the page's.
-    if (web::automation()) web::deliverSent();
+    // While the game waits for files, the page lets the browser run (a package arrives only then).
+    if (web::automation()) web::deliverSent(filesHeld_);
     const bool fresh = takePageInput();
     const bool pageMotion = hasPageReading_ && !keyUpsideDown_ && !keyFaceDown_;
 #else
     const bool pageMotion = false;
 #endif
     // Time in the background does not pass for the game, as on a phone (a hidden tab runs no frames at
-    // all, so its suspend and resume may both come in the frame after it).
-    if (system.suspended() || system.suspensions() != seenSuspensions_) heldMs_ += raw - lastRawMs_;
+    // all, so its suspend and resume may both come in the frame after it); nor does a wait for files.
+    if (system.suspended() || system.suspensions() != seenSuspensions_) {
+        heldMs_ += raw - lastRawMs_;
+    } else if (filesHeld_) {
+        heldMs_ += raw - lastRawMs_;
+        loadingMs_ += raw - lastRawMs_;
+    }
+    // A package arrived: pictures that were on their way are drawn, sounds loaded.
+    if (packageArrivals() != seenArrivals_) {
+        seenArrivals_ = packageArrivals();
+        presented_ = 0;
+        if (audio) audio->filesArrived();
+    }
     seenSuspensions_ = system.suspensions();
     lastRawMs_ = raw;
     const double t = raw - heldMs_;
@@ -410,7 +428,11 @@ void Engine::frame() {
         }
         accel.emit(e);
     }
-    if (!system.suspended()) sched.step(t);
+    if (!system.suspended()) {
+        inStep_ = true;
+        sched.step(t);
+        inStep_ = false;
+    }
     if (window_) {
         drawIfChanged();
 #ifdef __EMSCRIPTEN__
@@ -638,6 +660,7 @@ bool Engine::takePageInput() {
             case web::PageEvent::Insets:
                 setInsets(Insets{in.n[0], in.n[1], in.n[2], in.n[3]}, web::pixelRatio());
                 break;
+            case web::PageEvent::PackageArrived: packageArrived(in.text); break;
             case web::PageEvent::None: break;
         }
     }

@@ -62,8 +62,20 @@ public:
     // Milliseconds since the application started: virtual (exact 1000/60 per frame) headless.
     double now() const { return sched.now(); }
     // The device's clock at the last frame: as now(), with the time spent in the background counted
-    // too (a script's waits run by it, so that a script can wait while the game is suspended).
-    double clockMs() const { return lastRawMs_; }
+    // too (a script's waits run by it, so that a script can wait while the game is suspended), less
+    // the time held for files (a script waits for the screen it leads to, as a player does).
+    double clockMs() const { return lastRawMs_ - loadingMs_; }
+    // While the game waits for files still on their way (a scene whose package has not arrived: the
+    // scene switcher holds it), game time stands still, as in the background: no timer, tween or run
+    // clock counts it. Frame listeners still run, and the screen is still drawn.
+    void holdForFiles(bool on);
+    bool heldForFiles() const { return filesHeld_; }
+    // A script waits with the game: while it is held, and for one frame after a hold that a touch
+    // began (before the frame's timers run: the frame that touch came in was held whole), so that the
+    // frame that followed the touch on a fast link follows it here too.
+    bool holdsScript() const { return filesHeld_ || settledAt_ == frames_; }
+    // The time held for files so far, and how often a hold began.
+    double loadingMs() const { return loadingMs_; }
     long frames() const { return frames_; }
 
     // Runs one frame: drains posted work, feeds the held device pose, fires due timers, tweens and
@@ -156,6 +168,12 @@ private:
     std::uint64_t startTicks_ = 0;
     double lastRawMs_ = 0;  // the clock before the time spent in the background is taken off
     double heldMs_ = 0;     // the time spent in the background
+    double loadingMs_ = 0;  // the part of it held for files (Assets.h)
+    bool filesHeld_ = false;
+    bool inStep_ = false;        // the scheduler is running this frame's listeners, timers and tweens
+    bool holdBeforeStep_ = false;
+    long settledAt_ = -1;        // the frame in which a hold that a touch began ended
+    unsigned seenArrivals_ = 0;  // packages arrived when the last frame began
     long seenSuspensions_ = 0;
     Screen screen_;
     std::string dataDir_, tempDir_;

@@ -3,9 +3,11 @@
 #include <cstdio>
 
 #include "engine/Api.h"
+#include "engine/display/Assets.h"
 #include "engine/platform/Errors.h"
 #include "shell/Globals.h"
 #include "shell/Hud.h"
+#include "shell/PictureLog.h"
 
 namespace bw {
 
@@ -26,6 +28,18 @@ void SceneSwitcher::attach(eng::Group* root) {
     cover_->name = "switchCover";
     cover_->onTouch([](const eng::TouchEvent&) { return true; });
     cover_->isVisible = false;
+    // Drawn only while a switch waits for files, in the game's look: its font and prompt colour on
+    // the paper of its backdrops, at the foot of the screen.
+    loadingLayer_ = eng::newGroup(root);
+    loadingLayer_->name = "loading";
+    auto panel = eng::newRect(loadingLayer_.get(), WIDTH / 2, maxVisibleY - 24, 170, 34);
+    panel->setFill(eng::Color::rgb255(255, 248, 234));
+    panel->strokeWidth = 2;
+    panel->stroke = eng::Color::rgb255(181, 67, 55);
+    panel->alpha = 0.92;
+    loadingText_ = eng::newText(loadingLayer_.get(), "Loading", TEXT, 18, WIDTH / 2, maxVisibleY - 24);
+    loadingText_->color = eng::Color::rgb255(181, 67, 55);
+    loadingLayer_->isVisible = false;
     current_.reset();
     incoming_.reset();
     currentName_.clear();
@@ -33,9 +47,17 @@ void SceneSwitcher::attach(eng::Group* root) {
     inProgress_ = false;
     loaded_.clear();
     builds_.clear();
+    waitingFor_.clear();
+    waits_ = 0;
+    startPictureLog();
 }
 
 void SceneSwitcher::detach() {
+    waitCheck_.cancel();
+    if (!waitingFor_.empty()) eng::engine().holdForFiles(false);
+    waitingFor_.clear();
+    loadingLayer_.reset();
+    loadingText_.reset();
     doneTimer_.cancel();
     slideIn_.cancel();
     slideOut_.cancel();
@@ -92,6 +114,10 @@ bool SceneSwitcher::gotoScene(const std::string& name, Effect effect) {
     }
     inProgress_ = true;
     cover_->isVisible = true;
+    if (!eng::sceneReady(name)) {
+        waitForFiles(name, effect);
+        return true;
+    }
     eng::GroupPtr built;
     const std::string origin = "scene '" + name + "' constructor";
     constructing_ = true;
@@ -131,6 +157,42 @@ bool SceneSwitcher::gotoScene(const std::string& name, Effect effect) {
         slideOut_ = eng::tweenTo(currentLayer_, {.x = -dx, .y = -dy, .time = 300, .ease = eng::ease::outCirc});
     }
     return true;
+}
+
+// The switch holds game time and waits under "Loading" until the scene's packages are here, then
+// goes on as if it had just been asked for.
+void SceneSwitcher::waitForFiles(const std::string& name, Effect effect) {
+    waitingFor_ = name;
+    waitingEffect_ = effect;
+    waitedFrames_ = 0;
+    ++waits_;
+    eng::engine().holdForFiles(true);
+    waitCheck_ = eng::onFrame([this] { checkFiles(); });
+}
+
+void SceneSwitcher::checkFiles() {
+    if (waitingFor_.empty()) return;
+    if (!eng::sceneReady(waitingFor_)) {
+        // A wait of a few frames shows nothing; a longer one says so, with how far its files have come.
+        if (++waitedFrames_ == 6 || (waitedFrames_ > 6 && waitedFrames_ % 15 == 0)) {
+            double arrived = 0, total = 0;
+            eng::packageProgress(waitingFor_, arrived, total);
+            std::string words = "Loading";
+            if (total > 0) words += " " + std::to_string(static_cast<int>(100 * std::min(1.0, arrived / total))) + " %";
+            loadingText_->setText(words);
+            loadingLayer_->isVisible = true;
+        }
+        return;
+    }
+    const std::string name = waitingFor_;
+    const Effect effect = waitingEffect_;
+    waitingFor_.clear();
+    waitCheck_.cancel();
+    loadingLayer_->isVisible = false;
+    eng::engine().holdForFiles(false);
+    inProgress_ = false;
+    cover_->isVisible = false;
+    gotoScene(name, effect);
 }
 
 void SceneSwitcher::complete() {

@@ -2,6 +2,11 @@
 // Switches between scenes by name. A scene is a constructor that builds one display group. While a
 // switch runs, a cover takes every touch and further requests are ignored; the new scene is built at
 // once, during the request, and the old one is destroyed when the switch completes.
+//
+// A scene whose files are still on their way (the web build brings them scene by scene:
+// engine/display/Assets.h) is not built until they are here: the switch waits over the current screen
+// under a "Loading" of the game's own, with game time held (no run clock, timer or tween counts the
+// wait), and goes on by itself once they have arrived. Never a scene built without its pictures.
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,6 +17,7 @@
 #include "engine/anim/Scheduler.h"
 #include "engine/display/Group.h"
 #include "engine/display/Shapes.h"
+#include "engine/display/Text.h"
 
 namespace bw {
 
@@ -50,6 +56,10 @@ public:
     const std::set<std::string>& loadedModules() const { return loaded_; }
     // Every scene built so far, counted by name (tests read it).
     int builds(const std::string& name) const;
+    // The scene a switch waits for (its files are on their way), or "" when none; how many switches
+    // have waited so far.
+    const std::string& waitingFor() const { return waitingFor_; }
+    int waits() const { return waits_; }
 
     // A scene's constructor names its group here as soon as the group exists (the question frame
     // does): when the constructor throws after that, the switcher removes the group, so that nothing
@@ -64,6 +74,8 @@ private:
     const SceneFactory* find(const std::string& name) const;
     void discard(eng::Group& partial);
     void complete();
+    void waitForFiles(const std::string& name, Effect effect);
+    void checkFiles();
 
     eng::GroupPtr currentLayer_, nextLayer_;
     std::shared_ptr<eng::Rect> cover_;
@@ -78,6 +90,12 @@ private:
     eng::TimerHandle doneTimer_;
     eng::TweenHandle slideIn_, slideOut_;
     std::vector<std::function<void()>> whenIdle_;
+    eng::GroupPtr loadingLayer_;  // the "Loading" over the current screen
+    std::shared_ptr<eng::Text> loadingText_;
+    std::string waitingFor_;
+    Effect waitingEffect_ = Effect::None;
+    int waitedFrames_ = 0, waits_ = 0;
+    eng::FrameHandle waitCheck_;
 };
 
 extern SceneSwitcher switcher;

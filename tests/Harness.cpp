@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "audio/SoundManager.h"
+#include "engine/display/Assets.h"
 #include "engine/platform/Errors.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
@@ -88,11 +89,17 @@ void GameTest::startGame(bw::AppOptions opts, int w, int h) {
 
 void GameTest::stopGame() {
     if (!owned_) return;
+    // What the test left on the screen is drawn once more: a picture missing from it, or from any
+    // screen drawn before (shots), fails the test.
+    owned_->renderToScreen();
+    if (!allowMissingPictures)
+        EXPECT_EQ(owned_->images.missingSeen(), 0u) << "a picture was drawn as missing (see \"missing image\" above)";
     bw::stopApp();
     bw::switcher.clearExtraScenes();
     owned_->shutdown();
     owned_.reset();
     engine = nullptr;
+    eng::clearPackages();
 }
 
 void GameTest::TearDown() { stopGame(); }

@@ -50,6 +50,8 @@ protected:
     // The screen's safe-area insets (device pixels) and device pixels per point for the next startGame.
     eng::Insets insets;
     double pointPixels = 1;
+    // A picture drawn as missing (the outlined box) fails the test, unless the test is about one.
+    bool allowMissingPictures = false;
 
 private:
     std::unique_ptr<eng::Engine> owned_;

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""The web build's packages: each file in the one package a device needs it from, the first screen's
-pictures ahead of the rest at every scale, pictures recompressed without a pixel changed, nothing
-repacked when nothing changed, and a clear refusal when the first screen names a picture that is not
-built.
+"""The web build's packages: each file in the one package a device needs it from, scene by scene in
+the order a player meets the scenes at every scale, the manifest naming the scenes each package
+serves, pictures recompressed without a pixel changed, nothing repacked when nothing changed, and a
+clear refusal when the first screen names a picture that is not built.
 
     tests/web_pack_test.py TOOLS/web-pack
 """
@@ -18,27 +18,38 @@ import unittest
 PACK = None
 
 # Where each file of the fixture's assets must end up, when the first screen shows background.png and
-# Arm.png.
+# Arm.png, question 2 shows Bat.png and background.png, question 3 Egg.png (which has no @4x file) and
+# nothing shows crack.jpg.
 WHERE = [
     ('icon.png', 'common'),
     ('fonts/Face.ttf', 'common'),
+    ('solutions/q01.txt', 'common'),
     ('Sounds/click.wav', 'sounds'),
     ('Sounds/Music.mp3', 'sounds'),
-    ('background.png', '1x-first'),
-    ('background@2x.png', '2x-first'),
-    ('background@4x.png', '4x-first'),
-    ('Arm.png', '1x-first'),
-    ('Arm@2x.png', '2x-first'),
-    ('Arm@4x.png', '4x-first'),
-    ('Bat.png', '1x'),
-    ('Bat@2x.png', '2x'),
-    ('Bat@4x.png', '4x'),
-    # A photograph-like picture is a JPEG, and goes by its scale like any other.
-    ('crack.jpg', '1x'),
-    ('crack@2x.jpg', '2x'),
-    ('crack@4x.jpg', '4x'),
+    ('background.png', '1x-00-first'),
+    ('background@2x.png', '2x-00-first'),
+    ('background@4x.png', '4x-00-first'),
+    ('Arm.png', '1x-00-first'),
+    ('Arm@2x.png', '2x-00-first'),
+    ('Arm@4x.png', '4x-00-first'),
+    ('Bat.png', '1x-03-q2'),
+    ('Bat@2x.png', '2x-03-q2'),
+    ('Bat@4x.png', '4x-03-q2'),
+    ('Egg.png', '1x-04-q3'),
+    ('Egg@2x.png', '2x-04-q3'),
+    # A photograph-like picture is a JPEG, and goes by its scale like any other; shown by no scene, it
+    # comes last.
+    ('crack.jpg', '1x-55-rest'),
+    ('crack@2x.jpg', '2x-55-rest'),
+    ('crack@4x.jpg', '4x-55-rest'),
 ]
-FIRST_SCREEN = ['background.png', 'Arm.png']
+# At 4x, Egg.png has no file of its own: the plain one is drawn, and packed for 4x too.
+ALSO_4X = [('Egg.png', '4x-04-q3')]
+# The first screen holds Bat.png hidden (as it holds the HUD): it is not the first screen's.
+SCENES = [('soundsscreen', 'background.png'), ('soundsscreen', 'Arm.png'), ('soundsscreen', 'Bat.png\thidden'),
+          ('Question2', 'Bat.png'), ('Question2', 'background@2x.png'), ('Question3', 'Egg.png')]
+PACKAGES = ['common', 'sounds', '1x-00-first', '1x-03-q2', '1x-04-q3', '1x-55-rest', '2x-00-first', '2x-03-q2',
+            '2x-04-q3', '2x-55-rest', '4x-00-first', '4x-03-q2', '4x-04-q3', '4x-55-rest']
 
 
 def picture(path, size, kind='png'):
@@ -48,13 +59,21 @@ def picture(path, size, kind='png'):
                     path], check=True)
 
 
+def manifest(site, scale):
+    with open(os.path.join(site, 'assets-%s.json' % scale)) as f:
+        return json.load(f)
+
+
 def packaged(site, name):
-    """The files of one package, by the metadata its script carries."""
-    with open(os.path.join(site, 'assets-%s.js' % name)) as f:
-        meta = json.loads(re.search(r'loadPackage\((\{.*\})\);', f.read()).group(1))
-    with open(os.path.join(site, 'assets-%s.data' % name), 'rb') as f:
-        data = f.read()
-    return {e['filename'][len('/assets/'):]: data[e['start']:e['end']] for e in meta['files']}
+    """The files of one package, by the manifest that names it."""
+    for scale in ('1x', '2x', '4x'):
+        for p in manifest(site, scale)['packages']:
+            if p['name'] == 'assets-' + name:
+                with open(os.path.join(site, p['data']), 'rb') as f:
+                    data = f.read()
+                assert len(data) == p['bytes'], name + ': its size is not the manifest\'s'
+                return {rel: data[start:end] for rel, start, end in p['files']}
+    raise KeyError(name)
 
 
 class WebPack(unittest.TestCase):
@@ -67,15 +86,15 @@ class WebPack(unittest.TestCase):
         for rel, _ in WHERE:
             path = os.path.join(self.assets, rel)
             scale = 4 if '@4x' in rel else 2 if '@2x' in rel else 1
-            if rel.endswith(('.png', '.jpg')):
+            if rel.endswith(('.png', '.jpg')) and rel != 'Egg@4x.png':
                 picture(path, '%dx%d' % (24 * scale, 16 * scale))
             else:
                 os.makedirs(os.path.dirname(path), exist_ok=True)
                 with open(path, 'wb') as f:
                     f.write(rel.encode() * 50)
-        self.first = os.path.join(self.dir, 'first.txt')
+        self.first = os.path.join(self.dir, 'scenes.tsv')
         with open(self.first, 'w') as f:
-            f.write('\n'.join(FIRST_SCREEN) + '\n')
+            f.write(''.join('%s\t%s\n' % s for s in SCENES))
 
     def tearDown(self):
         shutil.rmtree(self.dir)
@@ -88,15 +107,33 @@ class WebPack(unittest.TestCase):
         r = self.pack()
         self.assertEqual(r.returncode, 0, r.stderr)
         found = {}
-        for name in ['common', 'sounds'] + [s + p for s in ('1x', '2x', '4x') for p in ('-first', '')]:
+        for name in PACKAGES:
             for rel in packaged(self.site, name):
-                self.assertNotIn(rel, found, '%s is in %s and in %s' % (rel, found.get(rel), name))
-                found[rel] = name
-        self.assertEqual(found, dict(WHERE))
+                key = (rel, name[:2]) if rel == 'Egg.png' else rel
+                self.assertNotIn(key, found, '%s is in %s and in %s' % (rel, found.get(key), name))
+                found[key] = name
+        want = dict(WHERE)
+        want[('Egg.png', '1x')] = want.pop('Egg.png')
+        want[('Egg.png', '4x')] = '4x-04-q3'
+        self.assertEqual(found, want)
+
+    def test_the_manifest_lists_the_packages_in_loading_order_with_the_scenes_each_serves(self):
+        self.assertEqual(self.pack().returncode, 0)
+        for scale in ('1x', '2x', '4x'):
+            with self.subTest(scale=scale):
+                packages = manifest(self.site, scale)['packages']
+                self.assertEqual([p['name'] for p in packages],
+                                 ['assets-common'] + ['assets-%s-%s' % (scale, n) for n in ('00-first', '03-q2', '04-q3', '55-rest')]
+                                 + ['assets-sounds'])
+                self.assertEqual([p['when'] for p in packages], ['start', 'start', 'next', 'next', 'next', 'asked'])
+                scenes = {p['name'][len('assets-%s-' % scale):]: p['scenes'] for p in packages[1:-1]}
+                # Question 2 shows the first screen's backdrop too: it needs the first package and its own.
+                self.assertEqual(scenes, {'00-first': ['Question2', 'Question3', 'soundsscreen'], '03-q2': ['Question2'],
+                                          '04-q3': ['Question3'], '55-rest': ['*']})
 
     def test_pictures_lose_no_pixel_and_other_files_no_byte(self):
         self.assertEqual(self.pack().returncode, 0)
-        for rel, name in WHERE:
+        for rel, name in WHERE + ALSO_4X:
             stored = packaged(self.site, name)[rel]
             original = os.path.join(self.assets, rel)
             if not rel.endswith('.png'):
@@ -121,11 +158,12 @@ class WebPack(unittest.TestCase):
         picture(os.path.join(self.assets, 'Bat@2x.png'), '40x40')
         self.assertEqual(self.pack().returncode, 0)
         changed = {n for n in os.listdir(self.site) if os.stat(os.path.join(self.site, n)).st_mtime_ns != stamp[n]}
-        self.assertEqual(changed, {'assets-2x.js', 'assets-2x.data'})
-        self.assertTrue(self.same_pixels(packaged(self.site, '2x')['Bat@2x.png'], os.path.join(self.assets, 'Bat@2x.png')))
+        self.assertEqual(changed, {'assets-2x-03-q2.data', 'assets-2x.json'})
+        self.assertTrue(self.same_pixels(packaged(self.site, '2x-03-q2')['Bat@2x.png'], os.path.join(self.assets, 'Bat@2x.png')))
 
     def test_a_first_screen_that_names_a_picture_not_built_is_refused(self):
-        cases = [('Nowhere.png\n', 'Nowhere.png'), ('', 'shows no picture')]
+        cases = [('soundsscreen\tNowhere.png\n', 'Nowhere.png'), ('Question2\tBat.png\n', 'shows no picture'),
+                 ('soundsscreen Arm.png\n', 'not SCENE<TAB>FILE'), ('soundsscreen\tArm.png\tgone\n', 'not SCENE<TAB>FILE')]
         for text, said in cases:
             with self.subTest(first=text):
                 bad = os.path.join(self.dir, 'bad.txt')
@@ -140,7 +178,7 @@ class WebPack(unittest.TestCase):
 if __name__ == '__main__':
     PACK = os.path.abspath(sys.argv.pop(1))
     missing = [t for t in ('optipng', 'convert', 'compare') if not shutil.which(t)]
-    if missing or not os.path.exists('/usr/share/emscripten/tools/file_packager.py'):
-        print('no %s here: skipped' % ', '.join(missing or ['emscripten']))
+    if missing:
+        print('no %s here: skipped' % ', '.join(missing))
         sys.exit(77)
     unittest.main()

@@ -1,23 +1,32 @@
-// Starts the game in the page: picks the device screen and the picture variant it asks for, mounts the
-// saved games (IndexedDB), loads the packed assets and the game, and either lets the player play or,
-// when tools/web-run set window.bwAutomation before the page loaded, runs its script.
+// Starts the game in the page: picks the device screen and the picture scale it asks for, mounts the
+// saved games (IndexedDB), loads the program and the packed assets scene by scene, and either lets the
+// player play or, when tools/web-run set window.bwAutomation before the page loaded, runs its script.
+// A script's page loads exactly as a player's: the same files, in the same order, at the same moments.
 //
 // What the first screen needs comes first, side by side: the program (compiled while it downloads),
-// the font and the first screen's pictures at this device's scale (tools/web-pack). The other pictures
-// and the sounds come behind the first screen; until they are in, the page holds the player's input
-// (a tap could lead to a screen whose pictures are not there yet) and says it is still loading.
+// the font and the first screen's pictures at this device's scale. The loading view counts their
+// bytes, in words. The game starts once they are in; the other packages follow in the order a player
+// meets the scenes (tools/web-pack writes it in assets-SCALE.json), two at a time, the one the game
+// waits for first. Each arrival is written into the file system and told to the engine, whose scene
+// switcher waits under its own "Loading" for a scene whose pictures are not in yet
+// (engine/display/Assets.h). The sounds come only when the player turns them on.
 (function () {
   'use strict';
   var auto = window.bwAutomation || null;
   var dpr = window.devicePixelRatio || 1;
   var loading = document.getElementById('bw-loading');
   var bar = loading && loading.querySelector('progress');
+  var words = loading && loading.querySelector('.bw-words');
+
+  // Every file the page asks for, by the name the build gave it.
+  function fileUrl(name) { return name; }
+  window.bwFileUrl = fileUrl;
 
   // The device screen in pixels, landscape: the whole page (a phone still held upright gets the size it
   // will have once turned).
   var size = auto ? auto.screen : [Math.round(Math.max(innerWidth, innerHeight) * dpr),
                                    Math.round(Math.min(innerWidth, innerHeight) * dpr)];
-  // The picture variant, as the engine picks it (engine/display/Assets.cpp, variantName): only that
+  // The picture scale, as the engine picks it (engine/display/Assets.cpp, variantName): only that
   // one is downloaded.
   var k = Math.min(size[0] / 480, size[1] / 320);
   var variant = window.bwVariant = k >= 3.2 ? '4x' : k >= 1.6 ? '2x' : '1x';
@@ -30,20 +39,18 @@
     if (auto.platform) args.push('--platform', auto.platform);
   }
 
+  var loader = makeLoader();
+  var runtimeReady = false, started = false;
+
   var Module = window.Module = {
     canvas: document.getElementById('canvas'),
     bwDocuments: '/data',
     bwMotion: window.bwMotion,
     bwAutomation: auto,
+    bwLoader: loader,
+    locateFile: function (path) { return fileUrl(path); },
     print: function (t) { if (auto) auto.stdout(t); else console.log(t); },
     printErr: function (t) { if (auto) auto.stderr(t); else console.warn(t); },
-    monitorRunDependencies: function (left) {
-      depsLeft = left;
-      if (started) return restArrived();
-      if (!bar) return;
-      Module.bwMostDeps = Math.max(Module.bwMostDeps || 0, left);
-      bar.value = Module.bwMostDeps ? 1 - left / Module.bwMostDeps : 1;
-    },
     // The program is compiled as it downloads, from the moment the page starts.
     instantiateWasm: function (imports, received) {
       var module;
@@ -61,15 +68,9 @@
       FS.writeFile(auto.scriptPath, auto.script);
     }],
     onRuntimeInitialized: function () {
-      if (auto) return runScript();
-      if (loading) loading.remove();
-      holdInput(true);
-      Module.setStatus = showProgress;
-      started = true;
-      Module.callMain(args);
-      afterFirstFrame(function () {
-        rest.forEach(function (name) { load(name, function () { restLoaded++; restArrived(); }); });
-      });
+      runtimeReady = true;
+      loader.written();
+      maybeStart();
     },
     bwFirstGesture: function () {
       // The first tap: full screen and the landscape turn held, where the browser allows them.
@@ -92,8 +93,17 @@
     },
   };
 
-  function runScript() {
+  // The game starts once the program runs, the saved games are read (a run dependency of the
+  // program's start) and the first screen's packages are written.
+  function maybeStart() {
+    if (started || !runtimeReady || !loader.startReady()) return;
+    started = true;
     if (loading) loading.remove();
+    if (auto) runScript();
+    else Module.callMain(args);
+  }
+
+  function runScript() {
     var argv = ['./brainwarp3'].concat(args);
     var ptrs = argv.map(function (s) { return Module.allocateUTF8(s); });
     var list = Module._malloc(4 * (ptrs.length + 1));
@@ -115,13 +125,8 @@
             function (e) { auto.stderr('the game stopped: ' + e); finished(2); });
   }
 
-  // The assets. A script for automation may touch anything at once: it waits for all of them.
-  var first = ['assets-common.js', 'assets-' + variant + '-first.js'];
-  var rest = ['assets-' + variant + '.js', 'assets-sounds.js'];
-  if (auto) first = first.concat(rest.splice(0));
-  var started = false, depsLeft = 0, restLoaded = 0;
   var program = fetchProgram('brainwarp3.wasm');
-  first.forEach(function (name) { load(name); });
+  loader.begin();
   load('brainwarp3.js', openSavedGames);
 
   // Saved games live in IndexedDB (web/storage.js), read while the program still downloads and
@@ -134,117 +139,200 @@
     window.bwStorage.open(Module.FS, '/data', function () { Module.removeRunDependency('saved-games'); });
   }
 
-  function fetchProgram(url) {
-    var bytes = function () {
-      return fetch(url, {credentials: 'same-origin'}).then(function (r) {
-        if (!r.ok) throw new Error(url + ': ' + r.status);
-        return r.arrayBuffer();
-      }).then(function (b) { return WebAssembly.compile(b); });
-    };
-    if (!WebAssembly.compileStreaming) return bytes();
-    // A server that names the program's type wrongly gets the slower way.
-    return WebAssembly.compileStreaming(fetch(url, {credentials: 'same-origin'})).catch(bytes);
+  // A body read as it arrives, each part counted.
+  function counted(response, onBytes) {
+    if (!response.body || !window.TransformStream) return response;
+    var body = response.body.pipeThrough(new TransformStream({
+      transform: function (chunk, out) { onBytes(chunk.length); out.enqueue(chunk); },
+    }));
+    return new Response(body, {status: response.status, statusText: response.statusText, headers: response.headers});
   }
 
-  // Scripts download side by side and run in the order asked (each package registers with the
-  // program's start before the program's own script runs).
+  function fetchProgram(name) {
+    var url = fileUrl(name);
+    var got = function () {
+      return fetch(url, {credentials: 'same-origin'}).then(function (r) {
+        if (!r.ok) throw new Error(url + ': ' + r.status);
+        return counted(r, loader.countProgram(name, r));
+      });
+    };
+    var slow = function () {
+      return got().then(function (r) { return r.arrayBuffer(); }).then(function (b) { return WebAssembly.compile(b); });
+    };
+    if (!WebAssembly.compileStreaming) return slow();
+    // A server that names the program's type wrongly gets the slower way.
+    return WebAssembly.compileStreaming(got()).catch(slow);
+  }
+
+  // The program's script, counted as it comes, run once it is in.
   function load(name, loaded) {
-    var s = document.createElement('script');
-    s.src = name;
-    s.async = false;
-    if (loaded) s.onload = loaded;
-    s.onerror = function () { cannotLoad(name); };
-    document.body.appendChild(s);
+    var url = fileUrl(name);
+    fetch(url, {credentials: 'same-origin'}).then(function (r) {
+      if (!r.ok) throw new Error(url + ': ' + r.status);
+      return counted(r, loader.countProgram(name, r)).text();
+    }).then(function (text) {
+      var s = document.createElement('script');
+      s.text = text + '\n//# sourceURL=' + url;
+      document.body.appendChild(s);
+      loaded();
+    }).catch(function (e) { cannotLoad(name + ': ' + e); });
   }
 
   function cannotLoad(what) {
     console.warn('cannot load ' + what);
+    if (started) return;  // the game is running: what it waits for says "Loading", and is asked again
     var text = 'Brainwarp 3 could not load. Check the connection and reload.';
-    if (loading && loading.isConnected) loading.firstChild.textContent = text;
-    else if (more) more.firstChild.textContent = text;
-  }
-  // A package that fails after its script ran says so only as an error of the page.
-  window.addEventListener('error', function (e) {
-    if (/NetworkError for: assets-/.test(String(e.message))) cannotLoad(String(e.message));
-  });
-
-  // While the rest of the assets load: the first screen shows, a strip says so, and no touch, click or
-  // key reaches the game.
-  var more = null, held = false;
-  var HELD = ['pointerdown', 'pointermove', 'pointerup', 'pointercancel', 'mousedown', 'mousemove', 'mouseup',
-              'click', 'touchstart', 'touchmove', 'touchend', 'touchcancel', 'keydown', 'keyup', 'contextmenu'];
-  // A finger that came down while the page held the input stays held until it lifts: the game never
-  // gets the rest of a touch whose start it did not get.
-  var heldFingers = {};
-  function noteFingers(e) {
-    for (var i = 0; i < e.changedTouches.length; i++) {
-      var id = e.changedTouches[i].identifier;
-      if (e.type === 'touchstart') heldFingers[id] = true;
-      else if (e.type === 'touchend' || e.type === 'touchcancel') delete heldFingers[id];
-    }
-  }
-  function stop(e) {
-    e.stopImmediatePropagation();
-    // The browser keeps its own keys (reloading above all, when loading fails).
-    if (e.cancelable && !/^key/.test(e.type)) e.preventDefault();
-  }
-  function swallow(e) {
-    if (e.changedTouches) noteFingers(e);
-    stop(e);
-  }
-  ['touchmove', 'touchend', 'touchcancel'].forEach(function (type) {
-    window.addEventListener(type, function (e) {
-      if (held) return;
-      var mine = e.changedTouches.length > 0;
-      for (var i = 0; i < e.changedTouches.length; i++) mine = mine && !!heldFingers[e.changedTouches[i].identifier];
-      noteFingers(e);
-      if (mine) stop(e);
-    }, {capture: true, passive: false});
-  });
-  function holdInput(on) {
-    if (on === held) return;
-    held = on;
-    HELD.forEach(function (type) {
-      if (on) window.addEventListener(type, swallow, {capture: true, passive: false});
-      else window.removeEventListener(type, swallow, {capture: true, passive: false});
-    });
-    if (on) {
-      more = document.createElement('div');
-      more.id = 'bw-more';
-      more.appendChild(document.createTextNode('Loading'));
-      more.appendChild(document.createElement('progress'));
-      document.body.appendChild(more);
-    } else if (more) {
-      more.remove();
-      more = null;
-    }
-  }
-  // The packages' progress, for the strip (set once the game runs: before that, the program's start
-  // would wait a timer turn for a status line nobody sees).
-  function showProgress(text) {
-    var m = /\((\d+)\/(\d+)\)/.exec(text || '');
-    var p = more && more.querySelector('progress');
-    if (m && p && +m[2] > 0) { p.max = +m[2]; p.value = +m[1]; }
-  }
-  // The rest does not compete with the first screen for the link or the page's time.
-  function afterFirstFrame(then) {
-    (function check() {
-      if (document.hidden || (Module.bwPage && Module.bwPage.firstFrameMs !== undefined)) return then();
-      requestAnimationFrame(check);
-    })();
-  }
-  function restArrived() {
-    if (!held || restLoaded < rest.length || depsLeft > 0) return;
-    holdInput(false);
-    keepForOffline();
+    if (words) words.textContent = text;
   }
 
-  // Offline play from the second visit on. The worker starts once every asset has arrived, so that what
-  // it keeps is already in the browser's cache and is not downloaded twice.
+  // The packages (tools/web-pack's manifest): which to bring, in what order, and how far each has come.
+  function makeLoader() {
+    var packages = [], byName = {}, firstBytes = 0, firstGot = 0, theRest = false, pending = [];
+    var programBytes = {}, programFiles = [];  // the program's files in the manifest; those on their way
+    var MB = function (b) { return (b / 1e6).toFixed(1); };
+    var self = {
+      onArrival: null,
+      begin: function () {
+        fetch(fileUrl('assets-' + variant + '.json'), {credentials: 'same-origin'}).then(function (r) {
+          if (!r.ok) throw new Error('assets-' + variant + '.json: ' + r.status);
+          return r.json();
+        }).then(function (m) {
+          packages = m.packages.map(function (p) {
+            var q = {name: p.name, data: p.data, bytes: p.bytes, when: p.when, scenes: p.scenes, files: p.files,
+                     got: 0, state: 'waiting', wanted: false, tries: 0};
+            byName[q.name] = q;
+            return q;
+          });
+          (m.program || []).forEach(function (f) { programBytes[f.file] = f; });
+          // The program's files as the link carries them; what came before the manifest, counted again so.
+          firstBytes += (m.program || []).reduce(function (a, f) {
+            var seen = programFiles.filter(function (p) { return p.name === f.file; })[0];
+            return a + (seen && !seen.packed ? f.bytes : f.gzip || f.bytes);
+          }, 0);
+          programFiles.forEach(function (p) {
+            var f = programBytes[p.name];
+            if (p.packed && f && f.gzip) firstGot -= p.got * (1 - f.gzip / f.bytes);
+          });
+          packages.forEach(function (p) { if (p.when === 'start') { firstBytes += p.bytes; fetchPackage(p); } });
+          self.show();
+        }).catch(function (e) { cannotLoad(String(e)); });
+      },
+      // Bytes of what the first screen needs, for the loading view.
+      count: function (n) { firstGot += n; self.show(); },
+      // A file of the program as it comes: what the link carries for it, where the server sends it
+      // compressed (its twin's size, from the manifest, for every byte unpacked).
+      countProgram: function (name, response) {
+        var packed = !!response.headers.get('content-encoding');
+        var file = {name: name, packed: packed, got: 0};
+        programFiles.push(file);
+        var scale = function () {
+          var f = programBytes[name];
+          return packed && f && f.gzip ? f.gzip / f.bytes : 1;
+        };
+        return function (n) { file.got += n; self.count(n * scale()); };
+      },
+      show: function () {
+        if (started || !loading) return;
+        var total = Math.max(firstBytes, firstGot);
+        if (bar && total) { bar.max = total; bar.value = firstGot; }
+        if (words && total) words.textContent = 'Loading ' + MB(firstGot) + ' of ' + MB(total) + ' MB';
+      },
+      startReady: function () {
+        return packages.length > 0 && packages.every(function (p) { return p.when !== 'start' || p.state === 'here'; });
+      },
+      want: function (name) {
+        var p = byName[name];
+        if (!p || p.state === 'here') return;
+        p.wanted = true;
+        if (p.state === 'waiting') fetchPackage(p);
+      },
+      progress: function (name) {
+        var p = byName[name];
+        return p ? [p.state === 'here' ? p.bytes : p.got, p.bytes] : [0, 0];
+      },
+      // For the engine: every package, whether it is in, the scenes it serves, its files.
+      listing: function () {
+        return packages.map(function (p) {
+          return 'P\t' + p.name + '\t' + (p.state === 'here' ? 1 : 0) + '\t' + p.scenes.join(' ') + '\n' +
+                 p.files.map(function (f) { return 'F\t' + f[0] + '\n'; }).join('');
+        }).join('');
+      },
+      // The program's file system is there: what arrived before it is written now.
+      written: function () { pending.splice(0).forEach(function (f) { f(); }); },
+      here: function () { return packages.filter(function (p) { return p.state === 'here'; }).map(function (p) { return p.data; }); },
+    };
+    // The rest in the manifest's order, one at a time, a second one only as the first nears its end
+    // (so that the link never idles between two, and a far package never halves the bandwidth of the
+    // next one); one the game waits for does not queue, and has the link to itself while it comes.
+    var OVERLAP = 100e3;
+    function pump() {
+      if (!theRest) return;
+      for (var i = 0; i < packages.length; i++) {
+        var p = packages[i];
+        if (p.state !== 'waiting' || p.when !== 'next') continue;
+        var busy = packages.filter(function (q) { return q.state === 'loading'; });
+        var left = busy.reduce(function (a, q) { return a + q.bytes - q.got; }, 0);
+        var waitedFor = busy.some(function (q) { return q.wanted; });
+        if (busy.length >= 2 || (busy.length === 1 && (left > OVERLAP || waitedFor))) break;
+        fetchPackage(p);
+      }
+      if (packages.every(function (p) { return p.when === 'asked' || p.state === 'here'; })) keepForOffline();
+    }
+    // The rest begins once what the first screen needs is in (the program compiled, its packages
+    // written): until then it would only slow the first screen.
+    function theRestAfterStart() {
+      if (theRest || !self.startReady()) return;
+      program.then(function () { theRest = true; pump(); });
+    }
+    function fetchPackage(p) {
+      p.state = 'loading';
+      p.got = 0;
+      var url = fileUrl(p.data);
+      fetch(url, {credentials: 'same-origin'}).then(function (r) {
+        if (!r.ok) throw new Error(url + ': ' + r.status);
+        return counted(r, function (n) {
+          p.got += n;
+          if (p.when === 'start') self.count(n);
+          else if (p.bytes - p.got < OVERLAP && p.bytes - p.got + n >= OVERLAP) pump();
+        }).arrayBuffer();
+      }).then(function (buffer) {
+        var write = function () {
+          var FS = Module.FS, bytes = new Uint8Array(buffer);
+          p.files.forEach(function (f) {
+            var path = '/assets/' + f[0];
+            FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
+            FS.writeFile(path, bytes.subarray(f[1], f[2]));
+          });
+          p.state = 'here';
+          if (self.onArrival) self.onArrival(p.name);
+          if (p.when === 'start') { maybeStart(); theRestAfterStart(); }
+          pump();
+          if (p.when === 'asked' && offlineKept) keepForOffline();
+        };
+        if (runtimeReady) write(); else pending.push(write);
+      }).catch(function (e) {
+        // Asked again a little later, and later still: the game waits under its "Loading" meanwhile.
+        if (p.when === 'start') self.count(-p.got);
+        p.state = 'waiting';
+        p.tries++;
+        console.warn('cannot load ' + p.data + ' (' + e + '): trying again');
+        if (p.when === 'start' && p.tries >= 3) cannotLoad(p.data);
+        setTimeout(function () { if (p.state === 'waiting') fetchPackage(p); }, Math.min(30000, 1000 * Math.pow(2, p.tries)));
+      });
+    }
+    return self;
+  }
+
+  // Offline play from the second visit on. The worker starts once every package of this device has
+  // arrived, so that what it keeps is already in the browser's cache and is not downloaded twice; it
+  // keeps the sounds once the player has had them.
+  var offlineKept = false;
   function keepForOffline() {
     if (!('serviceWorker' in navigator) || location.protocol === 'file:') return;
-    navigator.serviceWorker.register('sw.js').then(function () { return navigator.serviceWorker.ready; })
-      .then(function (reg) { if (reg.active) reg.active.postMessage({variant: variant}); })
+    offlineKept = true;
+    var sounds = loader.here().some(function (d) { return /^assets-sounds\./.test(d); });
+    navigator.serviceWorker.register(fileUrl('sw.js')).then(function () { return navigator.serviceWorker.ready; })
+      .then(function (reg) { if (reg.active) reg.active.postMessage({variant: variant, sounds: sounds}); })
       .catch(function (e) { console.warn('no offline play: ' + e); });
   }
   window.bwKeepForOffline = keepForOffline;

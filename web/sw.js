@@ -6,13 +6,16 @@
 'use strict';
 const VERSION = '__BUILD_VERSION__';
 const CACHE = 'brainwarp3-' + VERSION;
-const VARIANTS = 'variants.json';  // which scales of pictures this device uses (the page tells us)
+const VARIANTS = 'variants.json';  // which scales of pictures this device uses, and whether its sounds
 const FILES = 'files.json';  // the build's files (tools/web-build), kept with them
-const SCALED = /^assets-(1x|2x|4x)(-first)?\./;
+// The packed assets (tools/web-pack): a manifest per scale, its packages, the sounds.
+const PACKED = /^assets-/;
 
+// {scales: [...], sounds: true|false}; a list of scales from an older worker means its sounds too.
 async function variantsIn(cache) {
   const r = await cache.match(VARIANTS);
-  return r ? r.json() : [];
+  const v = r ? await r.json() : {scales: [], sounds: false};
+  return Array.isArray(v) ? {scales: v, sounds: v.length > 0} : v;
 }
 
 // Fetches into the cache those of `files` it does not hold. A copy can go missing after it was kept
@@ -23,17 +26,24 @@ async function keep(cache, files) {
   if (missing.length) await cache.addAll(missing.map((f) => new Request(f, {cache: 'no-cache'})));
 }
 
-function variantFiles(v) {
-  return ['assets-' + v + '-first', 'assets-' + v].flatMap((p) => [p + '.js', p + '.data']);
+// A scale's manifest and its packages; the sounds only where the player has had them.
+async function packedFiles(cache, scale, sounds) {
+  const name = 'assets-' + scale + '.json';
+  await keep(cache, [name]);
+  const m = await (await cache.match(name)).json();
+  return [name].concat(m.packages.filter((p) => p.when !== 'asked' || sounds).map((p) => p.data));
 }
 
-// The build's own files, and the pictures of each scale in `variants`.
-async function keepAll(cache, variants) {
+// The build's own files, and the packages of each scale in `wants.scales` (with the sounds when
+// `wants.sounds`), added to what this cache keeps already.
+async function keepAll(cache, wants) {
   const r = await cache.match(FILES);
-  const shell = r ? (await r.json()).filter((f) => !SCALED.test(f)) : [];
-  await keep(cache, shell.concat(variants.flatMap(variantFiles)));
+  const shell = r ? (await r.json()).filter((f) => !PACKED.test(f)) : [];
   const had = await variantsIn(cache);
-  const all = Array.from(new Set(had.concat(variants)));
+  const all = {scales: Array.from(new Set(had.scales.concat(wants.scales))), sounds: had.sounds || wants.sounds};
+  let files = shell;
+  for (const s of all.scales) files = files.concat(await packedFiles(cache, s, all.sounds));
+  await keep(cache, files);
   await cache.put(VARIANTS, new Response(JSON.stringify(all), {headers: {'Content-Type': 'application/json'}}));
 }
 
@@ -43,11 +53,15 @@ self.addEventListener('install', (event) => {
     if (!list.ok) throw new Error(FILES + ': ' + list.status);
     const cache = await caches.open(CACHE);
     await cache.put(FILES, list);
-    // The picture packages the previous build had for this device.
-    let variants = [];
-    for (const name of await caches.keys())
-      if (name !== CACHE && name.startsWith('brainwarp3-')) variants = variants.concat(await variantsIn(await caches.open(name)));
-    await keepAll(cache, Array.from(new Set(variants)));
+    // The packages the previous build had for this device.
+    const wants = {scales: [], sounds: false};
+    for (const name of await caches.keys()) {
+      if (name === CACHE || !name.startsWith('brainwarp3-')) continue;
+      const v = await variantsIn(await caches.open(name));
+      wants.scales = wants.scales.concat(v.scales);
+      wants.sounds = wants.sounds || v.sounds;
+    }
+    await keepAll(cache, wants);
   })());
 });
 
@@ -62,7 +76,7 @@ self.addEventListener('activate', (event) => {
 self.addEventListener('message', (event) => {
   const v = event.data && event.data.variant;
   if (!/^(1x|2x|4x)$/.test(v || '')) return;
-  event.waitUntil(caches.open(CACHE).then((c) => keepAll(c, [v])));
+  event.waitUntil(caches.open(CACHE).then((c) => keepAll(c, {scales: [v], sounds: !!event.data.sounds})));
 });
 
 self.addEventListener('fetch', (event) => {

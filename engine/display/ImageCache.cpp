@@ -59,6 +59,10 @@ void ImageCache::trim(size_t bound) {
 
 ImageEntry* ImageCache::get(const std::string& file) {
     auto it = entries_.find(file);
+    if (it != entries_.end() && it->second->pending && it->second->arrivals != packageArrivals()) {
+        entries_.erase(it);  // a package came: the picture may be in it
+        it = entries_.end();
+    }
     if (it != entries_.end()) {
         it->second->drawn = frame_;
         return it->second.get();
@@ -84,9 +88,16 @@ ImageEntry* ImageCache::get(const std::string& file) {
     } else if (fileExists(path)) {
         s = IMG_Load(path.c_str());
     }
-    if (!s) {
+    if (!s && !refused && !outsideFile(file) &&
+        (fileState(variantName(file, k_)) == FileState::Pending || fileState(file) == FileState::Pending)) {
+        e->pending = true;
+        e->arrivals = packageArrivals();
+    } else if (!s) {
         e->missing = true;
-        if (!refused) std::fprintf(stderr, "missing image %s (drawn as an outlined box)\n", file.c_str());
+        if (!refused) {
+            std::fprintf(stderr, "missing image %s (drawn as an outlined box)\n", file.c_str());
+            ++missingSeen_;
+        }
     } else {
         takeSurface(*e, keptForm(s));
     }
@@ -188,7 +199,7 @@ ImageEntry* ImageCache::keep(const std::string& file, std::unique_ptr<ImageEntry
 }
 
 SDL_Texture* ImageCache::texture(ImageEntry& e) {
-    if (e.texture || e.missing || !renderer_) return e.texture;
+    if (e.texture || e.missing || e.pending || !renderer_) return e.texture;
     e.texture = readableTexture(renderer_, e.surface);
     if (e.texture) {
         SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
@@ -201,7 +212,7 @@ SDL_Texture* ImageCache::texture(ImageEntry& e) {
 }
 
 SDL_Texture* ImageCache::pixelatedTexture(const std::string& file, ImageEntry& e, int block) {
-    if (!renderer_ || e.missing || block <= 1) return texture(e);
+    if (!renderer_ || e.missing || e.pending || block <= 1) return texture(e);
     for (const auto& p : e.pixelated)
         if (p.texture && p.block == block) return p.texture;
     // The picture's pixels: a software renderer hands out its texture's in place, so no second copy of

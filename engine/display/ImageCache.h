@@ -2,7 +2,9 @@
 // Decodes each picture file once (the variant that the scale factor asks for) and keeps its texture
 // while it is drawn. Past a bound in bytes, the pictures drawn longest ago (never one of the frame being
 // drawn) are let go and decoded again if they come back: all the @4x pictures together would take
-// 180 MB. A missing file is logged once and remembered as missing.
+// 180 MB. A missing file is logged once and remembered as missing. A file still on its way (named in a
+// package that has not arrived: engine/display/Assets.h) is pending: drawn as nothing, not logged, and
+// looked up again once a package has arrived.
 // A name that is an absolute path is a picture from outside the game (a download): it is read from
 // exactly that path, never from an "@2x"/"@4x" file beside it, only as PNG or JPEG, and refused
 // (drawn as missing, with a log line) when its bytes fail the picture check (PictureCheck.h) or its
@@ -26,6 +28,8 @@ struct ImageEntry {
     SDL_Texture* texture = nullptr;
     int pw = 0, ph = 0;
     bool missing = false;
+    bool pending = false;      // on its way: looked up again after the next arrival
+    unsigned arrivals = 0;     // the arrivals counted when it was found pending
     bool opaque = false;  // every pixel fully opaque: can be copied without blending
     // The picture in blocks of a few sizes, made when first drawn so (kept inside the entry: a picture
     // that glitches through block sizes allocates nothing once each is made). Past kPixelated sizes the
@@ -65,6 +69,8 @@ public:
     void nextFrame() { ++frame_; }
     void setByteLimit(size_t bytes) { byteLimit_ = bytes; }
     size_t bytes() const { return bytes_; }
+    // Pictures found missing so far (each logged once); a test fails when one was.
+    size_t missingSeen() const { return missingSeen_; }
 
 private:
     std::string pathOf(const std::string& file) const;
@@ -79,6 +85,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     std::uint64_t frame_ = 1;
     size_t bytes_ = 0, byteLimit_ = 24u << 20;
+    size_t missingSeen_ = 0;
 };
 
 }  // namespace eng

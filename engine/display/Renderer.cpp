@@ -198,13 +198,16 @@ void Renderer::decodeHidden(const DisplayObject& o) {
     const auto& img = static_cast<const Image&>(o);
     if (img.decoded) return;
     img.decoded = true;
-    if (ImageEntry* e = images_.get(img.file()); e && !e->missing)
+    ImageEntry* e = images_.get(img.file());
+    if (e && e->pending) img.decoded = false;  // on its way: decoded once it is here
+    if (e && !e->missing && !e->pending)
         img.pixelate > 1 ? images_.pixelatedTexture(img.file(), *e, img.pixelate) : images_.texture(*e);
 }
 
 void Renderer::drawImage(const Image& img, const Affine& m, double alpha) {
     img.decoded = true;
     ImageEntry* e = images_.get(img.file());
+    if (e && e->pending) return;  // on its way: nothing until it is here
     if (!e || e->missing) {
         outline(m, img.width(), img.height(), 2.0 / screen_.k, SDL_Color{200, 0, 160, static_cast<Uint8>(255 * alpha)});
         return;

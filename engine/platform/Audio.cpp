@@ -60,6 +60,12 @@ SdlAudio::~SdlAudio() {
 bool SdlAudio::loadEffect(const std::string& file) {
     if (!ok_) return false;
     if (chunks_.count(file)) return true;
+    if (fileState(file) == FileState::Pending) {
+        wantFile(file);
+        if (std::find(pendingEffects_.begin(), pendingEffects_.end(), file) == pendingEffects_.end())
+            pendingEffects_.push_back(file);
+        return true;
+    }
     Mix_Chunk* c = Mix_LoadWAV(assetPath(file).c_str());
     if (!c) {
         std::fprintf(stderr, "cannot load sound %s: %s\n", file.c_str(), Mix_GetError());
@@ -72,6 +78,12 @@ bool SdlAudio::loadEffect(const std::string& file) {
 bool SdlAudio::loadMusic(const std::string& file) {
     if (!ok_) return false;
     if (music_) return true;
+    if (fileState(file) == FileState::Pending) {
+        wantFile(file);
+        pendingMusic_ = file;
+        return true;
+    }
+    pendingMusic_.clear();
     music_ = Mix_LoadMUS(assetPath(file).c_str());
     if (!music_) std::fprintf(stderr, "cannot load music %s: %s\n", file.c_str(), Mix_GetError());
     return music_ != nullptr;
@@ -96,6 +108,12 @@ int SdlAudio::playEffect(const std::string& file, int loops, double volume) {
 }
 
 int SdlAudio::playMusic(int loops, double volume) {
+    if (ok_ && !music_ && !pendingMusic_.empty()) {  // it starts when it arrives
+        musicWanted_ = true;
+        musicLoops_ = loops;
+        musicVolume_ = volume;
+        return 1000;
+    }
     if (!ok_ || !music_) return -1;
     if (Mix_PlayMusic(static_cast<Mix_Music*>(music_), loops) != 0) return -1;
     Mix_VolumeMusic(mixVolume(volume));
@@ -104,10 +122,12 @@ int SdlAudio::playMusic(int loops, double volume) {
 
 void SdlAudio::stopChannel(int channel) {
     if (!ok_ || channel < 0) return;
-    if (channel == 1000)
+    if (channel == 1000) {
+        musicWanted_ = false;
         Mix_HaltMusic();
-    else
+    } else {
         Mix_HaltChannel(channel);
+    }
     looping_.erase(channel);
 }
 
@@ -115,6 +135,16 @@ bool SdlAudio::channelPlaying(int channel) const {
     if (!ok_ || channel < 0) return false;
     if (channel == 1000) return Mix_PlayingMusic() != 0;
     return Mix_Playing(channel) != 0;
+}
+
+void SdlAudio::filesArrived() {
+    auto effects = std::move(pendingEffects_);
+    pendingEffects_.clear();
+    for (const auto& f : effects) loadEffect(f);  // one still on its way stays pending
+    if (!pendingMusic_.empty() && loadMusic(pendingMusic_) && music_ && musicWanted_) {
+        musicWanted_ = false;
+        playMusic(musicLoops_, musicVolume_);
+    }
 }
 
 int SdlAudio::loopingChannels() const {

@@ -1,7 +1,9 @@
 #pragma once
 // The audio service: effects loaded into memory and played on free channels with a loop count and a
 // volume, and one music stream. SdlAudio plays through SDL_mixer; SilentAudio (headless, tests) plays
-// nothing and records what was asked of it.
+// nothing and records what was asked of it. A sound file still on its way (engine/display/Assets.h:
+// the web build brings the sounds only once the player turns them on) is asked for and loaded when it
+// arrives; music asked to play meanwhile starts then. Never waits for a file.
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +23,8 @@ public:
     virtual bool channelPlaying(int channel) const = 0;
     // Channels playing an endless loop right now (tests read it).
     virtual int loopingChannels() const = 0;
+    // A package of files arrived: sounds that were on their way load now.
+    virtual void filesArrived() {}
 };
 
 struct AudioPlay {
@@ -61,9 +65,15 @@ public:
     void stopChannel(int channel) override;
     bool channelPlaying(int channel) const override;
     int loopingChannels() const override;
+    void filesArrived() override;
 
 private:
     bool ok_ = false;
+    std::vector<std::string> pendingEffects_;
+    std::string pendingMusic_;
+    bool musicWanted_ = false;  // asked to play while still on its way
+    int musicLoops_ = 0;
+    double musicVolume_ = 1;
     std::map<std::string, void*> chunks_;
     void* music_ = nullptr;
     std::map<int, bool> looping_;

@@ -28,7 +28,13 @@ async function pageMisbehaviour(page) {
   return out;
 }
 
+// A picture the game drew as missing (the outlined box): the engine's line, on the game's standard
+// error or the page's console. Every run that draws one fails.
+const MISSING_PICTURE = /^missing image /;
+
 // o: { site, script, scriptPath, screen: [w, h] in device pixels, seed, platform, dataDir, killAtEnd,
+//      link ({ down, up: bytes a second, latencyMs }: the browser's own network emulation), offline (the
+//      browser has no network: the page comes from its service worker),
 //      touch (a phone's touch screen), ratio (device pixels per CSS pixel), insets ([l, t, r, b] device
 //      pixels of the safe area, which headless chromium cannot emulate: the page's probe reads them from
 //      the custom properties --bw-safe-* that stand in for env(safe-area-inset-*)), viewport ([w, h] CSS pixels,
@@ -36,7 +42,8 @@ async function pageMisbehaviour(page) {
 //      beforeSend(msg, ctx) (called before each input message is delivered), atEnd(ctx),
 //      context and server (a browser profile already open, with its server: the run is one more tab
 //      of it, left open at the end) }
-// Returns { status, state, shots: {name: base64}, problems: [text] }; throws when the browser fails.
+// Returns { status, state, shots: {name: base64}, problems: [text], missingPictures: [line],
+//           requests: [path] }; throws when the browser fails.
 async function runInBrowser(o) {
   const { chromium } = require('./node_modules/playwright-core');
   const ratio = o.ratio || 1;
@@ -48,6 +55,7 @@ async function runInBrowser(o) {
   const server = o.server || (await serveSite(o.site, { port }));
   fs.mkdirSync(profile, { recursive: true });
   const problems = [];
+  const missingPictures = [];
   let result = null;
   let context;
   try {
@@ -70,11 +78,18 @@ async function runInBrowser(o) {
     });
     page.on('console', (m) => {
       if (m.type() === 'error') problems.push(`console error: ${m.text()}`);
+      if (MISSING_PICTURE.test(m.text())) missingPictures.push(m.text());
       if (o.onConsole) o.onConsole(m);
       if (process.env.BW_WEB_RUN_DEBUG) process.stderr.write(`[console ${m.type()}] ${m.text()}\n`);
     });
     page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
     const cdp = await context.newCDPSession(page);
+    if (o.link) {
+      await cdp.send('Network.enable');
+      await cdp.send('Network.emulateNetworkConditions', {
+        offline: false, latency: o.link.latencyMs, downloadThroughput: o.link.down, uploadThroughput: o.link.up,
+      });
+    }
     // The accelerometer is a virtual one, there before the page listens to it.
     await cdp.send('Emulation.setSensorOverrideEnabled', { enabled: true, type: 'accelerometer' });
     const driver = makeDriver(page, cdp, { touch: !!o.touch, ratio });
@@ -90,6 +105,7 @@ async function runInBrowser(o) {
       }
     });
     await page.exposeFunction('bwDriverOut', (stream, text) => {
+      if (MISSING_PICTURE.test(text)) missingPictures.push(text);
       (stream === 1 ? process.stdout : process.stderr).write(text + '\n');
     });
     // Context menus that reached the window without the page refusing them.
@@ -118,6 +134,7 @@ async function runInBrowser(o) {
         done: (r) => window.bwDriverDone(r),
       });
     }, config);
+    if (o.offline) await context.setOffline(true);
     await page.goto(server.origin + '/index.html');
     await Promise.race([finished, new Promise((_, fail) => page.on('crash', () => fail(new Error('the page crashed'))))]);
     problems.push(...(await pageMisbehaviour(page)));
@@ -137,7 +154,9 @@ async function runInBrowser(o) {
     if (!o.server) server.close();
     if (!o.dataDir) fs.rmSync(profile, { recursive: true, force: true });
   }
-  return { status: result.status, state: result.state, shots: result.shots, problems };
+  for (const line of missingPictures) problems.push(`the game drew a missing picture: ${line}`);
+  return { status: result.status, state: result.state, shots: result.shots, problems, missingPictures,
+           requests: server.stats.requests };
 }
 
 function killChromium() {

@@ -9,9 +9,12 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/Engine.h"
+#include "engine/display/Assets.h"
 #include "engine/display/Screen.h"
 #include "engine/widgets/TextField.h"
 
@@ -24,6 +27,9 @@ void bw_web_flush_documents();
 void bw_web_alert(const char* title, const char* message, const char* buttons);
 void bw_web_open(const char* url);
 void bw_web_motion(int wanted, double x, double y, double w, double h);
+char* bw_web_packages();
+void bw_web_want_package(const char* name);
+void bw_web_package_progress(const char* name, double* arrived, double* total);
 }
 
 // Automation: hands the script's input for the coming frame (a JSON list, or null for none) to the
@@ -40,6 +46,10 @@ void bw_web_motion(int wanted, double x, double y, double w, double h);
 // after its animation frame came.
 EM_ASYNC_JS(void, bw_web_automation_frame, (const char* json, int realTime), {
     var bw = Module.bwPage;
+    if (realTime === 2) {  // waiting for files: a turn for the browser, as a player's frame gives it
+        await new Promise(function(resolve) { setTimeout(resolve, 1000 / 60); });
+        return;
+    }
     if (realTime && bw.frameStart !== undefined) bw.frameWork.push(performance.now() - bw.frameStart);
     var delivered = json ? Module.bwAutomation.send(JSON.parse(UTF8ToString(json))) : null;
     if (realTime) await new Promise(function(resolve) { requestAnimationFrame(resolve); });
@@ -103,9 +113,57 @@ const TextField* focusedField(const DisplayObject& o) {
 }
 }  // namespace
 
+// The page's packages, one a line: "P<TAB>name<TAB>arrived (0 or 1)<TAB>scenes, space-separated", then
+// "F<TAB>file" for each of its files.
+void takePackages() {
+    char* text = bw_web_packages();
+    if (!text) return;
+    std::string all = text;
+    std::free(text);
+    std::string package;
+    bool arrived = false;
+    std::vector<std::string> files, scenes;
+    auto flush = [&] {
+        if (package.empty()) return;
+        expectPackage(package, files, scenes);
+        if (arrived) packageArrived(package);
+        files.clear();
+        scenes.clear();
+    };
+    size_t at = 0;
+    while (at < all.size()) {
+        size_t end = all.find('\n', at);
+        if (end == std::string::npos) end = all.size();
+        std::string line = all.substr(at, end - at);
+        at = end + 1;
+        if (line.rfind("F\t", 0) == 0) {
+            files.push_back(line.substr(2));
+        } else if (line.rfind("P\t", 0) == 0) {
+            flush();
+            size_t a = line.find('\t', 2), b = a == std::string::npos ? a : line.find('\t', a + 1);
+            if (b == std::string::npos) continue;
+            package = line.substr(2, a - 2);
+            arrived = line.substr(a + 1, b - a - 1) == "1";
+            std::string list = line.substr(b + 1);
+            for (size_t s = 0; s < list.size();) {
+                size_t e = list.find(' ', s);
+                if (e == std::string::npos) e = list.size();
+                if (e > s) scenes.push_back(list.substr(s, e - s));
+                s = e + 1;
+            }
+        }
+    }
+    flush();
+}
+
 void start(bool automation) {
     g_automation = automation;
     g_realTime = bw_web_start(automation ? 1 : 0) != 0;
+    takePackages();
+    setPackageRequester([](const std::string& name) { bw_web_want_package(name.c_str()); },
+                        [](const std::string& name, double& arrived, double& total) {
+                            bw_web_package_progress(name.c_str(), &arrived, &total);
+                        });
 }
 
 bool automation() { return g_automation; }
@@ -251,9 +309,10 @@ void sendKey(const std::string& name) { hold("{\"kind\":\"key\",\"name\":" + quo
 
 void sendAlertAnswer(int button) { hold("{\"kind\":\"alert\",\"button\":" + std::to_string(button) + "}"); }
 
-void deliverSent() {
+void deliverSent(bool idle) {
     if (g_sent.empty()) {
         if (g_realTime) bw_web_automation_frame(nullptr, 1);
+        else if (idle) bw_web_automation_frame(nullptr, 2);
         return;
     }
     std::string list = "[" + g_sent + "]";

@@ -40,6 +40,7 @@ enum class PageEvent {
     FieldText = 11,    // text: the whole text of the page's field
     FieldSubmit = 12,
     Insets = 13,  // the safe area's insets left, top, right, bottom in device pixels of the canvas
+    PackageArrived = 14,  // text: the package's name (its files are in the file system now)
 };
 
 struct PageInput {
@@ -48,7 +49,9 @@ struct PageInput {
     std::string text;
 };
 
-// Called once the window exists: the page's listeners and the automation switch.
+// Called once the window exists: the page's listeners, the automation switch, and the packages the
+// page is bringing (engine/display/Assets.h: their files and scenes, which have arrived, and how to ask
+// for one first).
 void start(bool automation);
 bool automation();
 // The next queued page event; false when none is left.
@@ -81,7 +84,9 @@ bool fieldShown();
 void sendTyping(const std::string& text);
 void sendKey(const std::string& name);
 void sendAlertAnswer(int button);
-void deliverSent();
+// `idle`: the game waits for files; the page gives the browser a turn even with nothing to deliver,
+// so that a package can arrive.
+void deliverSent(bool idle = false);
 
 // The browser's frame loop; calls `frame` once per animation frame. Never returns.
 void runLoop(void (*frame)(void*), void* arg);

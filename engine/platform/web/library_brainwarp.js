@@ -476,6 +476,26 @@ mergeInto(LibraryManager.library, {
     window.open(u, '_blank', 'noopener,noreferrer');
   },
 
+  // The page's packages (web/boot.js keeps them as Module.bwLoader: which it brings, in what order,
+  // which have arrived); each arrival comes to the engine as an event (13) once its files are written.
+  bw_web_packages__deps: ['$BW', 'malloc'],
+  bw_web_packages: function() {
+    var loader = Module['bwLoader'];
+    if (!loader) return 0;
+    loader.onArrival = function(name) { BW.push(14, [], name); };
+    return allocateUTF8(loader.listing());
+  },
+
+  bw_web_want_package: function(name) {
+    if (Module['bwLoader']) Module['bwLoader'].want(UTF8ToString(name));
+  },
+
+  bw_web_package_progress: function(name, arrived, total) {
+    var p = Module['bwLoader'] ? Module['bwLoader'].progress(UTF8ToString(name)) : [0, 0];
+    HEAPF64[arrived >> 3] = p[0];
+    HEAPF64[total >> 3] = p[1];
+  },
+
   bw_web_fetch__deps: ['$BW', 'malloc', 'free'],
   bw_web_fetch: function(id, url, maxBytes, connectMs, totalMs) {
     var address = UTF8ToString(url);

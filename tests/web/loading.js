@@ -1,0 +1,123 @@
+#!/usr/bin/env node
+// The web build loaded as a player's page loads it, on a link slower than the player: each case is a
+// few page loads in headless chromium (tools/web/session.js), the link slowed by the browser's own
+// network emulation.
+//   tests/web/loading.js SITE CASE     CASE: slow-link | sounds
+// slow-link  the first questions of a normal run played faster than slow 4G brings their pictures: the
+//            screens that are not in yet wait under "Loading" (the game held, the script with it),
+//            and the run ends as on a fast link: the same questions, lives and run clock, with the
+//            wait held apart; never a missing picture; the question packages come in run order.
+// sounds     "Off" on the first screen: the sounds are never downloaded; "On": they are.
+// offline    a visit that had every package (and the sounds, turned on) is kept by the service worker:
+//            a second visit with no network plays the first questions, sounds on, no picture missing.
+// Exit status: 0 passed, 1 failed, 77 no web build (skipped).
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const { runInBrowser } = require('../../tools/web/session');
+
+const ROOT = path.join(__dirname, '..', '..');
+const [site, which] = process.argv.slice(2);
+if (!site || !which) {
+  process.stderr.write('usage: tests/web/loading.js SITE slow-link|sounds\n');
+  process.exit(2);
+}
+if (!fs.existsSync(path.join(site, 'index.html'))) {
+  process.stdout.write(`no web build in ${site} (make web): skipped\n`);
+  process.exit(77);
+}
+
+const failures = [];
+const check = (ok, what) => { if (!ok) failures.push(what); };
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// A phone's slow 4G, in the browser's units (bytes a second).
+const SLOW_4G = { down: 1.6e6 / 8, up: 0.75e6 / 8, latencyMs: 150 };
+
+// A run that must end with every expectation held and nothing wrong on the page (a missing picture
+// among the problems).
+async function play(label, o) {
+  const r = await runInBrowser({ site, screen: [480, 320], touch: true, ...o });
+  check(r.status === 0, `${label}: the script ended with status ${r.status}`);
+  for (const p of r.problems) failures.push(`${label}: ${p}`);
+  return { ...r, state: r.state ? JSON.parse(r.state) : null };
+}
+
+const cases = {
+  async 'slow-link'() {
+    const name = 'run_normal_01_05.txt';
+    const o = { seed: '7', scriptPath: `tests/scripts/${name}`, script: fs.readFileSync(path.join(ROOT, 'tests', 'scripts', name), 'utf8') };
+    const fast = await play('fast link', o);
+    const slow = await play('slow 4G', { ...o, link: SLOW_4G });
+    if (!fast.state || !slow.state) return check(false, 'a run wrote no state');
+    for (const key of ['scene', 'question', 'lives', 'time']) {
+      check(slow.state[key] === fast.state[key],
+            `slow 4G ended with ${key} ${JSON.stringify(slow.state[key])}, a fast link with ${JSON.stringify(fast.state[key])}`);
+    }
+    check(JSON.stringify(slow.state.splits.map((s) => s.ms)) === JSON.stringify(fast.state.splits.map((s) => s.ms)),
+          `the questions' seconds differ: ${JSON.stringify(slow.state.splits)} against ${JSON.stringify(fast.state.splits)}`);
+    // On slow 4G the script reaches the menu before its package is in (and later screens too).
+    check(slow.state.loading.waits >= 1 && slow.state.loading.ms >= 100,
+          `on slow 4G no screen waited for its pictures (${JSON.stringify(slow.state.loading)}): the player was never faster than the link`);
+    check(slow.state.frames > fast.state.frames, 'the wait ran no frames: the page froze');
+    // What the page asked for, in order: the first screen's files, then the run's packages in the run's order.
+    const packages = slow.requests.filter((r) => /^\/assets-1x-\d\d-/.test(r)).map((r) => +r.slice(11, 13));
+    check(packages.length >= 3, `the page asked for ${packages.length} picture packages only`);
+    check(packages.every((n, i) => i === 0 || n > packages[i - 1]), `the packages were asked for out of order: ${packages}`);
+    check(!slow.requests.some((r) => /^\/assets-[24]x/.test(r)), 'a 1x screen downloaded pictures of another scale');
+  },
+
+  async offline() {
+    const profile = fs.mkdtempSync(path.join(require('os').tmpdir(), 'web-offline-'));
+    try {
+      const name = 'run_normal_01_05.txt';
+      const text = fs.readFileSync(path.join(ROOT, 'tests', 'scripts', name), 'utf8').replace('tap 132 170          # "Off"', 'tapon "On"');
+      check(text.includes('tapon "On"'), 'the script no longer taps "Off" where this test expects it');
+      const o = { seed: '7', scriptPath: `tests/scripts/${name}`, script: text, dataDir: profile };
+      // Every package of this scale and the sounds in the worker's cache before the first visit closes.
+      await play('first visit', { ...o, atEnd: async ({ page }) => {
+        const kept = await page.waitForFunction(async () => {
+          const m = await (await fetch('assets-1x.json')).json();
+          for (const name of await caches.keys()) {
+            const c = await caches.open(name);
+            let all = !!(await c.match('index.html'));
+            for (const p of m.packages) all = all && !!(await c.match(p.data));
+            if (all) return true;
+          }
+          return false;
+        }, null, { polling: 200, timeout: 60000 }).then(() => true, () => false);
+        check(kept, 'the service worker did not keep every package of the visit');
+      } });
+      const second = await play('offline visit', { ...o, offline: true });
+      check(second.state && second.state.question === 6, `offline, the run ended at ${second.state && second.state.scene}`);
+      check(second.state && second.state.settings.APPLAUNCHCOUNT === 2, `the offline visit is launch ${second.state && JSON.stringify(second.state.settings.APPLAUNCHCOUNT)}, not the second`);
+    } finally {
+      fs.rmSync(profile, { recursive: true, force: true });
+    }
+  },
+
+  async sounds() {
+    for (const choice of ['Off', 'On']) {
+      let asked = [];
+      await play(`sounds ${choice}`, {
+        scriptPath: 'sounds.txt',
+        script: `wait 600\ntapon "${choice}"\nwait 400\nexpect scene menu\nwait 2000\n`,
+        atEnd: async (ctx) => { await pause(500); asked = ctx.server.stats.requests.slice(); },
+      });
+      const sounds = asked.includes('/assets-sounds.data');
+      check(sounds === (choice === 'On'), `with sounds ${choice} the page ${sounds ? 'downloaded' : 'did not download'} them`);
+    }
+  },
+};
+
+(async () => {
+  if (!cases[which]) {
+    process.stderr.write(`unknown case ${which}\n`);
+    process.exit(2);
+  }
+  await cases[which]();
+  for (const f of failures) process.stderr.write(`FAIL: ${f}\n`);
+  process.exit(failures.length ? 1 : 0);
+})().catch((e) => {
+  process.stderr.write(`${e.stack || e}\n`);
+  process.exit(1);
+});
