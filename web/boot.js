@@ -54,7 +54,8 @@
     // The program is compiled as it downloads, from the moment the page starts.
     instantiateWasm: function (imports, received) {
       var module;
-      program.then(function (m) { module = m; return WebAssembly.instantiate(m, imports); })
+      // The program starts once the saved games are read too (its script's load opens them).
+      Promise.all([program, savedGamesRead]).then(function (got) { module = got[0]; return WebAssembly.instantiate(module, imports); })
         .then(function (instance) { received(instance, module); },  // what the start throws is its own
               function (e) { cannotLoad('the program: ' + e); });
       return {};
@@ -125,18 +126,20 @@
             function (e) { auto.stderr('the game stopped: ' + e); finished(2); });
   }
 
+  var savedGamesWereRead;
+  var savedGamesRead = new Promise(function (resolve) { savedGamesWereRead = resolve; });
   var program = fetchProgram('brainwarp3.wasm');
   loader.begin();
   load('brainwarp3.js', openSavedGames);
 
   // Saved games live in IndexedDB (web/storage.js), read while the program still downloads and
   // compiles: its file system is there once its script has run. The game starts only once they are
-  // read (a run dependency), so nothing is read or written before the store is open.
+  // read (the program is not handed over before: instantiateWasm), so nothing is read or written
+  // before the store is open.
   // The files are made at the program's start: its memory, where they live, exists only from then.
   function openSavedGames() {
-    Module.addRunDependency('saved-games');
     Module.preRun.unshift(function () { window.bwStorage.makeFolder(); });
-    window.bwStorage.open(Module.FS, '/data', function () { Module.removeRunDependency('saved-games'); });
+    window.bwStorage.open(Module.FS, '/data', savedGamesWereRead);
   }
 
   // A body read as it arrives, each part counted.
@@ -164,17 +167,19 @@
     return WebAssembly.compileStreaming(got()).catch(slow);
   }
 
-  // The program's script, counted as it comes, run once it is in.
+  // The program's script, counted as it comes, run once it is in: from the browser's cache, by its
+  // address (a page's policy may refuse a script written into the page).
   function load(name, loaded) {
     var url = fileUrl(name);
     fetch(url, {credentials: 'same-origin'}).then(function (r) {
       if (!r.ok) throw new Error(url + ': ' + r.status);
-      return counted(r, loader.countProgram(name, r)).text();
-    }).then(function (text) {
+      return counted(r, loader.countProgram(name, r)).arrayBuffer();
+    }).then(function () {
       var s = document.createElement('script');
-      s.text = text + '\n//# sourceURL=' + url;
+      s.src = url;
+      s.onload = loaded;
+      s.onerror = function () { cannotLoad(name); };
       document.body.appendChild(s);
-      loaded();
     }).catch(function (e) { cannotLoad(name + ': ' + e); });
   }
 
