@@ -90,7 +90,7 @@ void startApp(const AppOptions& opts) {
     goldStampCount = 0;
     multChoiceTopY = HEIGHT / 2 - 45;
     multChoiceBottomY = HEIGHT / 2 + 40;
-    BG_NAME = "background.png";
+    BG_NAME = "background.jpg";
     BG_WIDTH = 570;
     BG_HEIGHT = 380;
     // 8. Sound, toolkit, ads.

@@ -18,8 +18,10 @@ if(NOT BW_RSVG_CONVERT)
     "Install the Debian package librsvg2-bin (apt-get install librsvg2-bin).")
 endif()
 
-# Names of pictures the game loads as JPEG instead of PNG.
-set(BW_ART_JPEG_NAMES crackoverlay)
+# Names of pictures the game loads as JPEG instead of PNG: opaque ones whose soft texture JPEG keeps
+# without visible loss at quality 92 (the backdrop: 163 KB at @4x against 1.28 MB as PNG, 50 dB PSNR),
+# which every screen, the first above all, downloads.
+set(BW_ART_JPEG_NAMES crackoverlay background)
 
 file(GLOB BW_ART_SVGS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/art/*.svg")
 list(SORT BW_ART_SVGS)

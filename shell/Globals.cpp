@@ -8,7 +8,7 @@ namespace bw {
 
 double minVisibleX = 0, minVisibleY = 0, maxVisibleX = WIDTH, maxVisibleY = HEIGHT;
 std::string TEXT = "Comfortaa Bold";
-std::string BG_NAME = "background.png";
+std::string BG_NAME = "background.jpg";
 double BG_WIDTH = 570, BG_HEIGHT = 380;
 double questionTitlePosition = 10;
 double questionTextSize = 20;
