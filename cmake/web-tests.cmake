@@ -15,5 +15,8 @@ foreach(case touch turn storage field promotions)
   add_test(NAME web.Phone.${case} COMMAND node ${BW_WEB_TESTS}/phone.js ${BW_WEB_SITE} ${case})
   list(APPEND BW_PHONE_TESTS web.Phone.${case})
 endforeach()
-set_tests_properties(web.WholeRunNormalThenSecondVisit web.WholeRunMirror ${BW_PHONE_TESTS} PROPERTIES
+# Two builds of the site, one after the other from one origin, and a device whose picture scale
+# changes between the visits: no page loads a file of another build, the worker keeps none.
+add_test(NAME web.TwoBuildsAndAChangeOfScale COMMAND node ${BW_WEB_TESTS}/two_builds.js ${BW_WEB_SITE})
+set_tests_properties(web.WholeRunNormalThenSecondVisit web.WholeRunMirror ${BW_PHONE_TESTS} web.TwoBuildsAndAChangeOfScale PROPERTIES
                      LABELS web SKIP_RETURN_CODE 77 TIMEOUT 600)

@@ -9,6 +9,13 @@
 (function () {
   'use strict';
   var auto = window.bwAutomation || null;
+  // Every file the page loads, by its logical name ("brainwarp3.wasm", "assets-2x.js"): tools/web-publish
+  // gives each file its content's digest in its name and writes the table into the page, so that the
+  // page asks only for files of its own build, whatever the server holds now.
+  var build = window.bwBuild || {version: 'unpublished', files: {}};
+  function fileUrl(name) {
+    return Object.prototype.hasOwnProperty.call(build.files, name) ? build.files[name] : name;
+  }
   var dpr = window.devicePixelRatio || 1;
   var loading = document.getElementById('bw-loading');
   var bar = loading && loading.querySelector('progress');
@@ -32,6 +39,8 @@
 
   var Module = window.Module = {
     canvas: document.getElementById('canvas'),
+    // How emscripten's scripts (the program's, the packages') find their files.
+    locateFile: function (name) { return fileUrl(name); },
     bwDocuments: '/data',
     bwPersistent: false,
     bwMotion: window.bwMotion,
@@ -121,7 +130,7 @@
   var rest = ['assets-' + variant + '.js', 'assets-sounds.js'];
   if (auto) first = first.concat(rest.splice(0));
   var started = false, depsLeft = 0, restLoaded = 0;
-  var program = fetchProgram('brainwarp3.wasm');
+  var program = fetchProgram(fileUrl('brainwarp3.wasm'));
   first.forEach(function (name) { load(name); });
   load('brainwarp3.js', openSavedGames);
 
@@ -167,7 +176,7 @@
   // program's start before the program's own script runs).
   function load(name, loaded) {
     var s = document.createElement('script');
-    s.src = name;
+    s.src = fileUrl(name);
     s.async = false;
     if (loaded) s.onload = loaded;
     s.onerror = function () { cannotLoad(name); };
@@ -176,9 +185,31 @@
 
   function cannotLoad(what) {
     console.warn('cannot load ' + what);
+    newBuildInstead();
     var text = 'Brainwarp 3 could not load. Check the connection and reload.';
     if (loading && loading.isConnected) loading.firstChild.textContent = text;
     else if (more) more.firstChild.textContent = text;
+  }
+  // A file of this build that cannot be had may mean that the server has a newer build now (this page
+  // came from the service worker's copy of this build, and this device needs a file the copy does not
+  // hold: pictures of another scale). The server's newer build is installed beside it and told to take
+  // over, and the page reloads into it: the page goes on with one build or the other, never with both.
+  var tookOver = false;
+  function newBuildInstead() {
+    var sw = navigator.serviceWorker;
+    if (tookOver || !sw || !sw.controller) return;
+    tookOver = true;
+    sw.getRegistration().then(function (reg) {
+      if (!reg) return;
+      return reg.update().then(function () {
+        var next = reg.waiting || reg.installing;
+        if (!next) return;
+        sw.addEventListener('controllerchange', function () { location.reload(); });
+        var ready = function () { if (next.state === 'installed') next.postMessage({takeOver: true}); };
+        next.addEventListener('statechange', ready);
+        ready();
+      });
+    }).catch(function (e) { console.warn('no newer build to take over: ' + e); });
   }
   // A package that fails after its script ran says so only as an error of the page.
   window.addEventListener('error', function (e) {
