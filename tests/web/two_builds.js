@@ -52,9 +52,12 @@ function publish(from, to) {
   return execFileSync(path.join(ROOT, 'tools', 'web-publish'), [from, to], { encoding: 'utf8' }).trim();
 }
 
+// The build's table, from the script the page names for it.
 function tableOf(dir) {
-  const m = /window\.bwBuild = (\{.*?\});<\/script>/.exec(fs.readFileSync(path.join(dir, 'index.html'), 'utf8'));
-  return JSON.parse(m[1]);
+  const script = /<script src="(build\.[0-9a-f]{16}\.js)">/.exec(fs.readFileSync(path.join(dir, 'index.html'), 'utf8'))[1];
+  const table = JSON.parse(/^window\.bwBuild = (\{.*\});$/m.exec(fs.readFileSync(path.join(dir, script), 'utf8'))[1]);
+  table.files['build.js'] = script;  // the table's own script is a file of the build too
+  return table;
 }
 
 async function main() {
