@@ -39,8 +39,9 @@ file(WRITE ${BW_WEB_NO_BUILTIN_FONT}.new
   "namespace eng {\nFontBytes builtinFont() { return {}; }\n}  // namespace eng\n")
 configure_file(${BW_WEB_NO_BUILTIN_FONT}.new ${BW_WEB_NO_BUILTIN_FONT} COPYONLY)
 
-# Built for size: a phone downloads the whole program before its first screen, and -Oz costs the
-# frames little (bench: tools/web-bench). The libraries are built at -Oz too (tools/web-deps).
+# Built for size: a phone downloads the whole program before its first screen (at -O2 the game's code
+# is 45 KB more with Brotli, for no fewer slow frames at 4x CPU throttling: tools/web-bench). The
+# libraries are built at -Oz too (tools/web-deps).
 set(CMAKE_C_FLAGS_RELEASE "-Oz -DNDEBUG")
 set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG")
 # The game uses exceptions (a script's failures, errors caught where each event is dispatched).
