@@ -108,7 +108,7 @@ void startApp(const AppOptions& opts) {
     goldStampCount = 0;
     multChoiceTopY = HEIGHT / 2 - 45;
     multChoiceBottomY = HEIGHT / 2 + 40;
-    BG_NAME = "background.png";
+    BG_NAME = "background.jpg";
     BG_WIDTH = 780;  // the paper covers every screen up to 21:9 (and 4:3 by its height)
     BG_HEIGHT = 380;
     // 8. Sound, toolkit, ads.

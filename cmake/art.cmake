@@ -18,8 +18,12 @@ if(NOT BW_RSVG_CONVERT)
     "Install the Debian package librsvg2-bin (apt-get install librsvg2-bin).")
 endif()
 
-# Names of pictures the game loads as JPEG instead of PNG.
-set(BW_ART_JPEG_NAMES crackoverlay)
+# Names of pictures the game loads as JPEG instead of PNG: opaque ones that JPEG keeps without visible
+# loss, at quality 92 unless BW_ART_JPEG_QUALITY_<name> says otherwise. The backdrop, which every
+# screen and the first above all downloads, is a soft texture: at quality 85 (colour at half
+# resolution) its @4x file is 60 KB against 1.28 MB as PNG, 49 dB PSNR.
+set(BW_ART_JPEG_NAMES crackoverlay background)
+set(BW_ART_JPEG_QUALITY_background 85)
 
 file(GLOB BW_ART_SVGS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/art/*.svg")
 list(SORT BW_ART_SVGS)
@@ -75,6 +79,10 @@ foreach(_svg IN LISTS BW_ART_SVGS)
   file(RELATIVE_PATH _rel "${CMAKE_SOURCE_DIR}" "${_svg}")
 
   if(_name IN_LIST BW_ART_JPEG_NAMES)
+    set(_quality 92)
+    if(DEFINED BW_ART_JPEG_QUALITY_${_name})
+      set(_quality ${BW_ART_JPEG_QUALITY_${_name}})
+    endif()
     set(_outs "")
     set(_cmds "")
     foreach(_zoom 1 2 4)
@@ -88,7 +96,7 @@ foreach(_svg IN LISTS BW_ART_SVGS)
       list(APPEND _outs "${_jpg}")
       list(APPEND _cmds
         COMMAND "${BW_RSVG_CONVERT}" -z ${_zoom} -f png -o "${_png}" "${_svg}"
-        COMMAND "${BW_IM_CONVERT}" "${_png}" -background black -alpha remove -alpha off -quality 92 "${_jpg}")
+        COMMAND "${BW_IM_CONVERT}" "${_png}" -background black -alpha remove -alpha off -quality ${_quality} "${_jpg}")
     endforeach()
     add_custom_command(
       OUTPUT ${_outs}

@@ -40,5 +40,9 @@ foreach(case slow-link sounds offline)
   add_test(NAME web.Loading.${case} COMMAND node ${BW_WEB_TESTS}/loading.js ${BW_WEB_SITE} ${case})
   list(APPEND BW_PHONE_TESTS web.Loading.${case})
 endforeach()
-set_tests_properties(web.WholeRunNormalThenSecondVisit web.WholeRunMirror ${BW_PHONE_TESTS} ${BW_STORAGE_TESTS} web.PageRunsFromMakeServe PROPERTIES
+# Two builds of the site, one after the other from one origin, and a device whose picture scale
+# changes between the visits: no page loads a file of another build, the worker keeps none.
+add_test(NAME web.TwoBuildsAndAChangeOfScale COMMAND node ${BW_WEB_TESTS}/two_builds.js ${BW_WEB_SITE})
+set_tests_properties(web.WholeRunNormalThenSecondVisit web.WholeRunMirror ${BW_PHONE_TESTS} ${BW_STORAGE_TESTS} web.PageRunsFromMakeServe
+                     web.TwoBuildsAndAChangeOfScale PROPERTIES
                      LABELS web SKIP_RETURN_CODE 77 TIMEOUT 600)

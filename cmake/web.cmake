@@ -18,8 +18,8 @@ foreach(lib SDL2_image SDL2_ttf freetype SDL2_mixer SDL2 box2d sqlite3)
 endforeach()
 target_include_directories(bw_web_libs INTERFACE ${BW_WEB_SYSROOT}/include ${BW_WEB_SYSROOT}/include/SDL2)
 
-# The parts of the native build's set-up that make sources: the font built into the program and the
-# outside services' settings. The packed assets come from the native build (tools/web-build).
+# The parts of the native build's set-up that make sources: the font's copy and the outside services'
+# settings. The packed assets come from the native build (tools/web-build).
 set(BW_ASSET_DIR ${CMAKE_BINARY_DIR}/assets)
 include(cmake/font.cmake)
 include(cmake/build_settings.cmake)
@@ -30,9 +30,23 @@ include(cmake/sources.cmake)
 # through dynCall); emscripten's SDL port asks for the same.
 set(BW_WEB_SDL_JS_NEEDS ${CMAKE_SOURCE_DIR}/cmake/web-sdl-js-needs.json)
 
+# The font comes in the first package (assets-common), which the page loads before the game starts:
+# the program carries no second copy (135 KB), so the built-in font is an empty one here.
+set(BW_WEB_NO_BUILTIN_FONT ${CMAKE_BINARY_DIR}/generated/NoBuiltinFont.cpp)
+file(WRITE ${BW_WEB_NO_BUILTIN_FONT}.new
+  "// Made by cmake/web.cmake: the web build's font is its font file, in its first package.\n"
+  "#include \"engine/display/BuiltinFont.h\"\n"
+  "namespace eng {\nFontBytes builtinFont() { return {}; }\n}  // namespace eng\n")
+configure_file(${BW_WEB_NO_BUILTIN_FONT}.new ${BW_WEB_NO_BUILTIN_FONT} COPYONLY)
+
+# Built for size: a phone downloads the whole program before its first screen (at -O2 the game's code
+# is 45 KB more with Brotli, for no fewer slow frames at 4x CPU throttling: tools/web-bench). The
+# libraries are built at -Oz too (tools/web-deps).
+set(CMAKE_C_FLAGS_RELEASE "-Oz -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG")
 # The game uses exceptions (a script's failures, errors caught where each event is dispatched).
 set(BW_WEB_FLAGS -fexceptions)
-add_executable(brainwarp3 ${BW_ENGINE_SOURCES} ${BW_GAME_SOURCES} ${BW_APP_SOURCES} ${BW_BUILTIN_FONT})
+add_executable(brainwarp3 ${BW_ENGINE_SOURCES} ${BW_GAME_SOURCES} ${BW_APP_SOURCES} ${BW_WEB_NO_BUILTIN_FONT})
 # nlohmann-json (header-only, Debian's nlohmann-json3-dev) through a folder of its own: the host's
 # /usr/include as a whole must not reach the WebAssembly build.
 set(BW_WEB_JSON_INCLUDE ${CMAKE_BINARY_DIR}/json-include)
@@ -43,7 +57,7 @@ target_compile_options(brainwarp3 PRIVATE ${BW_WEB_FLAGS} -Wall -Wextra -Wno-mis
 target_compile_definitions(brainwarp3 PRIVATE BW_VERSION="${PROJECT_VERSION}")
 target_link_libraries(brainwarp3 PRIVATE bw_web_libs)
 set(BW_WEB_JS_LIBRARY ${CMAKE_SOURCE_DIR}/engine/platform/web/library_brainwarp.js)
-target_link_options(brainwarp3 PRIVATE ${BW_WEB_FLAGS}
+target_link_options(brainwarp3 PRIVATE ${BW_WEB_FLAGS} -Oz
   "SHELL:-s ENVIRONMENT=web"
   "SHELL:-s ALLOW_MEMORY_GROWTH=1"
   "SHELL:-s INITIAL_MEMORY=67108864"

@@ -10,7 +10,7 @@ namespace bw {
 double minVisibleX = 0, minVisibleY = 0, maxVisibleX = WIDTH, maxVisibleY = HEIGHT;
 double minSafeX = 0, minSafeY = 0, maxSafeX = WIDTH, maxSafeY = HEIGHT;
 std::string TEXT = "Comfortaa Bold";
-std::string BG_NAME = "background.png";
+std::string BG_NAME = "background.jpg";
 double BG_WIDTH = 780, BG_HEIGHT = 380;
 double questionTitlePosition = 10;
 double questionTextSize = 20;

@@ -63,7 +63,7 @@ TEST_F(PictureCache, ATexturesPixelsAreItsFilesWhateverTheyDecodeTo) {
     };
     const Case cases[] = {
         {"crackoverlay.jpg", true},  // a grey JPEG: three bytes a pixel as it decodes
-        {"background.png", true},    // an opaque PNG: the same
+        {"background.jpg", true},    // a colour JPEG: the same
         {"Egg.png", false},          // alpha
         {writePalettePicture(tempDir), false},
     };

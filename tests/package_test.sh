@@ -12,7 +12,7 @@ deb=$(ls "$dir"/pkg/brainwarp3_*.deb)
 dpkg-deb --field "$deb" Depends | grep -q libsdl2-ttf || { echo "the package does not depend on SDL2_ttf"; exit 1; }
 dpkg -x "$deb" "$dir/root"
 for f in usr/bin/brainwarp3 usr/lib/brainwarp3/brainwarp3 usr/lib/brainwarp3/assets/fonts/Comfortaa-Bold.ttf \
-         usr/lib/brainwarp3/assets/background.png usr/lib/brainwarp3/assets/Sounds/button.wav \
+         usr/lib/brainwarp3/assets/background.jpg usr/lib/brainwarp3/assets/Sounds/button.wav \
          usr/share/applications/brainwarp3.desktop usr/share/icons/hicolor/scalable/apps/brainwarp3.svg; do
   [ -e "$dir/root/$f" ] || { echo "the package lacks $f"; exit 1; }
 done

@@ -497,7 +497,7 @@ protected:
     const double squareX = cx - 58, squareY = cy + 56;
     // The pixel size of the scene's background (its lowest picture) or of the enemy.
     int pixelSize(const std::string& image) const {
-        if (image == "background.png")
+        if (image == "background.jpg")
             return static_cast<const eng::Image&>(*bw::switcher.currentScene()->child(0)).pixelate;
         auto o = d.imageAt(image);
         return o ? static_cast<const eng::Image*>(o->object)->pixelate : -1;
@@ -510,7 +510,7 @@ TEST_F(Question45Test, TheGlitchBlocksAreTheSameContentSizeOnEveryScreen) {
         startGame({}, w, h);
         jumpToQuestion(45);
         for (int i = 0; i < 6; ++i) {
-            for (auto [file, width] : {std::pair{"Enemy.png", 185.0}, std::pair{"background.png", bw::BG_WIDTH}}) {
+            for (auto [file, width] : {std::pair{"Enemy.png", 185.0}, std::pair{"background.jpg", bw::BG_WIDTH}}) {
                 const auto* e = engine->images.get(file);
                 ASSERT_TRUE(e && !e->missing) << file;
                 double perUnit = e->pw / width;
@@ -588,7 +588,7 @@ TEST_F(Question45Test, ThePromptFlashesNineNoisesHidingTheFiveWordsAndThePicture
     std::set<std::string> texts;
     std::set<int> bgSizes, enemySizes;
     int bgChanges = 0;
-    int lastBg = pixelSize("background.png");
+    int lastBg = pixelSize("background.jpg");
     for (int i = 0; i < 20000 / 50; ++i) {
         d.wait(50);
         if (promptText(d) != claim && texts.insert(promptText(d)).second) {
@@ -596,7 +596,7 @@ TEST_F(Question45Test, ThePromptFlashesNineNoisesHidingTheFiveWordsAndThePicture
             // On one line, as the claim is: a noise never wraps, so no hidden word is split.
             EXPECT_NEAR(promptObject()->height(), claimHeight, 0.5) << promptText(d);
         }
-        int bg = pixelSize("background.png");
+        int bg = pixelSize("background.jpg");
         if (bg != lastBg) ++bgChanges;
         lastBg = bg;
         bgSizes.insert(bg);
@@ -641,11 +641,11 @@ TEST_F(Question45Test, AStrayTouchOnTheLastLifeStopsBothGlitchesBeforeTheLoss) {
     EXPECT_EQ(d.overlay(), "continue");
     EXPECT_EQ(bw::getLives(), 0);
     std::string frozen = promptText(d);
-    int bg = pixelSize("background.png"), enemy = pixelSize("Enemy.png");
+    int bg = pixelSize("background.jpg"), enemy = pixelSize("Enemy.png");
     for (int i = 0; i < 10; ++i) {
         d.wait(200);
         EXPECT_EQ(promptText(d), frozen);
-        EXPECT_EQ(pixelSize("background.png"), bg);
+        EXPECT_EQ(pixelSize("background.jpg"), bg);
         EXPECT_EQ(pixelSize("Enemy.png"), enemy);
     }
     EXPECT_EQ(question(), 45);

@@ -58,7 +58,7 @@ TEST_F(GameTest, NewInsetsMoveTheHudOnShowAndLayOutTheScreensAfterIt) {
     // The question built again under the new insets: its backdrop still fills the whole screen.
     bw::questionmanager.reloadCurrentQuestion();
     d.wait(700);
-    auto paper = d.imageAt("background.png", -1);
+    auto paper = d.imageAt("background.jpg", -1);
     ASSERT_TRUE(paper);
     EXPECT_LE(paper->x - paper->w / 2, bw::minVisibleX);
     EXPECT_GE(paper->x + paper->w / 2, bw::maxVisibleX);

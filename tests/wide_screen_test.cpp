@@ -162,7 +162,7 @@ namespace {
 TEST_F(GameTest, AFullWidthPictureTakesTouchesBesideItButNotAboveOrBelowIt) {
     startGame({}, 2520, 1080);
     auto layer = eng::newGroup(engine->stage.get());
-    auto paper = eng::newImage(layer.get(), "background.png", 100, 80, 240, 160);
+    auto paper = eng::newImage(layer.get(), "background.jpg", 100, 80, 240, 160);
     paper->hitsFullWidth = true;
     int got = 0;
     paper->onTouch([&](const eng::TouchEvent& e) {

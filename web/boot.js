@@ -13,14 +13,19 @@
 (function () {
   'use strict';
   var auto = window.bwAutomation || null;
+  // Every file the page loads, by its logical name ("brainwarp3.wasm", "assets-2x.js"): tools/web-publish
+  // gives each file its content's digest in its name and writes the table into the page, so that the
+  // page asks only for files of its own build, whatever the server holds now.
+  var build = window.bwBuild || {version: 'unpublished', files: {}};
+  function fileUrl(name) {
+    return Object.prototype.hasOwnProperty.call(build.files, name) ? build.files[name] : name;
+  }
+  window.bwFileUrl = fileUrl;
   var dpr = window.devicePixelRatio || 1;
   var loading = document.getElementById('bw-loading');
   var bar = loading && loading.querySelector('progress');
   var words = loading && loading.querySelector('.bw-words');
 
-  // Every file the page asks for, by the name the build gave it.
-  function fileUrl(name) { return name; }
-  window.bwFileUrl = fileUrl;
 
   // The device screen in pixels, landscape: the whole page (a phone still held upright gets the size it
   // will have once turned).
@@ -44,11 +49,12 @@
 
   var Module = window.Module = {
     canvas: document.getElementById('canvas'),
+    // How emscripten's scripts (the program's, the packages') find their files.
+    locateFile: function (name) { return fileUrl(name); },
     bwDocuments: '/data',
     bwMotion: window.bwMotion,
     bwAutomation: auto,
     bwLoader: loader,
-    locateFile: function (path) { return fileUrl(path); },
     print: function (t) { if (auto) auto.stdout(t); else console.log(t); },
     printErr: function (t) { if (auto) auto.stderr(t); else console.warn(t); },
     // The program is compiled as it downloads, from the moment the page starts.
@@ -185,9 +191,31 @@
 
   function cannotLoad(what) {
     console.warn('cannot load ' + what);
+    newBuildInstead();
     if (started) return;  // the game is running: what it waits for says "Loading", and is asked again
     var text = 'Brainwarp 3 could not load. Check the connection and reload.';
     if (words) words.textContent = text;
+  }
+  // A file of this build that cannot be had may mean that the server has a newer build now (this page
+  // came from the service worker's copy of this build, and this device needs a file the copy does not
+  // hold: pictures of another scale). The server's newer build is installed beside it and told to take
+  // over, and the page reloads into it: the page goes on with one build or the other, never with both.
+  var tookOver = false;
+  function newBuildInstead() {
+    var sw = navigator.serviceWorker;
+    if (tookOver || !sw || !sw.controller) return;
+    tookOver = true;
+    sw.getRegistration().then(function (reg) {
+      if (!reg) return;
+      return reg.update().then(function () {
+        var next = reg.waiting || reg.installing;
+        if (!next) return;
+        sw.addEventListener('controllerchange', function () { location.reload(); });
+        var ready = function () { if (next.state === 'installed') next.postMessage({takeOver: true}); };
+        next.addEventListener('statechange', ready);
+        ready();
+      });
+    }).catch(function (e) { console.warn('no newer build to take over: ' + e); });
   }
 
   // The packages (tools/web-pack's manifest): which to bring, in what order, and how far each has come.

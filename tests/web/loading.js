@@ -76,11 +76,11 @@ const cases = {
       // Every package of this scale and the sounds in the worker's cache before the first visit closes.
       await play('first visit', { ...o, atEnd: async ({ page }) => {
         const kept = await page.waitForFunction(async () => {
-          const m = await (await fetch('assets-1x.json')).json();
+          const m = await (await fetch(window.bwFileUrl('assets-1x.json'))).json();
           for (const name of await caches.keys()) {
             const c = await caches.open(name);
-            let all = !!(await c.match('index.html'));
-            for (const p of m.packages) all = all && !!(await c.match(p.data));
+            let all = !!(await c.match('./'));
+            for (const p of m.packages) all = all && !!(await c.match(window.bwFileUrl(p.data)));
             if (all) return true;
           }
           return false;
@@ -103,7 +103,7 @@ const cases = {
         script: `wait 600\ntapon "${choice}"\nwait 400\nexpect scene menu\nwait 2000\n`,
         atEnd: async (ctx) => { await pause(500); asked = ctx.server.stats.requests.slice(); },
       });
-      const sounds = asked.includes('/assets-sounds.data');
+      const sounds = asked.some((p) => /^\/assets-sounds(\.[0-9a-f]{16})?\.data$/.test(p));
       check(sounds === (choice === 'On'), `with sounds ${choice} the page ${sounds ? 'downloaded' : 'did not download'} them`);
     }
   },

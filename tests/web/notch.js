@@ -74,7 +74,7 @@ async function insetsCase() {
     for (const b of found) check(insideSafe(b), `${image} ${str(b)} lies outside the safe area ${str(safe)}`);
   }
   // The paper behind question 1 covers the whole screen, the notch's side and the corners included.
-  for (const b of boxes(r.state, 'background.png'))
+  for (const b of boxes(r.state, 'background.jpg'))
     check(b.left <= 0 && b.top <= 0 && b.right >= css.w && b.bottom >= css.h, `the paper ${str(b)} leaves the screen bare`);
 }
 

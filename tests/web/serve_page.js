@@ -81,8 +81,7 @@ async function main() {
       const reg = await navigator.serviceWorker.getRegistration();
       if (!reg || !reg.active) return false;
       for (const name of await caches.keys()) {
-        const files = await (await caches.open(name)).match('files.json');
-        if (files) return true;
+        if (name.startsWith('brainwarp3-') && (await (await caches.open(name)).match('./'))) return true;
       }
       return false;
     }, null, { timeout: 180000, polling: 200 }).then(() => true, () => false);

@@ -7,12 +7,12 @@ const path = require('path');
 
 const TYPES = {
   '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream',
-  '.json': 'application/json', '.webmanifest': 'application/manifest+json', '.png': 'image/png', '.svg': 'image/svg+xml',
+  '.json': 'application/json', '.webmanifest': 'application/manifest+json', '.png': 'image/png', '.jpg': 'image/jpeg', '.svg': 'image/svg+xml',
 };
 
 // Serves `site` on `host` (this machine only, unless told) at `port` (0: a free one); counts the bytes it
-// sends. `delayMs` slows every answer. A file's compressed twin (FILE.gz, made by the build) goes to a
-// browser that takes gzip, as any static server with precompressed files does.
+// sends. `delayMs` slows every answer. A file's compressed twin (FILE.br or FILE.gz, made by the build) goes to a
+// browser that takes Brotli or gzip, as any static server with precompressed files does (tools/web-serve too).
 function serveSite(site, { delayMs = 0, bytesPerSecond = 0, port = 0, host = '127.0.0.1' } = {}) {
   const root = path.resolve(site);
   const stats = { bytes: 0, requests: [] };
@@ -23,8 +23,9 @@ function serveSite(site, { delayMs = 0, bytesPerSecond = 0, port = 0, host = '12
     if (file !== root && !file.startsWith(root + path.sep)) { res.writeHead(403); return res.end(); }
     if (fs.existsSync(file) && fs.statSync(file).isDirectory()) file = path.join(file, 'index.html');
     if (!fs.existsSync(file)) { res.writeHead(404); return res.end(); }
-    const gzip = /\bgzip\b/.test(req.headers['accept-encoding'] || '') && fs.existsSync(file + '.gz');
-    const body = fs.readFileSync(gzip ? file + '.gz' : file);
+    const br = /\bbr\b/.test(req.headers['accept-encoding'] || '') && fs.existsSync(file + '.br');
+    const gzip = !br && /\bgzip\b/.test(req.headers['accept-encoding'] || '') && fs.existsSync(file + '.gz');
+    const body = fs.readFileSync(br ? file + '.br' : gzip ? file + '.gz' : file);
     stats.requests.push(url.pathname);
     // Revalidation, as any static server does it: an unchanged file is not sent again.
     const modified = fs.statSync(file).mtime.toUTCString();
@@ -35,7 +36,7 @@ function serveSite(site, { delayMs = 0, bytesPerSecond = 0, port = 0, host = '12
     const send = () => {
       res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
                            'Content-Length': body.length, 'Cache-Control': 'no-cache', 'Last-Modified': modified,
-                           'Vary': 'Accept-Encoding', ...(gzip ? { 'Content-Encoding': 'gzip' } : {}) });
+                           'Vary': 'Accept-Encoding', ...(gzip ? { 'Content-Encoding': 'gzip' } : br ? { 'Content-Encoding': 'br' } : {}) });
       stats.bytes += body.length;
       if (!bytesPerSecond) return res.end(body);
       // A slow link: the body in slices, each when the link would have carried it.
