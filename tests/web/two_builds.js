@@ -41,7 +41,11 @@ function serve(current) {
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
     const file = path.join(current.root, name);
-    if (name.includes('..') || !fs.existsSync(file) || !fs.statSync(file).isFile()) { res.writeHead(404); return res.end(); }
+    if (name.includes('..') || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      current.missing.push(name);
+      res.writeHead(404);
+      return res.end();
+    }
     const body = fs.readFileSync(file);
     const hashed = /\.[0-9a-f]{16}\.[^./]+$/.test(name);
     res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', 'Content-Length': body.length,
@@ -84,7 +88,7 @@ async function main() {
     if (tableA.files[FIRST_2X] === tableB.files[FIRST_2X]) throw new Error('the builds share their first 2x package');
     const filesA = new Set(Object.values(tableA.files)), filesB = new Set(Object.values(tableB.files));
 
-    const current = { root: siteA };
+    const current = { root: siteA, missing: [] };
     server = await serve(current);
     const origin = `http://127.0.0.1:${server.address().port}`;
     const profile = path.join(temp, 'profile');
@@ -133,6 +137,9 @@ async function main() {
     await page.reload();
     await drawn(page, a);
     await kept(page, '1x');
+    // Chromium writes a new worker's registration and cache to the profile a moment later: a browser
+    // closed at once forgets them (no player closes it within the second the worker stored its build).
+    await page.waitForTimeout(3000);
     await browser.close();
 
     // 2. The server has B; the device draws at 2x.
@@ -155,7 +162,9 @@ async function main() {
       versions.add(r.version);
       if (r.version !== which) fail(`a page of build ${r.version} loaded ${r.url}, a file of build ${which === a ? 'A' : 'B'}`);
     }
-    if (!asked.some((r) => r.version === a && (r.url === tableA.files[FIRST_2X] || r.url === tableA.files['assets-2x.json'])))
+    // (The server saw it: a page that reloads at once may leave its own notes of it unsent.)
+    const ownA2x = [tableA.files[FIRST_2X], tableA.files['assets-2x.json']];
+    if (!asked.some((r) => r.version === a && ownA2x.includes(r.url)) && !current.missing.some((n) => ownA2x.includes(n)))
       fail("no page of build A asked for its own 2x pictures after the change of scale: the case was not played");
     if (!versions.has(a) || !versions.has(b)) fail(`the visits did not run a page of each build (${[...versions].join(', ')})`);
     const loaded = await page.evaluate(() => performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname.slice(1)));
