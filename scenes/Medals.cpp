@@ -139,10 +139,11 @@ eng::GroupPtr medals() {
     auto crown = medal(g, "GotCrown", "CertificateCrown.png", "Answer the most difficult question", 130, 130,
                        cx + pageWidth, cy - 10);
 
-    // On the card's lower frame, as a plaque.
-    auto keeping = eng::newText(g, keepingLine(), TEXT, 8, cx, cardTop + card->height() - 12);
+    // Along the top of the card's paper, above the medals: the buttons below may cover the card's lower
+    // frame where the screen's bottom edge has an inset.
+    auto keeping = eng::newText(g, keepingLine(), TEXT, 9, cx, cardTop + 21);
     keeping->name = "keeping";
-    keeping->color = eng::Color{};  // white
+    keeping->color = questionColour();
 
     auto back = singleButton(g, "Back", 0.8, 26, cx, insideSafeY(cy + 130, singleButtonDrawnHalfH(0.8)));
     back->onRelease = [](eng::ImageButton&) {
