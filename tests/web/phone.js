@@ -408,7 +408,9 @@ async function promotionsCase() {
         const deadline = Date.now() + 10000;
         while (asked.length < wanted.length && Date.now() < deadline) await pause(50);
         // The page keeps answering while the picture is checked and decoded (or refused): the longest
-        // wait for two of its frames, over a second and a half.
+        // wait for two of its frames, over a second and a half. A hostile picture decoded in the page
+        // stops it for over 11 s; a busy machine delays a frame by a second or more, so the bound is
+        // the hang's, not a frame budget's (the benchmark holds those).
         let slowest = 0;
         for (const until = Date.now() + 1500; Date.now() < until;) {
           const t = Date.now();
@@ -416,7 +418,7 @@ async function promotionsCase() {
           slowest = Math.max(slowest, Date.now() - t);
           await pause(20);
         }
-        check(slowest < 1000, `promotions, ${what}: the page stopped for ${slowest} ms`);
+        check(slowest < 5000, `promotions, ${what}: the page stopped for ${slowest} ms`);
         check(JSON.stringify(asked) === JSON.stringify(wanted),
               `promotions, ${what}: the game asked the promotion server for ${JSON.stringify(asked)}, not ${JSON.stringify(wanted)}`);
         for (const a of addresses)
