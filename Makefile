@@ -10,7 +10,7 @@ WERROR ?= OFF
 PACKAGES = cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev \
            libbox2d-dev libsqlite3-dev libcurl4-openssl-dev librsvg2-bin lame imagemagick fonts-comfortaa \
            libgtest-dev libgmock-dev googletest libbenchmark-dev dpkg-dev nlohmann-json3-dev \
-           emscripten binaryen brotli tcl chromium optipng
+           emscripten binaryen brotli tcl chromium optipng ccache
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 # The web build (tools/web-build): the game in WebAssembly, its libraries built from Debian's sources.
@@ -30,8 +30,16 @@ deps:
 	@# npm ci again whenever the lock file is newer than the last install (a package added or moved).
 	@[ tools/web/node_modules/.package-lock.json -nt tools/web/package-lock.json ] || (cd tools/web && npm ci --no-audit --no-fund --loglevel=error)
 
+# The compiler through ccache where the machine has it (make deps installs it): a fresh checkout (CI's
+# clone, a second worktree) compiles only what no checkout of this machine compiled before. Paths are
+# taken relative to the checkout, so every folder shares one cache.
+CCACHE = $(shell command -v ccache 2>/dev/null)
+LAUNCHER = $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE))
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBW_WERROR=$(WERROR)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBW_WERROR=$(WERROR) $(LAUNCHER)
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -63,7 +71,7 @@ SOAK_LONG_CASES ?= 700
 # -O1 with line tables only: the sanitizers' reports keep their file and line, and the build takes
 # little more than half the time of -O2 -g (most of the gate's time on a two-core machine).
 $(ASAN_BUILD)/build.ninja:
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBW_SANITIZE=ON -DBW_WERROR=$(WERROR) \
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBW_SANITIZE=ON -DBW_WERROR=$(WERROR) $(LAUNCHER) \
 	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 
 sanitize-build: deps $(ASAN_BUILD)/build.ninja
