@@ -21,6 +21,24 @@ foreach(case wide tablet)
   add_test(NAME web.WholeRunAtShape.${case} COMMAND node ${BW_WEB_TESTS}/shapes.js ${BW_WEB_SITE} ${case})
   list(APPEND BW_PHONE_TESTS web.WholeRunAtShape.${case})
 endforeach()
+# The same whole runs in the game binary, headless, at those shapes and at 3:2: a script that no longer
+# plays at a shape shows here in a second, without a browser.
+foreach(mode normal mirror)
+  foreach(shape "3x2:480x320" "16x9:1920x1080" "19x9notched:2532x1170:141,0,141,63" "4x3:2048x1536")
+    string(REPLACE ":" ";" parts "${shape}")
+    list(GET parts 0 name)
+    list(GET parts 1 size)
+    set(insets)
+    list(LENGTH parts n)
+    if(n GREATER 2)
+      list(GET parts 2 inset)
+      set(insets --insets ${inset})
+    endif()
+    add_test(NAME WholeRunAtShape.native.${mode}.${name}
+             COMMAND $<TARGET_FILE:brainwarp3> --seed 4242 --script ${BW_SCRIPTS}/whole_run_any_shape_${mode}.txt
+                     --screen ${size} ${insets})
+  endforeach()
+endforeach()
 # A phone (tests/web/phone.js): touch screen, turning, refused storage, the text field of question 34
 # in the whole mirror run played by touch, the maker's promotion over the browser's fetch.
 foreach(case touch turn storage field promotions)
