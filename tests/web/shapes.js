@@ -13,6 +13,10 @@
 // that lands on a motion button or on anything of the page but the game's canvas (a dead touch), and
 // a package the game waited for longer than a second (the most a tap was held under "Loading").
 // Questions 23 and 29 take their touches in the side strips of the wide screens.
+// A dead touch the browser can make and the native tests cannot: something of the page over the game
+// where a player touches it. The game's own dead strips are held by tests/wide_screen_test.cpp (every
+// listener that owns a 3:2 screen reaches across 19.5:9, 20:9 and 21:9), and here by questions 23 and 29.
+// The time held is the loader's: a package the game asked for while it was not in, to its arrival.
 // Exit status: 0 passed, 1 failed, 77 no web build (skipped).
 'use strict';
 const fs = require('fs');
