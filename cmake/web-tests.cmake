@@ -10,9 +10,35 @@ set(BW_SCRIPTS ${CMAKE_SOURCE_DIR}/tests/scripts)
 set(BW_WEB_TEST_LINK 16,8,20)
 add_test(NAME web.WholeRunNormalThenSecondVisit
          COMMAND ${BW_WEB_TESTS}/whole_run_and_second_visit.sh ${BW_WEB_SITE} --link ${BW_WEB_TEST_LINK})
-add_test(NAME web.WholeRunMirror
-         COMMAND ${BW_WEB_TESTS}/run_script.sh ${BW_WEB_SITE} ${BW_SCRIPTS}/whole_run_mirror.txt --seed 4242
-                 --link ${BW_WEB_TEST_LINK})
+# The whole runs at the shapes of real devices (tests/web/shapes.js), over the same link, by the
+# player's own controls on a touch screen without motion readings (the motion questions on the page's
+# motion buttons): the mirror run on a notched 19.5:9 phone (web.WholeRunMirror; the recorded mirror run
+# at 480x320, strict and with the same seed, is played by web.Storage.tabs), the normal run on a 16:9
+# phone, the mirror run on a 4:3 tablet. Each fails on a missing picture, a touch that lands on a
+# motion button or off the game, and a package waited for longer than a second.
+add_test(NAME web.WholeRunMirror COMMAND node ${BW_WEB_TESTS}/shapes.js ${BW_WEB_SITE} notched)
+foreach(case wide tablet)
+  add_test(NAME web.WholeRunAtShape.${case} COMMAND node ${BW_WEB_TESTS}/shapes.js ${BW_WEB_SITE} ${case})
+  list(APPEND BW_PHONE_TESTS web.WholeRunAtShape.${case})
+endforeach()
+# The same whole runs in the game binary, headless, at those shapes and at 3:2: a script that no longer
+# plays at a shape shows here in a second, without a browser.
+foreach(mode normal mirror)
+  foreach(shape "3x2:480x320" "16x9:1920x1080" "19x9notched:2532x1170:141,0,141,63" "4x3:2048x1536")
+    string(REPLACE ":" ";" parts "${shape}")
+    list(GET parts 0 name)
+    list(GET parts 1 size)
+    set(insets)
+    list(LENGTH parts n)
+    if(n GREATER 2)
+      list(GET parts 2 inset)
+      set(insets --insets ${inset})
+    endif()
+    add_test(NAME WholeRunAtShape.native.${mode}.${name}
+             COMMAND $<TARGET_FILE:brainwarp3> --seed 4242 --script ${BW_SCRIPTS}/whole_run_any_shape_${mode}.txt
+                     --screen ${size} ${insets})
+  endforeach()
+endforeach()
 # A phone (tests/web/phone.js): touch screen, turning, refused storage, the text field of question 34
 # in the whole mirror run played by touch, the maker's promotion over the browser's fetch.
 foreach(case touch turn storage field promotions)

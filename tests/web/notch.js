@@ -14,6 +14,7 @@
 const fs = require('fs');
 const path = require('path');
 const { runInBrowser } = require('../../tools/web/session');
+const { shownMotionButtons, withinBox } = require('../../tools/web/driver');
 
 const ROOT = path.join(__dirname, '..', '..');
 const SCRIPTS = path.join(ROOT, 'tests', 'scripts');
@@ -94,18 +95,14 @@ async function motionCase() {
         const bar = document.getElementById('bw-motion');
         return bar && !bar.hidden;
       }, null, { polling: 20, timeout: 5000 }).catch(() => {});
-      const buttons = await page.evaluate(() => Array.from(document.querySelectorAll('#bw-motion button'))
-        .filter((b) => !b.hidden && !b.parentElement.hidden)
-        .map((b) => { const r = b.getBoundingClientRect(); return { text: b.textContent, left: r.left, top: r.top, right: r.right, bottom: r.bottom }; }));
-      seen.push({ at, buttons });
+      seen.push({ at, buttons: await shownMotionButtons(page) });
     },
     atEnd: async ({ page }) => {
       const shown = await page.evaluate(() => { const b = document.getElementById('bw-motion'); return !!b && !b.hidden; });
       check(!shown, 'the motion buttons still show after question 11');
     },
   });
-  const within = (p, b) => p.x >= b.left && p.x <= b.right && p.y >= b.top && p.y <= b.bottom;
-  const onButton = seen.filter((s) => s.buttons.some((b) => within(s.at, b)));
+  const onButton = seen.filter((s) => s.buttons.some((b) => withinBox(s.at, b)));
   check(onButton.length === 1, `${onButton.length} touches landed on a motion button, not the one meant for it`);
   const shows = seen.filter((s) => s.buttons.length);
   check(shows.length >= 2, `the motion buttons showed at ${shows.length} touches (the bowl's drag and the shake)`);

@@ -8,8 +8,18 @@ const motion = require('../../web/motion.js');
 // The names a script gives keys, as the browser's keyboard names them.
 const KEYS = { Return: 'Enter', BackSpace: 'Backspace', Escape: 'Escape', Space: ' ' };
 
+// The page's motion buttons (#bw-motion) that show now, with their boxes in CSS pixels.
+function shownMotionButtons(page) {
+  return page.evaluate(() => Array.from(document.querySelectorAll('#bw-motion button'))
+    .filter((b) => !b.hidden && !b.parentElement.hidden)
+    .map((b) => { const r = b.getBoundingClientRect(); return { text: b.textContent, left: r.left, top: r.top, right: r.right, bottom: r.bottom }; }));
+}
+const withinBox = (p, b) => p.x >= b.left && p.x <= b.right && p.y >= b.top && p.y <= b.bottom;
+
 // `touch`: the page is a touch screen, fingers are touch events. `ratio`: device pixels per CSS pixel.
-function makeDriver(page, cdp, { touch = false, ratio = 1 } = {}) {
+// `motionButtons`: a phone that gives no motion readings: a shake is a touch on the page's Shake
+// button, upside down and face down a finger held on theirs until the script's pose is normal again.
+function makeDriver(page, cdp, { touch = false, ratio = 1, motionButtons = false } = {}) {
   let lastShake = 0;
   const fingers = new Map();  // the script's touch id -> where that finger is, in CSS pixels
   const seen = (reading) => page.waitForFunction((r) => {
@@ -25,6 +35,29 @@ function makeDriver(page, cdp, { touch = false, ratio = 1 } = {}) {
     const r = motion.readingFromGravity(g, angle);
     await cdp.send('Emulation.setSensorOverrideReadings', { type: 'accelerometer', reading: { xyz: { x: r[0], y: r[1], z: r[2] } } });
     await seen(r);
+  };
+  // A touch on the page's motion button TEXT, once the page shows it; `hold` keeps the finger down.
+  const MOTION_FINGER = 98;
+  let heldButton = null;
+  const pressMotionButton = async (text, hold) => {
+    const button = await page.waitForFunction((t) => {
+      const b = Array.from(document.querySelectorAll('#bw-motion button')).find((e) => e.textContent === t);
+      if (!b || b.hidden || b.parentElement.hidden) return null;
+      const r = b.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    }, text, { polling: 20, timeout: 5000 }).then((h) => h.jsonValue())
+      .catch(() => { throw new Error(`the page shows no "${text}" button for the script's motion`); });
+    await finger('down', MOTION_FINGER, button.x, button.y);
+    if (hold) heldButton = button;
+    else await finger('up', MOTION_FINGER, button.x, button.y);
+  };
+  const poseByButton = async (g) => {
+    const want = g[0] > 0.5 ? 'Upside down' : g[2] > 0.5 ? 'Face down' : null;
+    if (heldButton) {
+      await finger('up', MOTION_FINGER, heldButton.x, heldButton.y);
+      heldButton = null;
+    }
+    if (want) await pressMotionButton(want, true);
   };
   const points = () => [...fingers].map(([id, p]) => ({ x: p.x, y: p.y, id, radiusX: 4, radiusY: 4, force: 1 }));
   // One finger's phase at (x, y) CSS pixels.
@@ -52,6 +85,10 @@ function makeDriver(page, cdp, { touch = false, ratio = 1 } = {}) {
       if (msg.kind === 'touch') {
         // The game sends device pixels of the screen, which fills the viewport.
         await finger(msg.phase, msg.id, msg.x / ratio, msg.y / ratio);
+      } else if (msg.kind === 'motion' && motionButtons) {
+        await poseByButton(msg.g);
+      } else if (msg.kind === 'shake' && motionButtons) {
+        await pressMotionButton('Shake', false);
       } else if (msg.kind === 'motion') {
         await read(msg.g);
       } else if (msg.kind === 'shake') {
@@ -88,4 +125,4 @@ function makeDriver(page, cdp, { touch = false, ratio = 1 } = {}) {
   };
 }
 
-module.exports = { makeDriver };
+module.exports = { makeDriver, shownMotionButtons, withinBox };

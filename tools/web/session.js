@@ -32,6 +32,37 @@ async function pageMisbehaviour(page) {
 // error or the page's console. Every run that draws one fails.
 const MISSING_PICTURE = /^missing image /;
 
+// In the page before it loads: the loader's packages the game asks for (engine/display/Assets.h asks
+// for a scene's packages every frame while its switch waits under "Loading", and for a picture's
+// package when it is drawn), timed from the first ask while the package is not in to its arrival.
+function watchPackageWaits() {
+  const w = window.bwPackageWaits = { open: {}, done: [] };
+  const watch = (loader) => {
+    if (loader.bwWatched) return;  // the program's own script sets Module again
+    loader.bwWatched = true;
+    const want = loader.want;
+    loader.want = function (name) {
+      const [got, bytes] = loader.progress(name);
+      if (!(bytes > 0 && got >= bytes) && !(name in w.open)) w.open[name] = performance.now();
+      return want.apply(this, arguments);
+    };
+    let arrival = null;
+    Object.defineProperty(loader, 'onArrival', {
+      get: () => (name) => {
+        if (name in w.open) { w.done.push({ name, ms: performance.now() - w.open[name] }); delete w.open[name]; }
+        if (arrival) arrival(name);
+      },
+      set: (f) => { arrival = f; },
+    });
+  };
+  let module;
+  Object.defineProperty(window, 'Module', {
+    configurable: true,
+    get: () => module,
+    set: (m) => { module = m; if (m && m.bwLoader) watch(m.bwLoader); },
+  });
+}
+
 // o: { site, script, scriptPath, screen: [w, h] in device pixels, seed, platform, dataDir, killAtEnd,
 //      link ({ down, up: bytes a second, latencyMs }: the browser's own network emulation), offline (the
 //      browser has no network: the page comes from its service worker),
@@ -40,10 +71,14 @@ const MISSING_PICTURE = /^missing image /;
 //      the custom properties --bw-safe-* that stand in for env(safe-area-inset-*)), viewport ([w, h] CSS pixels,
 //      by default the screen), initScript (a function run in the page before it loads, with initArg),
 //      beforeSend(msg, ctx) (called before each input message is delivered), atEnd(ctx),
+//      noMotionReadings (a phone whose browser gives no motion readings: the script's motion goes
+//      through the page's motion buttons),
 //      context and server (a browser profile already open, with its server: the run is one more tab
 //      of it, left open at the end) }
 // Returns { status, state, shots: {name: base64}, problems: [text], missingPictures: [line],
-//           requests: [path] }; throws when the browser fails.
+//           requests: [path], waits: [{name, ms}] (each time the game asked for a package that was
+//           not in yet, how long it took to come: the most a tap can be held for it) }; throws when
+//           the browser fails.
 async function runInBrowser(o) {
   const { chromium } = require('./node_modules/playwright-core');
   const ratio = o.ratio || 1;
@@ -57,6 +92,7 @@ async function runInBrowser(o) {
   const problems = [];
   const missingPictures = [];
   let result = null;
+  let waits = [];
   let context;
   try {
     context = o.context || await chromium.launchPersistentContext(profile, {
@@ -92,7 +128,9 @@ async function runInBrowser(o) {
     }
     // The accelerometer is a virtual one, there before the page listens to it.
     await cdp.send('Emulation.setSensorOverrideEnabled', { enabled: true, type: 'accelerometer' });
-    const driver = makeDriver(page, cdp, { touch: !!o.touch, ratio });
+    const driver = makeDriver(page, cdp, { touch: !!o.touch, ratio, motionButtons: !!o.noMotionReadings });
+    if (o.noMotionReadings) await page.addInitScript(() => window.addEventListener('devicemotion', (e) => e.stopImmediatePropagation(), true));
+    await page.addInitScript(watchPackageWaits);
     const ctx = { page, cdp, driver, server, sent: 0 };
     const finished = new Promise((resolve) => {
       page.exposeFunction('bwDriverDone', (r) => { result = r; resolve(); });
@@ -138,6 +176,8 @@ async function runInBrowser(o) {
     await page.goto(server.origin + '/index.html');
     await Promise.race([finished, new Promise((_, fail) => page.on('crash', () => fail(new Error('the page crashed'))))]);
     problems.push(...(await pageMisbehaviour(page)));
+    waits = await page.evaluate(() => window.bwPackageWaits.done.concat(
+      Object.entries(window.bwPackageWaits.open).map(([name, t]) => ({ name, ms: performance.now() - t, open: true }))));
     if (o.atEnd) await o.atEnd(ctx);
     if (o.killAtEnd) {
       killChromium();
@@ -156,7 +196,7 @@ async function runInBrowser(o) {
   }
   for (const line of missingPictures) problems.push(`the game drew a missing picture: ${line}`);
   return { status: result.status, state: result.state, shots: result.shots, problems, missingPictures,
-           requests: server.stats.requests };
+           requests: server.stats.requests, waits };
 }
 
 function killChromium() {
