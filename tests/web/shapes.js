@@ -5,9 +5,12 @@
 // touches) on a touch screen whose browser gives no motion readings, so that the shake, upside-down
 // and face-down questions are answered on the page's motion buttons.
 //   tests/web/shapes.js SITE CASE     CASE: notched | wide | tablet
-// notched  a 19.5:9 phone held sideways (2532 x 1170 at ratio 3) with a notch's insets, mirror run
-// wide     a 16:9 phone (1920 x 1080 at ratio 3), normal run
-// tablet   a 4:3 tablet (2048 x 1536 at ratio 2), mirror run
+// notched  a 19.5:9 phone held sideways (844 x 390 CSS pixels at ratio 2) with a notch's insets
+//          (47, 0, 47 and 21 CSS pixels), mirror run
+// wide     a 16:9 phone (1280 x 720 at ratio 2), normal run
+// tablet   a 4:3 tablet (1024 x 768 at ratio 1), mirror run
+// (The browser draws in software here: its time goes with the pixels, so the 16:9 and 4:3 runs take
+// smaller screens of their shapes; the notched phone keeps a real phone's size in CSS pixels.)
 // Each fails on a script that does not reach the report card's medal, anything wrong on the page
 // (a missing picture, a console error, a request off this machine), a touch of the script on the game
 // that lands on a motion button or on anything of the page but the game's canvas (a dead touch), and
@@ -27,9 +30,9 @@ const { shownMotionButtons, withinBox } = require('../../tools/web/driver');
 const ROOT = path.join(__dirname, '..', '..');
 const [site, which] = process.argv.slice(2);
 const SHAPES = {
-  notched: { screen: [2532, 1170], ratio: 3, insets: [141, 0, 141, 63], mode: 'mirror' },
-  wide: { screen: [1920, 1080], ratio: 3, mode: 'normal' },
-  tablet: { screen: [2048, 1536], ratio: 2, mode: 'mirror' },
+  notched: { screen: [1688, 780], ratio: 2, insets: [94, 0, 94, 42], mode: 'mirror' },
+  wide: { screen: [1280, 720], ratio: 2, mode: 'normal' },
+  tablet: { screen: [1024, 768], ratio: 1, mode: 'mirror' },
 };
 if (!site || !SHAPES[which]) {
   process.stderr.write(`usage: tests/web/shapes.js SITE ${Object.keys(SHAPES).join('|')}\n`);
