@@ -334,7 +334,7 @@ async function backupCase() {
     const texts = (r) => (r.state ? JSON.parse(r.state).objects.map((o) => o.text).filter(Boolean) : []);
     const exported = await play('export', first, {
       ...script('web_export.txt', recorded('web_lose_to_medals.txt') + lines(
-        'tapon "Export"', 'repeat 10', 'tap 240 8', 'wait 50', 'end', 'expect alert Progress Exported', 'alert 1')),
+        'tapon "Export"', 'repeat 100', 'tap 240 8', 'wait 50', 'end', 'expect alert Progress Exported', 'alert 1')),
       ...persisted(false),
     });
     check(texts(exported).includes('This browser may tidy your medals away: export them to be safe!'),
@@ -352,7 +352,9 @@ async function backupCase() {
     let chosen = 0;
     second.context.on('page', (p) => p.on('filechooser', (fc) => fc.setFiles(chosen++ === 0 ? bad : file)));
     const toMedals = lines('wait 600', 'tapon "Off"', 'wait 500', 'tapon "Play!"', 'wait 500', 'tapon "Medals"', 'wait 800');
-    const answered = (title) => lines('repeat 20', 'tap 240 8', 'wait 50', 'end', `expect alert ${title}`, 'alert 1', 'wait 800');
+    // The picked file is read by the browser in its own time, which the script's frames do not wait
+    // for: up to 5 s of them (a busy two-core machine has taken over one).
+    const answered = (title) => lines('repeat 100', 'tap 240 8', 'wait 50', 'end', `expect alert ${title}`, 'alert 1', 'wait 800');
     const imported = await play('import', second, {
       ...script('web_import.txt', toMedals +
         lines('tapon "Import"') + answered('Nothing Imported') + lines('expect setting RankF -') +
