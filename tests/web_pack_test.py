@@ -161,6 +161,25 @@ class WebPack(unittest.TestCase):
         self.assertEqual(changed, {'assets-2x-03-q2.data', 'assets-2x.json'})
         self.assertTrue(self.same_pixels(packaged(self.site, '2x-03-q2')['Bat@2x.png'], os.path.join(self.assets, 'Bat@2x.png')))
 
+    def test_a_source_file_of_two_scenes_gives_each_the_pictures_of_its_own_function(self):
+        # The menu's table of creatures stands before its function (the recording sees only the one
+        # its seed picks): the file's first scene takes it; the credits take what their function names.
+        root = os.path.join(self.dir, 'root')
+        os.makedirs(os.path.join(root, 'scenes'))
+        with open(os.path.join(root, 'scenes', 'Menu.cpp'), 'w') as f:
+            f.write('const Creature kCreatures[] = {{"Egg.png", 1, 1}};\n'
+                    'eng::GroupPtr menu() {\n    newImage(g, "Bat.png");\n}\n'
+                    'eng::GroupPtr creditsscreen() {\n    newImage(g, "crack.jpg");\n}\n'
+                    'BW_SCENE("menu", menu);\nBW_SCENE("creditsscreen", creditsscreen);\n')
+        r = subprocess.run([PACK, self.assets, self.work, self.site, self.first, '--sources', root],
+                           capture_output=True, text=True, env=dict(os.environ, JOBS='2'))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        holding = {rel: p for p in manifest(self.site, '1x')['packages'] for rel, _, _ in p['files']}
+        for rel in ('Egg.png', 'Bat.png'):
+            self.assertEqual(holding[rel]['name'], 'assets-1x-01-next', rel)
+        self.assertIn('creditsscreen', holding['crack.jpg']['scenes'])
+        self.assertNotEqual(holding['crack.jpg']['name'], 'assets-1x-01-next')
+
     def test_a_first_screen_that_names_a_picture_not_built_is_refused(self):
         cases = [('soundsscreen\tNowhere.png\n', 'Nowhere.png'), ('Question2\tBat.png\n', 'shows no picture'),
                  ('soundsscreen Arm.png\n', 'not SCENE<TAB>FILE'), ('soundsscreen\tArm.png\tgone\n', 'not SCENE<TAB>FILE')]
