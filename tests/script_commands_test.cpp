@@ -1,9 +1,13 @@
 // The script commands that read the screen: what they find, and the clear message a mistake gets.
 #include "Harness.h"
 
+#include <filesystem>
+
+#include "GameProcess.h"
 #include "app/Script.h"
 #include "engine/Api.h"
 #include "shell/Globals.h"
+#include "shell/Solutions.h"
 
 using namespace bwtest;
 
@@ -70,24 +74,47 @@ TEST_F(ScriptCommands, MistakesSayWhatAndWhere) {
 
 TEST_F(ScriptCommands, ThingsAreFoundByTextPatternNameAndEdge) {
     d.wait(600);
-    // `#` before a name is not a comment; a quoted text may hold one; a `*` matches the rest.
-    EXPECT_EQ(play("waitfor \"Of*\" 100  # the sounds screen's Off\ntapany \"#no such text\"\ntapon \"*ff\"\nwait 400\n"
-                   "expect scene menu")
-                  .status,
-              0);
-    // Loops and repeats pass frames: three shakes and a loop of 100 ms that has nothing to do.
-    long frames = engine->frames();
     bw::goldStampCount = 3;
-    ASSERT_EQ(play("repeat goldstamps\nshake\nend\nloop 100\ntapany Nothing.png\nend").status, 0);
-    EXPECT_EQ(engine->frames() - frames, 3 + 6);
-    ASSERT_EQ(play("repeat 0\nshake\nend").status, 0);
-    EXPECT_EQ(engine->frames() - frames, 3 + 6) << "a repeat of none skips its lines";
-    // The edges of the visible screen stand for their coordinates: the cheats screen's Back, 30 units up
-    // from the bottom.
-    EXPECT_EQ(play("tapon \"Cheats\"\nwait 400\nexpect scene cheatsscreen\ntap left+240 bottom-30\nwait 400\n"
-                   "expect scene menu")
-                  .status,
-              0);
+    struct Step {
+        const char* what;
+        const char* script;
+        int frames;  // the frames it takes, or -1 where that is not the point
+    };
+    const Step steps[] = {
+        {"`#` before a name is not a comment; a quoted text may hold one; a `*` matches the rest",
+         "waitfor \"Of*\" 100  # the sounds screen's Off\ntapany \"#no such text\"\ntapon \"*ff\"\nwait 400\n"
+         "expect scene menu",
+         -1},
+        {"loops and repeats pass frames: three shakes and a loop of 100 ms that has nothing to do",
+         "repeat goldstamps\nshake\nend\nloop 100\ntapany Nothing.png\nend", 3 + 6},
+        {"a repeat of none skips its lines", "repeat 0\nshake\nend", 0},
+        {"the edges of the visible screen stand for their coordinates: the cheats screen's Back, 30 units up from the "
+         "bottom",
+         "tapon \"Cheats\"\nwait 400\nexpect scene cheatsscreen\ntap left+240 bottom-30\nwait 400\nexpect scene menu", -1},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        const long before = engine->frames();
+        auto r = play(st.script);
+        EXPECT_EQ(r.status, 0) << r.message;
+        if (st.frames >= 0) EXPECT_EQ(engine->frames() - before, st.frames);
+    }
+}
+
+// Every script the game and its tests play is read whole by the runner without a mistake: the recorded
+// runs, the tours and the browser's scripts, and each question's solution.
+TEST_F(ScriptCommands, EveryScriptWeShipReadsAgainstTheTable) {
+    std::vector<std::pair<std::string, std::string>> scripts;
+    for (const auto& f : std::filesystem::directory_iterator(BW_SCRIPTS_DIR))
+        scripts.push_back({f.path().filename().string(), bwtest::readWholeFile(f.path().string())});
+    for (int n = 1; n <= 50; ++n)
+        if (auto text = bw::solutionScript(n)) scripts.push_back({bw::solutionName(n), *text});
+    ASSERT_GT(scripts.size(), 50u);
+    for (const auto& [name, text] : scripts) {
+        bw::ScriptRun run(text, name, "");
+        EXPECT_EQ(run.result().status, 0) << run.result().message;
+        EXPECT_FALSE(run.finished()) << name;
+    }
 }
 
 }  // namespace
