@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -53,20 +54,10 @@ struct Block {
     long passStart = 0;    // the frame at which this pass began
 };
 
-struct Command;
-
-// One line of the script as it was read before the script ran.
-struct ScriptLine {
-    std::string raw;
-    std::string said;                 // the line without its comment, as the trace notes it
-    const Command* command = nullptr;  // none for a blank line or a comment
-    script::Line read;
-};
-
 }  // namespace
 
 struct ScriptRun::State {
-    std::vector<ScriptLine> lines;
+    std::vector<std::string> lines;
     std::vector<size_t> partner;  // for each repeat/loop its end, for each end its opening line
     std::string name, shotsDir;
     size_t pc = 0;
@@ -284,7 +275,11 @@ Steps shakeStep(State& st, const script::Line&) {
     return gesture::shake();
 }
 
-Steps poseStep(State&, const script::Line& l) { return gesture::pose(*poseNamed(l.values[0].text)); }
+Steps poseStep(State&, const script::Line& l) {
+    auto pose = poseNamed(l.values[0].text);
+    if (!pose) throw Failure{2, "no pose is named '" + l.values[0].text + "'"};  // the table and the gestures differ
+    return gesture::pose(*pose);
+}
 
 Steps gravityStep(State&, const script::Line& l) {
     const Values& v = l.values;
@@ -418,39 +413,52 @@ const std::vector<Command>& commands() {
     return table;
 }
 
+// One line of the script, read against the table.
+struct ScriptLine {
+    const Command* command = nullptr;  // none for a blank line or a comment
+    script::Line read;
+};
+
 // Reads one line against the table: its command and checked values. Throws script::Mistake.
 ScriptLine readLine(const std::string& raw) {
     ScriptLine l;
-    l.raw = raw;
     const std::string c = script::commandWord(raw);
     if (c.empty()) return l;
-    std::vector<const script::Form*> forms;
-    std::vector<const Command*> of;
-    for (const Command& cmd : commands())
-        if (script::named(cmd.form, c)) {
-            forms.push_back(&cmd.form);
-            of.push_back(&cmd);
-        }
-    if (forms.empty()) throw script::Mistake{"unknown command '" + c + "'"};
-    l.read = script::read(forms, raw);
-    l.command = of[l.read.form];
-    l.said = script::withoutComment(raw);
-    while (!l.said.empty() && std::isspace(static_cast<unsigned char>(l.said.back()))) l.said.pop_back();
+    // Each command word's forms, found once (a whole run reads 4,700 lines, twice).
+    struct Forms {
+        std::vector<const script::Form*> forms;
+        std::vector<const Command*> commands;
+    };
+    static const std::map<std::string, Forms> byWord = [] {
+        std::map<std::string, Forms> m;
+        for (const Command& cmd : commands())
+            for (const std::string& n : script::namesOf(cmd.form)) {
+                m[n].forms.push_back(&cmd.form);
+                m[n].commands.push_back(&cmd);
+            }
+        return m;
+    }();
+    auto found = byWord.find(c);
+    if (found == byWord.end()) throw script::Mistake{"unknown command '" + c + "'"};
+    l.read = script::read(found->second.forms, raw);
+    l.command = found->second.commands[l.read.form];
     return l;
 }
 
 // Reads every line and pairs each repeat and loop with its end. Throws the index of the first line
-// that is wrong, with what was expected.
-void readScript(State& st, const std::vector<std::string>& lines) {
-    st.partner.assign(lines.size(), 0);
+// that is wrong, with what was expected. The values read are not kept: each line is read again as it
+// starts (a recorded whole run has 4,700 lines, whose values would hold about a megabyte more through
+// the run).
+void readScript(State& st) {
+    st.partner.assign(st.lines.size(), 0);
     std::vector<size_t> open;
-    for (size_t i = 0; i < lines.size(); ++i) {
+    for (size_t i = 0; i < st.lines.size(); ++i) {
+        std::string c;
         try {
-            st.lines.push_back(readLine(lines[i]));
+            c = readLine(st.lines[i]).read.command;
         } catch (const script::Mistake& m) {
             throw std::pair<size_t, std::string>(i, m.what);
         }
-        const std::string& c = st.lines.back().read.command;
         if (c == "repeat" || c == "loop") open.push_back(i);
         if (c == "end") {
             if (open.empty()) throw std::pair<size_t, std::string>(i, "'end' without a repeat or loop");
@@ -460,16 +468,26 @@ void readScript(State& st, const std::vector<std::string>& lines) {
         }
     }
     if (!open.empty())
-        throw std::pair<size_t, std::string>(open.back(), "'" + st.lines[open.back()].read.command + "' without its 'end'");
+        throw std::pair<size_t, std::string>(open.back(), "'" + script::commandWord(st.lines[open.back()]) + "' without its 'end'");
 }
 
 // Starts the command of one line: returns the steps it plays, or nothing when it is done at once.
-Steps start(State& st, const ScriptLine& l) {
+Steps start(State& st, const std::string& raw) {
+    ScriptLine l;
+    try {
+        l = readLine(raw);
+    } catch (const script::Mistake& m) {  // not to be met: the line read the same before the script ran
+        throw Failure{2, m.what};
+    }
     if (!l.command) {
-        if (l.raw.find('#') != std::string::npos) gesture::note(l.raw.substr(l.raw.find('#')));
+        if (raw.find('#') != std::string::npos) gesture::note(raw.substr(raw.find('#')));
         return {};
     }
-    if (!l.command->quiet) gesture::note("# " + l.said);
+    if (!l.command->quiet) {  // the line as it reads, without its comment
+        std::string said = script::withoutComment(raw);
+        while (!said.empty() && std::isspace(static_cast<unsigned char>(said.back()))) said.pop_back();
+        gesture::note("# " + said);
+    }
     return l.command->start(st, l.read);
 }
 
@@ -488,10 +506,9 @@ ScriptRun::ScriptRun(const std::string& text, const std::string& name, const std
     // Editors on some systems start a UTF-8 file with a byte-order mark; it is not part of the first line.
     const bool bom = text.rfind("\xEF\xBB\xBF", 0) == 0;
     std::istringstream in(bom ? text.substr(3) : text);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);) s_->lines.push_back(line);
     try {
-        readScript(*s_, lines);
+        readScript(*s_);
     } catch (const std::pair<size_t, std::string>& bad) {
         s_->result = {2, name + ":" + std::to_string(bad.first + 1) + ": " + bad.second};
         s_->done = true;

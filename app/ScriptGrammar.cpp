@@ -6,6 +6,7 @@
 #include <limits>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace bw::script {
 
@@ -28,10 +29,13 @@ std::vector<std::string> alternatives(const std::string& words) {
     return out;
 }
 
-bool among(const std::string& words, const std::string& w) {
-    for (const auto& a : alternatives(words))
-        if (a == w) return true;
-    return false;
+bool among(std::string_view words, std::string_view w) {
+    for (size_t from = 0;;) {
+        const size_t bar = words.find('|', from);
+        if (words.substr(from, bar == std::string_view::npos ? bar : bar - from) == w) return true;
+        if (bar == std::string_view::npos) return false;
+        from = bar + 1;
+    }
 }
 
 // The words of a line as the arguments ask for them; a double-quoted text is one word, quotes kept.
@@ -129,7 +133,7 @@ void readThing(Cursor& c, const Arg& a, size_t need, Value& v) {
         v.number = 1;
         if (a.withIndex && i < t.size() && !t[i].empty() &&
             (std::isdigit(static_cast<unsigned char>(t[i][0])) || t[i][0] == '-') && t.size() - (i + 1) >= need) {
-            v.number = wholeNumber(t[i], "index", -kMaxWhole, kMaxWhole);
+            v.number = wholeNumber(t[i], a.what, a.lo, a.hi);
             ++i;
         }
         readFilters(v.thing, t, i);
@@ -165,9 +169,13 @@ std::string usages(const std::vector<const Form*>& forms) {
     return "usage: " + out;
 }
 
-// The values of `raw` as the form `f` reads them; `wrong` is the message for a line of the wrong shape.
-std::vector<Value> readArgs(const Form& f, const std::string& command, const std::string& line, const std::string& raw,
-                            Cursor& c, const std::string& wrong) {
+// The values of `raw` as the form `f` (of `forms`) reads them. A line of the wrong shape gets the usage
+// of its form when a leading word or thing chose it, else of every form of the command.
+std::vector<Value> readArgs(const std::vector<const Form*>& forms, const Form& f, bool byLead, const std::string& command,
+                            const std::string& line, const std::string& raw, Cursor& c) {
+    auto wrongShape = [&](const std::string& more = "") {
+        return Mistake{(byLead ? "usage: " + usage(f) : usages(forms)) + more};
+    };
     std::vector<Value> values;
     std::string said = command;  // the command and its words so far, as a message names them
     for (size_t k = 0; k < f.args.size(); ++k) {
@@ -176,20 +184,18 @@ std::vector<Value> readArgs(const Form& f, const std::string& command, const std
         if (a.kind == Arg::Kind::Rest || a.kind == Arg::Kind::RawRest) {
             // The line without its comment is the start of the line as written: one offset serves both.
             v.text = trimmed(a.kind == Arg::Kind::RawRest ? raw : line, c.restAt());
-            if (v.text.empty() && !a.optional) throw Mistake{wrong};
-            v.given = !v.text.empty();
+            if (v.text.empty() && !a.optional) throw wrongShape();
             values.push_back(v);
             return values;  // a rest is the last argument
         }
         size_t need = 0;
         for (size_t m = k + 1; m < f.args.size(); ++m) need += f.args[m].optional ? 0 : 1;
         if (!c.more() || (a.optional && c.left() <= need)) {
-            if (!a.optional) throw Mistake{wrong};
+            if (!a.optional) throw wrongShape();
             v.number = a.byDefault;
             values.push_back(v);
             continue;
         }
-        v.given = true;
         if (a.kind == Arg::Kind::Thing) {
             readThing(c, a, need, v);
             values.push_back(v);
@@ -198,7 +204,7 @@ std::vector<Value> readArgs(const Form& f, const std::string& command, const std
         v.text = c.take();
         switch (a.kind) {
             case Arg::Kind::Word:
-                if (!among(a.shown, v.text)) throw Mistake{wrong};
+                if (!among(a.shown, v.text)) throw wrongShape();
                 said += " " + v.text;
                 break;
             case Arg::Kind::OneOf:
@@ -218,8 +224,8 @@ std::vector<Value> readArgs(const Form& f, const std::string& command, const std
     }
     if (c.more()) {
         if (!f.args.empty() && f.args.back().kind == Arg::Kind::Thing)
-            throw Mistake{wrong + "; '" + c.peek() + "' is not a filter"};
-        throw Mistake{wrong};
+            throw wrongShape("; '" + c.peek() + "' is not a filter");
+        throw wrongShape();
     }
     return values;
 }
@@ -238,7 +244,7 @@ Arg oneOf(const char* words) { return make(Arg::Kind::OneOf, words); }
 Arg name(const char* shown) { return make(Arg::Kind::Name, shown); }
 Arg letter(const char* shown) { return make(Arg::Kind::Letter, shown); }
 Arg thing(bool withIndex) {
-    Arg a = make(Arg::Kind::Thing, "THING", "", -kMaxWhole, kMaxWhole);
+    Arg a = make(Arg::Kind::Thing, "THING", "index", -kMaxWhole, kMaxWhole);  // the bounds of its [N]
     a.withIndex = withIndex;
     return a;
 }
@@ -258,7 +264,7 @@ Arg optional(Arg a, double byDefault) {
     return a;
 }
 
-bool named(const Form& f, const std::string& command) { return among(f.names, command); }
+std::vector<std::string> namesOf(const Form& f) { return alternatives(f.names); }
 
 std::string usage(const Form& f) {
     std::string out = f.names;
@@ -302,17 +308,22 @@ std::string withoutComment(const std::string& raw) {
     return raw;
 }
 
-std::string commandWord(const std::string& raw) {
-    std::istringstream in(withoutComment(raw));
-    std::string w;
-    in >> w;
-    return w;
+namespace {
+std::string firstWord(const std::string& line) {
+    size_t b = 0;
+    while (b < line.size() && blank(line[b])) ++b;
+    size_t e = b;
+    while (e < line.size() && !blank(line[e])) ++e;
+    return line.substr(b, e - b);
 }
+}  // namespace
+
+std::string commandWord(const std::string& raw) { return firstWord(withoutComment(raw)); }
 
 Line read(const std::vector<const Form*>& forms, const std::string& raw) {
     const std::string line = withoutComment(raw);
     Line out;
-    out.command = commandWord(raw);
+    out.command = firstWord(line);
     Cursor c(line, line.find(out.command) + out.command.size());
     std::string first = forms.size() > 1 && c.more() ? c.peek() : "";
     // A form that leads with its own word or a thing is chosen by it, and its usage is the message; a
@@ -325,7 +336,7 @@ Line read(const std::vector<const Form*>& forms, const std::string& raw) {
         if (leadsWithNeither(*forms[k])) chosen = k;
     if (chosen == forms.size()) throw Mistake{usages(forms)};
     out.form = chosen;
-    out.values = readArgs(*forms[chosen], out.command, line, raw, c, byLead ? "usage: " + usage(*forms[chosen]) : usages(forms));
+    out.values = readArgs(forms, *forms[chosen], byLead, out.command, line, raw, c);
     return out;
 }
 

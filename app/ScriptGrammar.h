@@ -42,7 +42,7 @@ struct Arg {
     Kind kind = Kind::Word;
     std::string shown;  // as the usage line shows it: "MS", "X", "goldstamps", "normal|upside-down|face-down"
     std::string what;   // as a message names a bad value: "time", "x"
-    double lo = 0, hi = 0;
+    double lo = 0, hi = 0;  // a number's bounds (a Thing's: those of its index)
     bool optional = false;  // may be left out at the end of the line (a Rest: may be empty)
     double byDefault = 0;   // the value when left out
     bool withIndex = false;
@@ -68,7 +68,7 @@ struct Form {
     std::string names;
     std::vector<Arg> args;
 };
-bool named(const Form& f, const std::string& command);
+std::vector<std::string> namesOf(const Form& f);
 // "tap|down|move|up X Y", "tapon|tapany THING [N] [FILTERS]", "solve [MS]".
 std::string usage(const Form& f);
 
@@ -83,7 +83,6 @@ struct Value {
     double number = 0;  // a Time, Shift, Number or Whole; the index of a Thing (1 when not given)
     Position position;
     Selector thing;
-    bool given = false;  // false for an optional argument left out
 };
 
 struct Line {
