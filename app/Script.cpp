@@ -468,7 +468,8 @@ void readScript(State& st) {
         }
     }
     if (!open.empty())
-        throw std::pair<size_t, std::string>(open.back(), "'" + script::commandWord(st.lines[open.back()]) + "' without its 'end'");
+        throw std::pair<size_t, std::string>(open.back(),
+                                             "'" + script::commandWord(st.lines[open.back()]) + "' without its 'end'");
 }
 
 // Starts the command of one line: returns the steps it plays, or nothing when it is done at once.

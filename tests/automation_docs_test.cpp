@@ -49,8 +49,8 @@ std::vector<std::vector<std::string>> docsTable(const std::string& title) {
                 cell += "\\|";
                 ++i;
             } else if (line[i] == '|') {
-                cells.push_back(cell.substr(cell.find_first_not_of(' ') == std::string::npos ? 0 : cell.find_first_not_of(' ')));
-                while (!cells.back().empty() && cells.back().back() == ' ') cells.back().pop_back();
+                const size_t b = cell.find_first_not_of(' '), e = cell.find_last_not_of(' ');
+                cells.push_back(b == std::string::npos ? "" : cell.substr(b, e - b + 1));
                 cell.clear();
             } else {
                 cell += line[i];
