@@ -129,7 +129,7 @@ namespace {
 enum class Finger { Moved, Still, Lift };
 
 // One finger over the frames of `ms`: down in the first frame (k = 0), one frame each for k = 1..n,
-// and up in the frame after (k = n + 1), or earlier where `place` says Lift. `place(k, at)` sets where
+// and up in the frame after (k = n + 1), or earlier where `place` says Lift. `place(k, n, at)` sets where
 // the finger is in frame k; a Lift at k = 0 is no touch at all and takes no frame.
 Steps finger(double ms, std::function<Finger(int k, int n, eng::Point& at)> place) {
     struct State {
