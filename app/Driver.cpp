@@ -27,23 +27,12 @@ int Driver::framesFor(double ms) { return bw::framesFor(ms); }
 void Driver::frames(int n) { runFrames(n); }
 void Driver::wait(double ms) { frames(framesFor(ms)); }
 
-void Driver::down(double x, double y) { playNow(gesture::down(x, y)); }
-void Driver::move(double x, double y) { playNow(gesture::move(x, y)); }
-void Driver::up(double x, double y) { playNow(gesture::up(x, y)); }
-void Driver::tap(double x, double y) { playNow(gesture::tap(x, y)); }
-
-void Driver::drag(double x1, double y1, double x2, double y2, double ms) {
-    playNow(gesture::drag(x1, y1, x2, y2, ms));
-}
-
 bool Driver::rub(const std::string& image, double ms) {
     auto first = imageAt(image, 1);
     if (!first) return false;
     playNow(gesture::rub(first->object->weak_from_this(), ms));
     return true;
 }
-
-void Driver::shake() { playNow(gesture::shake()); }
 
 namespace {
 void collect(const eng::DisplayObject& o, double parentAlpha, std::vector<SeenObject>& out) {

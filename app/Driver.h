@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Gestures.h"
 #include "engine/display/DisplayObject.h"
 
 namespace bw {
@@ -24,14 +25,13 @@ public:
     static int framesFor(double ms);
     void frames(int n);
     void wait(double ms);
-    void tap(double x, double y);
-    void down(double x, double y);
-    void move(double x, double y);
-    void up(double x, double y);
-    void drag(double x1, double y1, double x2, double y2, double ms);
+    // Each gesture of app/Gestures.h, played now: d.tap(x, y) is playNow(gesture::tap(x, y)).
+#define BW_DRIVER_PLAYS(name, params, args) \
+    void name params { playNow(gesture::name args); }
+    BW_GESTURES(BW_DRIVER_PLAYS)
+#undef BW_DRIVER_PLAYS
     // Finger on the topmost object showing `image`, following its centre for `ms`.
     bool rub(const std::string& image, double ms);
-    void shake();
 
     // Every drawn picture and text, bottom to top.
     std::vector<SeenObject> seen() const;

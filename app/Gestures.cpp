@@ -26,6 +26,15 @@ std::string scriptNumber(double v, int decimals) {
 namespace {
 std::function<void(const std::string&, bool)> g_trace;
 
+const std::pair<const char*, eng::Pose> kPoseNames[] = {
+    {"normal", eng::Pose::Normal}, {"upside-down", eng::Pose::UpsideDown}, {"face-down", eng::Pose::FaceDown}};
+
+const char* poseName(eng::Pose p) {
+    for (const auto& [name, pose] : kPoseNames)
+        if (pose == p) return name;
+    return nullptr;
+}
+
 std::string num(double v) { return scriptNumber(v); }
 
 void trace(const std::string& line, int id = 0) {
@@ -56,6 +65,12 @@ int framesFor(double ms) {
     if (!(ms > 0)) return 0;
     const double frames = std::min(std::round(ms * 60.0 / 1000.0), 1e9);
     return std::max(1, static_cast<int>(frames));
+}
+
+std::optional<eng::Pose> poseNamed(const std::string& name) {
+    for (const auto& [n, pose] : kPoseNames)
+        if (name == n) return pose;
+    return std::nullopt;
 }
 
 double gestureClock() { return eng::engine().clockMs(); }
@@ -109,93 +124,85 @@ Steps then(Steps first, Steps second) {
     };
 }
 
-Steps drag(double x1, double y1, double x2, double y2, double ms) {
-    int n = std::max(1, framesFor(ms));
-    auto i = std::make_shared<int>(-1);
-    const int id = gestureTouchId();
-    return [=]() -> Tick {
-        int k = ++*i;
+namespace {
+// What a held finger does in one frame: moves to where it is now, stays still, or lifts.
+enum class Finger { Moved, Still, Lift };
+
+// One finger over the frames of `ms`: down in the first frame (k = 0), one frame each for k = 1..n,
+// and up in the frame after (k = n + 1), or earlier where `place` says Lift. `place(k, n, at)` sets where
+// the finger is in frame k; a Lift at k = 0 is no touch at all and takes no frame.
+Steps finger(double ms, std::function<Finger(int k, int n, eng::Point& at)> place) {
+    struct State {
+        int k = -1;
+        eng::Point at;
+    };
+    auto st = std::make_shared<State>();
+    const int n = std::max(1, framesFor(ms)), id = gestureTouchId();
+    return [st, n, id, place = std::move(place)]() -> Tick {
+        const int k = ++st->k;
+        const Finger f = place(k, n, st->at);
         if (k == 0) {
-            send(eng::TouchEvent::Began, x1, y1, id);
-        } else if (k <= n) {
-            double t = static_cast<double>(k) / n;
-            send(eng::TouchEvent::Moved, x1 + (x2 - x1) * t, y1 + (y2 - y1) * t, id);
-        } else {
-            send(eng::TouchEvent::Ended, x2, y2, id);
+            if (f == Finger::Lift) return Tick::Done;
+            send(eng::TouchEvent::Began, st->at.x, st->at.y, id);
+            return Tick::Again;
+        }
+        if (f == Finger::Lift || k > n) {
+            send(eng::TouchEvent::Ended, st->at.x, st->at.y, id);
             return Tick::Last;
         }
+        if (f == Finger::Moved) send(eng::TouchEvent::Moved, st->at.x, st->at.y, id);
         return Tick::Again;
     };
 }
+}  // namespace
+
+Steps drag(double x1, double y1, double x2, double y2, double ms) {
+    return finger(ms, [=](int k, int n, eng::Point& at) {
+        if (k > n) {
+            at = {x2, y2};
+            return Finger::Lift;
+        }
+        const double t = static_cast<double>(k) / n;
+        at = {x1 + (x2 - x1) * t, y1 + (y2 - y1) * t};
+        return Finger::Moved;
+    });
+}
 
 Steps rub(std::weak_ptr<const eng::DisplayObject> target, double ms, double stroke) {
-    int n = std::max(1, framesFor(ms));
-    struct State {
-        int i = -1;
-        double x = 0, y = 0;
-    };
-    auto st = std::make_shared<State>();
-    const int id = gestureTouchId();
-    return [=]() -> Tick {
+    auto centre = std::make_shared<eng::Point>();  // where the object was last seen
+    return finger(ms, [=](int k, int n, eng::Point& at) {
         auto t = target.lock();
         auto seen = t ? seenNow(*t) : std::nullopt;
-        if (seen) {
-            st->x = seen->x;
-            st->y = seen->y;
-        }
-        int k = ++st->i;
-        if (k == 0) {
-            if (!seen) return Tick::Done;
-            send(eng::TouchEvent::Began, st->x, st->y, id);
-            return Tick::Again;
-        }
-        if (k <= n && seen) {
-            send(eng::TouchEvent::Moved, st->x + ((k - 1) % 2 == 0 ? stroke : -stroke), st->y, id);
-            return Tick::Again;
-        }
-        send(eng::TouchEvent::Ended, st->x, st->y, id);
-        return Tick::Last;
-    };
+        if (seen) *centre = {seen->x, seen->y};
+        at = *centre;
+        if (k == 0) return seen ? Finger::Moved : Finger::Lift;
+        if (k > n || !seen) return Finger::Lift;
+        at.x += (k - 1) % 2 == 0 ? stroke : -stroke;
+        return Finger::Moved;
+    });
 }
 
 Steps avoid(std::weak_ptr<const eng::DisplayObject> target, double distance, double ms, std::function<bool()> stop) {
-    int n = std::max(1, framesFor(ms));
-    struct State {
-        int i = -1;
-        double x = 0, y = 0;
-    };
-    auto st = std::make_shared<State>();
-    const int id = gestureTouchId();
-    return [=]() -> Tick {
-        int k = ++st->i;
+    return finger(ms, [=](int k, int n, eng::Point& at) {
         if (k == 0) {
-            st->x = minVisibleX + 40;
-            st->y = (minVisibleY + maxVisibleY) / 2;
-            send(eng::TouchEvent::Began, st->x, st->y, id);
-            return Tick::Again;
+            at = {minVisibleX + 40, (minVisibleY + maxVisibleY) / 2};
+            return Finger::Moved;
         }
         auto t = target.lock();
         auto seen = t ? seenNow(*t) : std::nullopt;
-        if (k > n || !seen || (stop && stop())) {
-            send(eng::TouchEvent::Ended, st->x, st->y, id);
-            return Tick::Last;
-        }
-        if (std::hypot(seen->x - st->x, seen->y - st->y) < distance) {
-            // The corners, clear of the prompt at the top.
-            const std::vector<eng::Point> corners = {{minVisibleX + 40, minVisibleY + 70},
-                                                     {maxVisibleX - 40, minVisibleY + 70},
-                                                     {minVisibleX + 40, maxVisibleY - 30},
-                                                     {maxVisibleX - 40, maxVisibleY - 30}};
-            eng::Point best = corners[0];
-            for (const auto& c : corners)
-                if (std::hypot(c.x - seen->x, c.y - seen->y) > std::hypot(best.x - seen->x, best.y - seen->y)) best = c;
-            st->x = best.x;
-            st->y = best.y;
-            send(eng::TouchEvent::Moved, st->x, st->y, id);
-            return Tick::Again;
-        }
-        return Tick::Again;  // a frame with the finger held still
-    };
+        if (k > n || !seen || (stop && stop())) return Finger::Lift;
+        if (std::hypot(seen->x - at.x, seen->y - at.y) >= distance) return Finger::Still;
+        // The corners, clear of the prompt at the top.
+        const eng::Point corners[] = {{minVisibleX + 40, minVisibleY + 70},
+                                      {maxVisibleX - 40, minVisibleY + 70},
+                                      {minVisibleX + 40, maxVisibleY - 30},
+                                      {maxVisibleX - 40, maxVisibleY - 30}};
+        eng::Point best = corners[0];
+        for (const auto& c : corners)
+            if (std::hypot(c.x - seen->x, c.y - seen->y) > std::hypot(best.x - seen->x, best.y - seen->y)) best = c;
+        at = best;
+        return Finger::Moved;
+    });
 }
 
 Steps shake() {
@@ -207,10 +214,8 @@ Steps shake() {
 
 Steps pose(eng::Pose p, double gx, double gy, double gz) {
     return once([=] {
-        trace(p == eng::Pose::Normal       ? "pose normal"
-              : p == eng::Pose::UpsideDown ? "pose upside-down"
-              : p == eng::Pose::FaceDown   ? "pose face-down"
-                                           : "gravity " + num(gx) + " " + num(gy) + " " + num(gz));
+        const char* named = poseName(p);
+        trace(named ? std::string("pose ") + named : "gravity " + num(gx) + " " + num(gy) + " " + num(gz));
         eng::engine().setPose(p, gx, gy, gz);
     });
 }

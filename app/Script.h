@@ -2,12 +2,10 @@
 // Runs an automation script against the running game: one command a line, `#` comments.
 // Exit status: 0 all ran and held, 1 an expectation failed, 2 a usage or script error.
 //
-// The commands of the automation contract (wait, tap, down, move, up, drag, tapon, tapany, rub, shake,
-// pose, gravity, type, key, alert, suspend, resume, shot, expect, quit), and those that read the screen
-// (README "Automating it"): things named by picture, "text" or #name with filters (app/Selector.h);
-// waitfor THING [N] MS; repeat N|goldstamps|letters C THING ... end; loop MS ... end; avoid THING D MS;
-// drag THING DX DY MS; rub THING MS [STROKE]; coords scene|screen; solve [MS]; positions may be the
-// visible edges left, right, top, bottom with +N or -N.
+// The commands are one table (app/Script.cpp; docs/automation.md lists it): each its names, its
+// arguments with their bounds (app/ScriptGrammar.h) and the step that runs it. A script is read whole
+// against the table before its first line runs: a line that is not what its command takes is a script
+// error naming the line and what was expected (status 2), and nothing has been played.
 //
 // A script runs as steps: each step does what is due now and then one frame passes. The script
 // runner plays the steps at once (step, frame, step, ...); a demonstration plays them over the real
@@ -16,9 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "app/ScriptGrammar.h"
 #include "shell/ScriptPlay.h"
 
 namespace bw {
+
+// The commands a script may give, each form as the runner reads it (names, arguments, bounds).
+std::vector<script::Form> scriptCommands();
 
 ScriptResult runScript(const std::string& path, const std::string& shotsDir);
 ScriptResult runScriptText(const std::string& text, const std::string& name, const std::string& shotsDir);

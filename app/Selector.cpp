@@ -90,27 +90,6 @@ std::string Selector::describe() const {
     return key;
 }
 
-std::vector<std::string> scriptWords(const std::string& line) {
-    std::vector<std::string> out;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
-        if (i >= line.size()) break;
-        if (line[i] == '"') {
-            size_t close = line.find('"', i + 1);
-            if (close == std::string::npos) throw std::invalid_argument("a quoted text is not closed");
-            out.push_back(line.substr(i, close - i + 1));
-            i = close + 1;
-            continue;
-        }
-        size_t j = i;
-        while (j < line.size() && !std::isspace(static_cast<unsigned char>(line[j]))) ++j;
-        out.push_back(line.substr(i, j - i));
-        i = j;
-    }
-    return out;
-}
-
 bool looksLikeSelector(const std::string& w) {
     if (w.empty()) return false;
     if (w.front() == '"' || w.front() == '#') return true;

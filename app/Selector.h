@@ -28,9 +28,6 @@ struct Selector {
     std::string describe() const;
 };
 
-// Splits a script line into words; a double-quoted text is one word, quotes kept. Throws
-// std::invalid_argument when a quote is not closed.
-std::vector<std::string> scriptWords(const std::string& line);
 // True when the word opens a selector: a picture file name, a quoted text or a #name.
 bool looksLikeSelector(const std::string& word);
 // Reads a selector from tokens[i...] (the name and any filters after it, and for `within` the thing

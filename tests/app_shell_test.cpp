@@ -296,14 +296,8 @@ TEST(Automation, ExitStatusNamesTheFileAndLine) {
         EXPECT_EQ(r.status, c.status) << c.script;
         if (!c.message.empty()) EXPECT_NE(r.err.find(path + c.message), std::string::npos) << r.err;
     }
+    // A bad option (--screen huge, --insets 1,2,3, --bogus...): AutomationOptions.BothProgramsTakeAndRefuseTheSameValues.
     EXPECT_EQ(runBinary("--script /nonexistent/script.txt").status, 2);
-    EXPECT_EQ(runBinary("--screen huge").status, 2);
-    for (const char* insets : {"1,2,3", "1,2,3,4,5", "-1,0,0,0", "1,2,3,x", "99999,0,0,0"}) {
-        BinaryRun r = runBinary(std::string("--insets ") + insets);
-        EXPECT_EQ(r.status, 2) << insets;
-        EXPECT_NE(r.err.find("--insets needs four whole numbers"), std::string::npos) << r.err;
-    }
-    EXPECT_EQ(runBinary("--bogus").status, 2);
 }
 
 TEST(Automation, TheStateFileDescribesWhatThePlayerSees) {
