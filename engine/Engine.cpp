@@ -83,7 +83,7 @@ void setWindowIcon(SDL_Window* window) {
     std::string path = assetPath("icon.png");
     SDL_Surface* icon = IMG_Load(path.c_str());
     if (!icon) {
-        std::fprintf(stderr, "no window icon: %s\n", IMG_GetError());
+        eng::logLinef("no window icon: %s", IMG_GetError());
         return;
     }
     SDL_SetWindowIcon(window, icon);
@@ -138,10 +138,10 @@ bool Engine::init(const EngineConfig& cfg) {
     if (windowed) flags |= SDL_INIT_VIDEO;
     if (!cfg.headless) flags |= SDL_INIT_AUDIO | SDL_INIT_SENSOR;
     if (SDL_Init(flags) != 0) {
-        std::fprintf(stderr, "SDL could not start: %s\n", SDL_GetError());
+        eng::logLinef("SDL could not start: %s", SDL_GetError());
         return false;
     }
-    if (TTF_Init() != 0) std::fprintf(stderr, "SDL_ttf could not start: %s\n", TTF_GetError());
+    if (TTF_Init() != 0) eng::logLinef("SDL_ttf could not start: %s", TTF_GetError());
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
     setAssetDir(cfg.assetDir);
     startTicks_ = SDL_GetTicks64();
@@ -165,7 +165,7 @@ bool Engine::init(const EngineConfig& cfg) {
         window_ = SDL_CreateWindow("Brainwarp 3", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) {
-            std::fprintf(stderr, "no window: %s\n", SDL_GetError());
+            eng::logLinef("no window: %s", SDL_GetError());
             SDL_Quit();
             return false;
         }
@@ -508,7 +508,7 @@ bool Engine::capture(const std::string& path) {
     bool jpeg = path.size() > 4 && (path.substr(path.size() - 4) == ".jpg" || path.substr(path.size() - 5) == ".jpeg");
     int rc = jpeg ? IMG_SaveJPG(shot, path.c_str(), 90) : IMG_SavePNG(shot, path.c_str());
     if (shot != target_) SDL_FreeSurface(shot);
-    if (rc != 0) std::fprintf(stderr, "cannot save %s: %s\n", path.c_str(), IMG_GetError());
+    if (rc != 0) eng::logLinef("cannot save %s: %s", path.c_str(), IMG_GetError());
     return rc == 0;
 }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/platform/Errors.h"
+
 namespace eng {
 
 namespace {
@@ -42,7 +44,7 @@ SDL_Texture* GradientCache::make(SDL_Color top, SDL_Color bottom, int rows) {
     }
     if (!t) {
         static bool warned = false;
-        if (!warned) std::fprintf(stderr, "a gradient %d pixels high is drawn row by row: %s\n", rows, SDL_GetError());
+        if (!warned) eng::logLinef("a gradient %d pixels high is drawn row by row: %s", rows, SDL_GetError());
         warned = true;
     }
     return t;

@@ -10,6 +10,7 @@
 #include "engine/display/Image.h"
 #include "engine/display/Shapes.h"
 #include "engine/display/Text.h"
+#include "engine/platform/Errors.h"
 
 namespace eng {
 
@@ -418,7 +419,7 @@ void Renderer::picture(SDL_Texture* tex, const Affine& m, double w, double h, SD
     if (!target_ || SDL_QueryTexture(tex, &format, nullptr, &tw, &th) != 0 || tw <= 0 || th <= 0 ||
         SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) {
         static bool warned = false;
-        if (!warned) std::fprintf(stderr, "a turned picture cannot be drawn here: %s\n", target_ ? SDL_GetError() : "no target");
+        if (!warned) eng::logLinef("a turned picture cannot be drawn here: %s", target_ ? SDL_GetError() : "no target");
         warned = true;
         return;
     }
