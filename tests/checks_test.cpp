@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/platform/Errors.h"
+#include "engine/platform/SqliteWrites.h"
 
 namespace {
 
@@ -92,6 +93,43 @@ TEST_F(Channel, LinesReachTheSinkWholeAndStandardErrorWithoutOne) {
               "physics: units per metre must be above 0 (got -2.5); using 30\n"
               "error in timer callback: boom\n");
     EXPECT_EQ(eng::caughtErrors(), 2) << "every error is counted, each logged once";
+}
+
+// A write asked for from inside another write would nest transactions: the check fails, the inner
+// write is refused and the outer one is kept.
+TEST_F(Channel, AWriteFromInsideAWriteFailsItsCheckAndTheOuterWriteIsKept) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t (v INTEGER)", nullptr, nullptr, nullptr), SQLITE_OK);
+    eng::SqliteWrites writes("test.db");
+    writes.attach(db);
+    eng::SqliteWrites::Id inner = 0;
+    ::testing::TestPartResultArray failures;
+    eng::SqliteWrites::Id outer = 0;
+    {
+        ::testing::ScopedFakeTestPartResultReporter catcher(&failures);
+        outer = writes.write(
+            [&] {
+                inner = writes.write([&] { return sqlite3_exec(db, "INSERT INTO t VALUES (2)", nullptr, nullptr, nullptr); },
+                                     "the inner value");
+                return sqlite3_exec(db, "INSERT INTO t VALUES (1)", nullptr, nullptr, nullptr);
+            },
+            "the outer value");
+    }
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_NE(std::string(failures.GetTestPartResult(0).message()).find("from inside a write: the inner value"),
+              std::string::npos)
+        << failures.GetTestPartResult(0).message();
+    EXPECT_EQ(writes.state(inner), eng::SqliteWrites::State::Refused);
+    EXPECT_EQ(writes.state(outer), eng::SqliteWrites::State::Written);
+    sqlite3_stmt* read = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT group_concat(v) FROM t", -1, &read, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(read), SQLITE_ROW);
+    const unsigned char* kept = sqlite3_column_text(read, 0);
+    EXPECT_STREQ(kept ? reinterpret_cast<const char*>(kept) : "", "1") << "the outer write alone is kept";
+    sqlite3_finalize(read);
+    writes.attach(nullptr);
+    sqlite3_close(db);
 }
 
 }  // namespace

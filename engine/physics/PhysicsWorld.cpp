@@ -119,6 +119,8 @@ BodyPtr PhysicsWorld::addBody(const ObjectPtr& obj, const BodySpec& props) {
     def.position.Set(static_cast<float>(obj->x / s), static_cast<float>(obj->y / s));
     def.angle = static_cast<float>(obj->rotation / kRadToDeg);
     b2Body* body = world_->CreateBody(&def);
+    // Box2D makes none only while it steps, and nothing of the game runs inside a step.
+    if (!BW_CHECK(body != nullptr, "Box2D made no body for \"", obj->name, "\"")) return nullptr;
 
     b2PolygonShape box;
     b2CircleShape circle;

@@ -55,7 +55,8 @@ void SqliteWrites::refuse(Id id) {
 
 SqliteWrites::Id SqliteWrites::write(Body body, const std::string& what) {
     const Id id = next_++;
-    if (!db_ || running_) {  // closed, or called from inside a write (which would nest transactions)
+    // Closed; or asked for from inside a write, which would nest transactions: a fault of the caller's.
+    if (!db_ || !BW_CHECK(!running_, "a write asked for from inside a write: ", what)) {
         eng::logLinef("%s: %s cannot be written now", file_.c_str(), what.c_str());
         refuse(id);
         return id;
