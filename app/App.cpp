@@ -46,6 +46,8 @@ void takeScreenEdges(const eng::Screen& screen) {
 }
 }  // namespace
 
+// Longer than a function should be, on purpose: the start-up sequence is one numbered list, each step a
+// call or two that needs the steps before it, and kept whole so that its order is read in one place.
 void startApp(const AppOptions& opts) {
     auto& e = eng::engine();
     const auto& screen = e.screen();

@@ -89,6 +89,29 @@ const CurlLib& curlLib() {
     return lib;
 }
 
+// One transfer's options: http and https only (redirects too), the time and size limits, the user
+// agent, where the bytes go and the abort check.
+void setOptions(const CurlLib& lib, CURL* curl, const std::string& url, const HttpLimits& limits, Sink& sink,
+                Abort& abort, char* errbuf) {
+    lib.easy_setopt(curl, CURLOPT_URL, url.c_str());
+    lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    lib.easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
+    lib.easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
+    lib.easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.limit));
+    lib.easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    lib.easy_setopt(curl, CURLOPT_USERAGENT, "Brainwarp3/" BW_VERSION);
+    lib.easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onData);
+    lib.easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    lib.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress);
+    lib.easy_setopt(curl, CURLOPT_XFERINFODATA, &abort);
+    lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+}
+
 }  // namespace
 
 CurlHttp::CurlHttp(Engine& engine, HttpLimits limits)
@@ -188,23 +211,7 @@ HttpResult CurlHttp::perform(const Job& job) {
     }
     Abort abort{&mutex_, &stopping_};
     char errbuf[CURL_ERROR_SIZE] = {0};
-    lib.easy_setopt(curl, CURLOPT_URL, job.url.c_str());
-    lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    lib.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    lib.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    lib.easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    lib.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits_.connectTimeoutMs);
-    lib.easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits_.totalTimeoutMs);
-    lib.easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.limit));
-    lib.easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    lib.easy_setopt(curl, CURLOPT_USERAGENT, "Brainwarp3/" BW_VERSION);
-    lib.easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onData);
-    lib.easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    lib.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    lib.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress);
-    lib.easy_setopt(curl, CURLOPT_XFERINFODATA, &abort);
-    lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+    setOptions(lib, curl, job.url, limits_, sink, abort, errbuf);
     CURLcode rc = lib.easy_perform(curl);
     long status = 0;
     lib.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
