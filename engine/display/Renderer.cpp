@@ -16,7 +16,7 @@
 
 namespace eng {
 
-struct Renderer::Sdl {
+struct Renderer::SdlState {
     SDL_Rect clip{0, 0, 0, 0};
     SDL_BlendMode screenBlend = SDL_BLENDMODE_ADD;
 };
@@ -34,16 +34,16 @@ SDL_Color toSdl(const Color& c, double alpha) {
 }
 
 Renderer::Renderer(SDL_Renderer* r, ImageCache& images, TextCache& texts)
-    : r_(r), images_(images), texts_(texts), sdl_(std::make_unique<Sdl>()) {
+    : r_(r), images_(images), texts_(texts), state_(std::make_unique<SdlState>()) {
     software_ = isSoftware(r);
     gradients_.setRenderer(r);
     gradientTextures_ = !software_;
     verts_.reserve(4096);
     indices_.reserve(8192);
     // Screen blending: result = src + dst * (1 - src). Software renderers lack custom modes; they add.
-    sdl_->screenBlend = SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR,
-                                                   SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE,
-                                                   SDL_BLENDOPERATION_ADD);
+    state_->screenBlend = SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR,
+                                                     SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ZERO,
+                                                     SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
 }
 
 Renderer::~Renderer() = default;
@@ -61,8 +61,8 @@ void Renderer::render(const DisplayObject& root, int outW, int outH) {
     SDL_RenderClear(r_);
     SDL_Rect clip{static_cast<int>(std::lround(ox)), static_cast<int>(std::lround(oy)),
                   static_cast<int>(std::lround(screen_.pixelW * s)), static_cast<int>(std::lround(screen_.pixelH * s))};
-    sdl_->clip = clip;
-    SDL_RenderSetClipRect(r_, &sdl_->clip);
+    state_->clip = clip;
+    SDL_RenderSetClipRect(r_, &state_->clip);
     draw(root, toPixels_ * Affine{}, 1.0);
     SDL_RenderSetClipRect(r_, nullptr);
 }
@@ -168,7 +168,7 @@ void Renderer::draw(const DisplayObject& o, const Affine& parent, double parentA
     switch (o.kind()) {
         case DisplayObject::Kind::Group: {
             const auto& g = static_cast<const Group&>(o);
-            SDL_Rect saved = sdl_->clip;
+            SDL_Rect saved = state_->clip;
             if (g.clip) {
                 // The clip's box on the screen (its bounding box when turned), within the clip in force.
                 const Bounds& c = *g.clip;
@@ -179,14 +179,14 @@ void Renderer::draw(const DisplayObject& o, const Affine& parent, double parentA
                 SDL_Rect box{x0, y0, static_cast<int>(std::lround(px.x1)) - x0, static_cast<int>(std::lround(px.y1)) - y0};
                 SDL_Rect inside;
                 if (!SDL_IntersectRect(&saved, &box, &inside)) break;  // nothing of it shows
-                sdl_->clip = inside;
-                SDL_RenderSetClipRect(r_, &sdl_->clip);
+                state_->clip = inside;
+                SDL_RenderSetClipRect(r_, &state_->clip);
             }
             // children may be removed while iterating a frame's draw: iterate by index over a stable size
             for (size_t i = 0; i < g.numChildren(); ++i) draw(*g.child(i), m, a);
             if (g.clip) {
-                sdl_->clip = saved;
-                SDL_RenderSetClipRect(r_, &sdl_->clip);
+                state_->clip = saved;
+                SDL_RenderSetClipRect(r_, &state_->clip);
             }
             break;
         }
@@ -201,7 +201,7 @@ void Renderer::draw(const DisplayObject& o, const Affine& parent, double parentA
 void Renderer::applyBlend(SDL_Texture* tex, int mode) {
     if (!tex) return;
     if (mode == static_cast<int>(BlendMode::Screen)) {
-        if (customScreenBlend_ && SDL_SetTextureBlendMode(tex, sdl_->screenBlend) == 0) return;
+        if (customScreenBlend_ && SDL_SetTextureBlendMode(tex, state_->screenBlend) == 0) return;
         customScreenBlend_ = false;
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_ADD);
     } else if (mode == static_cast<int>(BlendMode::Add)) {
@@ -299,7 +299,7 @@ void Renderer::drawText(const Text& t, const Affine& m, double alpha) {
         Bounds box;
         const double w = t.width() + 1, h = t.height() + 1;
         for (Point p : {m.apply(-1, -1), m.apply(w, -1), m.apply(-1, h), m.apply(w, h)}) box.add(p.x, p.y);
-        const SDL_Rect& clip = sdl_->clip;
+        const SDL_Rect& clip = state_->clip;
         if (box.x1 < clip.x || box.y1 < clip.y || box.x0 > clip.x + clip.w || box.y0 > clip.y + clip.h) return;
     }
     auto* r = texts_.current(t);
@@ -444,7 +444,7 @@ void Renderer::picture(SDL_Texture* tex, const Affine& m, double w, double h, SD
     SDL_RenderFlush(r_);  // what SDL still queues lies below this picture
     Affine toTarget = m * Affine::scale(w / tw, h / th);
     BlitBlend blend = mode == BlendMode::Add ? BlitBlend::Add : mode == BlendMode::Screen ? BlitBlend::Screen : BlitBlend::Normal;
-    blitPicture(PixelsIn{pixels, tw, th, pitch, format}, target_, sdl_->clip, toTarget, col, blend, smooth);
+    blitPicture(PixelsIn{pixels, tw, th, pitch, format}, target_, state_->clip, toTarget, col, blend, smooth);
     SDL_UnlockTexture(tex);
     ++drawCalls_;
     if (record_) {
@@ -452,7 +452,7 @@ void Renderer::picture(SDL_Texture* tex, const Affine& m, double w, double h, SD
         c.texture = tex;
         c.picture = true;
         c.toTarget = toTarget;
-        c.clip = recorded(sdl_->clip);
+        c.clip = recorded(state_->clip);
         c.colour = recorded(col);
         c.blend = blend;
         c.smooth = smooth;

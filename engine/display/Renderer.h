@@ -107,8 +107,10 @@ private:
     int drawCalls_ = 0;
     std::vector<DrawCall>* record_ = nullptr;
     void geometry(SDL_Texture* tex, const SDL_Vertex* v, int nv, const int* idx, int ni);
-    struct Sdl;                 // what the renderer keeps in SDL's own types (Renderer.cpp)
-    std::unique_ptr<Sdl> sdl_;  // the clip in force (the letterbox, narrowed by clipped groups), the blend
+    // What the renderer keeps in SDL's own types (defined in Renderer.cpp): the clip in force (the
+    // letterbox, narrowed by clipped groups) and the screen blend.
+    struct SdlState;
+    std::unique_ptr<SdlState> state_;
     std::vector<SDL_Vertex> verts_;
     std::vector<int> indices_;
     bool software_ = false;
