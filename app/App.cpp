@@ -1,13 +1,12 @@
 #include "app/App.h"
 
-#include <cassert>
-
 #include "app/Script.h"
 
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/display/Shapes.h"
 #include "engine/platform/Documents.h"
+#include "engine/platform/Errors.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "scenes/ContinueScreen.h"
@@ -47,6 +46,8 @@ void takeScreenEdges(const eng::Screen& screen) {
 }
 }  // namespace
 
+// Longer than a function should be, on purpose: the start-up sequence is one numbered list, each step a
+// call or two that needs the steps before it, and kept whole so that its order is read in one place.
 void startApp(const AppOptions& opts) {
     auto& e = eng::engine();
     const auto& screen = e.screen();
@@ -131,10 +132,9 @@ void startApp(const AppOptions& opts) {
     // 10. The run clock's last counted second.
     markClockSecond();
     // 11. The question sequence and the run state. Every question of the run must be in the build (a
-    // run cannot pass a missing one): a debug build stops here when one is not.
+    // run cannot pass a missing one): a check that stays on in every build says so when one is not.
     questionmanager.init();
-    [[maybe_unused]] const bool everyQuestion = QuestionManager::checkEveryQuestionBuilt();
-    assert(everyQuestion && "a question of the run is missing from this build");
+    BW_CHECK(QuestionManager::checkEveryQuestionBuilt(), "a question of the run is missing from this build");
     gametracker.resetData();
     // 12. The error hook is the engine's: every dispatch point catches and logs.
     // 13. The HUD, hidden.

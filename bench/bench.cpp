@@ -10,6 +10,7 @@
 //  - peak memory of a whole run with the @4x pictures, each frame drawn, in a process of its own, and
 //    resident memory over 100 whole runs in one process.
 // Ratios come from one run; absolute times move with the machine's load.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -195,6 +196,11 @@ SceneFigures runFrames(const std::string& scene, int w, int h) {
     return f;
 }
 
+// A recorded call's rectangles and colour as SDL takes them.
+SDL_Rect sdl(const eng::DrawRect& d) { return {d.x, d.y, d.w, d.h}; }
+SDL_FRect sdl(const eng::DrawFRect& d) { return {d.x, d.y, d.w, d.h}; }
+SDL_Color sdl(const eng::DrawColour& d) { return {d.r, d.g, d.b, d.a}; }
+
 void replay(SDL_Renderer* r, SDL_Surface* target, const std::vector<eng::DrawCall>& calls) {
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
@@ -202,7 +208,8 @@ void replay(SDL_Renderer* r, SDL_Surface* target, const std::vector<eng::DrawCal
         if (c.fill) {
             SDL_SetRenderDrawBlendMode(r, c.colour.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             SDL_SetRenderDrawColor(r, c.colour.r, c.colour.g, c.colour.b, c.colour.a);
-            SDL_RenderFillRectF(r, &c.dst);
+            const SDL_FRect dst = sdl(c.dst);
+            SDL_RenderFillRectF(r, &dst);
         } else if (c.picture) {
             void* pixels = nullptr;
             int pitch = 0, tw = 0, th = 0;
@@ -210,7 +217,8 @@ void replay(SDL_Renderer* r, SDL_Surface* target, const std::vector<eng::DrawCal
             SDL_QueryTexture(c.texture, &format, nullptr, &tw, &th);
             if (SDL_LockTexture(c.texture, nullptr, &pixels, &pitch) != 0) continue;
             SDL_RenderFlush(r);
-            eng::blitPicture({pixels, tw, th, pitch, format}, target, c.clip, c.toTarget, c.colour, c.blend, c.smooth);
+            eng::blitPicture({pixels, tw, th, pitch, format}, target, sdl(c.clip), c.toTarget, sdl(c.colour), c.blend,
+                             c.smooth);
             SDL_UnlockTexture(c.texture);
         } else if (c.copy) {
             SDL_SetTextureBlendMode(c.texture, c.blended ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
@@ -218,7 +226,10 @@ void replay(SDL_Renderer* r, SDL_Surface* target, const std::vector<eng::DrawCal
                 SDL_SetTextureColorMod(c.texture, c.colour.r, c.colour.g, c.colour.b);
                 SDL_SetTextureAlphaMod(c.texture, c.colour.a);
             }
-            SDL_RenderCopyExF(r, c.texture, c.src.w > 0 ? &c.src : nullptr, &c.dst, c.angle, nullptr, c.flip);
+            const SDL_Rect src = sdl(c.src);
+            const SDL_FRect dst = sdl(c.dst);
+            SDL_RenderCopyExF(r, c.texture, src.w > 0 ? &src : nullptr, &dst, c.angle, nullptr,
+                              static_cast<SDL_RendererFlip>(c.flip));
         } else {
             SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
             if (c.texture) SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);

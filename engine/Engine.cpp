@@ -83,7 +83,7 @@ void setWindowIcon(SDL_Window* window) {
     std::string path = assetPath("icon.png");
     SDL_Surface* icon = IMG_Load(path.c_str());
     if (!icon) {
-        std::fprintf(stderr, "no window icon: %s\n", IMG_GetError());
+        eng::logLinef("no window icon: %s", IMG_GetError());
         return;
     }
     SDL_SetWindowIcon(window, icon);
@@ -138,10 +138,10 @@ bool Engine::init(const EngineConfig& cfg) {
     if (windowed) flags |= SDL_INIT_VIDEO;
     if (!cfg.headless) flags |= SDL_INIT_AUDIO | SDL_INIT_SENSOR;
     if (SDL_Init(flags) != 0) {
-        std::fprintf(stderr, "SDL could not start: %s\n", SDL_GetError());
+        eng::logLinef("SDL could not start: %s", SDL_GetError());
         return false;
     }
-    if (TTF_Init() != 0) std::fprintf(stderr, "SDL_ttf could not start: %s\n", TTF_GetError());
+    if (TTF_Init() != 0) eng::logLinef("SDL_ttf could not start: %s", TTF_GetError());
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
     setAssetDir(cfg.assetDir);
     startTicks_ = SDL_GetTicks64();
@@ -153,37 +153,8 @@ bool Engine::init(const EngineConfig& cfg) {
         target_ = SDL_CreateRGBSurfaceWithFormat(0, cfg.screenW, cfg.screenH, 32, SDL_PIXELFORMAT_ARGB8888);
         sdlRenderer_ = target_ ? SDL_CreateSoftwareRenderer(target_) : nullptr;
         audio = std::make_unique<SilentAudio>();
-    } else {
-        int ww = cfg.screenW, wh = cfg.screenH;
-#ifdef __EMSCRIPTEN__
-        // The canvas is sized in CSS pixels; its backing store (the device screen) is that times the ratio.
-        double ratio = emscripten_get_device_pixel_ratio();
-        if (ratio > 0) screen_.pointPixels = ratio;  // a point is a CSS pixel
-        ww = static_cast<int>(std::lround(ww / ratio));
-        wh = static_cast<int>(std::lround(wh / ratio));
-#endif
-        window_ = SDL_CreateWindow("Brainwarp 3", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (!window_) {
-            std::fprintf(stderr, "no window: %s\n", SDL_GetError());
-            SDL_Quit();
-            return false;
-        }
-        setWindowIcon(window_);
-        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-        if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        std::unique_ptr<SdlAudio> sdlAudio;
-        if (!cfg.headless) sdlAudio = std::make_unique<SdlAudio>();
-        if (sdlAudio && sdlAudio->ok())
-            audio = std::move(sdlAudio);
-        else
-            audio = std::make_unique<SilentAudio>();
-        for (int i = 0; !cfg.headless && i < SDL_NumSensors(); ++i)
-            if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) {
-                sensor_ = SDL_SensorOpen(i);
-                break;
-            }
-        if (!cfg.headless) pose_ = Pose::Normal;
+    } else if (!openWindow(cfg)) {
+        return false;
     }
     images.setScale(screen_.k);
     images.setRenderer(sdlRenderer_);
@@ -197,23 +168,7 @@ bool Engine::init(const EngineConfig& cfg) {
     setTextMeasurer(&measureWithCache);
     setStringMeasurer(&measureStringWithCache);
 
-    if (!cfg.dataDir.empty()) {
-        dataDir_ = cfg.dataDir;
-    } else if (char* p = SDL_GetPrefPath("Norvane", "Brainwarp3")) {
-        dataDir_ = p;
-        SDL_free(p);
-        if (!dataDir_.empty() && dataDir_.back() == '/') dataDir_.pop_back();
-    } else {
-        dataDir_ = ".";
-    }
-    if (!cfg.tempDir.empty())
-        tempDir_ = cfg.tempDir;
-    else if (const char* t = std::getenv("TMPDIR"); t && *t)
-        tempDir_ = t;
-    else
-        tempDir_ = "/tmp";
-    makeDirs(dataDir_);
-    makeDirs(tempDir_);
+    takeFolders(cfg);
     opener.live = cfg.liveServices;
 
     stage = std::make_shared<Group>();
@@ -232,6 +187,60 @@ bool Engine::init(const EngineConfig& cfg) {
     touchScreen_ = touchScreen_ || web::touchScreen();
 #endif
     return true;
+}
+
+bool Engine::openWindow(const EngineConfig& cfg) {
+    int ww = cfg.screenW, wh = cfg.screenH;
+#ifdef __EMSCRIPTEN__
+    // The canvas is sized in CSS pixels; its backing store (the device screen) is that times the ratio.
+    double ratio = emscripten_get_device_pixel_ratio();
+    if (ratio > 0) screen_.pointPixels = ratio;  // a point is a CSS pixel
+    ww = static_cast<int>(std::lround(ww / ratio));
+    wh = static_cast<int>(std::lround(wh / ratio));
+#endif
+    window_ = SDL_CreateWindow("Brainwarp 3", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+        eng::logLinef("no window: %s", SDL_GetError());
+        SDL_Quit();
+        return false;
+    }
+    setWindowIcon(window_);
+    sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    std::unique_ptr<SdlAudio> sdlAudio;
+    if (!cfg.headless) sdlAudio = std::make_unique<SdlAudio>();
+    if (sdlAudio && sdlAudio->ok())
+        audio = std::move(sdlAudio);
+    else
+        audio = std::make_unique<SilentAudio>();
+    for (int i = 0; !cfg.headless && i < SDL_NumSensors(); ++i)
+        if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) {
+            sensor_ = SDL_SensorOpen(i);
+            break;
+        }
+    if (!cfg.headless) pose_ = Pose::Normal;
+    return true;
+}
+
+void Engine::takeFolders(const EngineConfig& cfg) {
+    if (!cfg.dataDir.empty()) {
+        dataDir_ = cfg.dataDir;
+    } else if (char* p = SDL_GetPrefPath("Norvane", "Brainwarp3")) {
+        dataDir_ = p;
+        SDL_free(p);
+        if (!dataDir_.empty() && dataDir_.back() == '/') dataDir_.pop_back();
+    } else {
+        dataDir_ = ".";
+    }
+    if (!cfg.tempDir.empty())
+        tempDir_ = cfg.tempDir;
+    else if (const char* t = std::getenv("TMPDIR"); t && *t)
+        tempDir_ = t;
+    else
+        tempDir_ = "/tmp";
+    makeDirs(dataDir_);
+    makeDirs(tempDir_);
 }
 
 void Engine::shutdown() {
@@ -508,7 +517,7 @@ bool Engine::capture(const std::string& path) {
     bool jpeg = path.size() > 4 && (path.substr(path.size() - 4) == ".jpg" || path.substr(path.size() - 5) == ".jpeg");
     int rc = jpeg ? IMG_SaveJPG(shot, path.c_str(), 90) : IMG_SavePNG(shot, path.c_str());
     if (shot != target_) SDL_FreeSurface(shot);
-    if (rc != 0) std::fprintf(stderr, "cannot save %s: %s\n", path.c_str(), IMG_GetError());
+    if (rc != 0) eng::logLinef("cannot save %s: %s", path.c_str(), IMG_GetError());
     return rc == 0;
 }
 

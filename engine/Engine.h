@@ -150,6 +150,10 @@ public:
     TextCache texts{fonts};
 
 private:
+    // Parts of init: the window with its renderer, sound and motion sensor; the documents and temporary
+    // folders.
+    bool openWindow(const EngineConfig& cfg);
+    void takeFolders(const EngineConfig& cfg);
     void handleSdlEvent(const SDL_Event& e);
     void shakeHere();  // one shake reading, delivered at once
     void takeWindowShape();

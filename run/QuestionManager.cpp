@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/platform/Errors.h"
 #include "run/Demonstration.h"
 #include "shell/Hud.h"
 #include "shell/SceneSwitcher.h"
@@ -43,7 +44,7 @@ bool QuestionManager::checkEveryQuestionBuilt() {
     if (missing.empty()) return true;
     std::string list;
     for (int n : missing) list += " " + std::to_string(n);
-    std::fprintf(stderr, "fatal: questions missing from this build, a run cannot pass them:%s\n", list.c_str());
+    eng::logLinef("fatal: questions missing from this build, a run cannot pass them:%s", list.c_str());
     return false;
 }
 

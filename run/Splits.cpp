@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "engine/platform/Errors.h"
 #include "run/QuestionManager.h"
 #include "store/Settings.h"
 
@@ -53,7 +54,7 @@ std::vector<Split> bestRunSplits() {
     const auto* text = std::get_if<std::string>(&*v);
     std::string why = "not a text";
     if (!text || !parseSplits(*text, best, &why)) {
-        std::fprintf(stderr, "settings: %s is damaged (%s); there is no best run to compare with\n", kBestRunKey, why.c_str());
+        eng::logLinef("settings: %s is damaged (%s); there is no best run to compare with", kBestRunKey, why.c_str());
         best.clear();
     }
     return best;

@@ -7,6 +7,7 @@
 
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
+#include "engine/platform/Errors.h"
 #include "run/Demonstration.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
@@ -169,7 +170,7 @@ void everyFrame() {
             if (switcher.inProgress() || switcher.currentName() != QuestionManager::sceneName(s.question)) return;
             s.run = playScript(s.script, solutionName(s.question));
             if (!s.run) {
-                std::fprintf(stderr, "demonstration of question %d: this program plays no scripts\n", s.question);
+                eng::logLinef("demonstration of question %d: this program plays no scripts", s.question);
                 leave();
                 return;
             }
@@ -184,7 +185,7 @@ void everyFrame() {
                 g_outcome.scriptStatus = s.run->result().status;
                 g_outcome.scriptMessage = s.run->result().message;
                 if (s.run->result().status != 0)
-                    std::fprintf(stderr, "demonstration of question %d: %s\n", s.question, s.run->result().message.c_str());
+                    eng::logLinef("demonstration of question %d: %s", s.question, s.run->result().message.c_str());
                 if (s.phase == Phase::Playing) {  // over, but the question has not moved on
                     s.phase = Phase::Lingering;
                     s.phaseEnds = eng::now() + kLingerMs;
@@ -300,7 +301,7 @@ bool watch(int n, double sheetScroll) {
     if (g_show || switcher.inProgress()) return false;
     auto script = solutionScript(n);
     if (!script) {
-        std::fprintf(stderr, "no solution to show for question %d (%s)\n", n, solutionName(n).c_str());
+        eng::logLinef("no solution to show for question %d (%s)", n, solutionName(n).c_str());
         return false;
     }
     g_show = std::make_unique<Show>();

@@ -289,7 +289,7 @@ void NorvanePromos::create(const PromoOptions& options, std::unique_ptr<eng::Htt
         s->fake = dynamic_cast<eng::FakeHttp*>(http.get());
         s->http = std::move(http);
     } else if (!eng::engine().headless()) {
-        s->http = std::make_unique<eng::CurlHttp>(eng::engine());
+        s->http = eng::networkHttp(eng::engine());
     } else {
         auto fake = std::make_unique<eng::FakeHttp>();
         s->fake = fake.get();

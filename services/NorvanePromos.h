@@ -16,7 +16,7 @@
 #include <string>
 
 #include "engine/display/PictureDecoder.h"
-#include "engine/platform/Http.h"
+#include "engine/platform/FakeHttp.h"
 
 namespace bw {
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/Api.h"
+#include "engine/platform/Errors.h"
 #include "shell/SceneSwitcher.h"
 
 namespace bw {
@@ -59,7 +60,7 @@ void startPictureLog() {
     if (!path || !*path) return;
     if (!log().file) log().file = std::fopen(path, "a");
     if (!log().file) {
-        std::fprintf(stderr, "cannot write the picture log %s\n", path);
+        eng::logLinef("cannot write the picture log %s", path);
         return;
     }
     log().walk = eng::onFrame([] {

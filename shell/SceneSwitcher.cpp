@@ -109,7 +109,7 @@ bool SceneSwitcher::gotoScene(const std::string& name, Effect effect) {
     if (inProgress_ || !currentLayer_) return false;
     const SceneFactory* factory = find(name);
     if (!factory) {
-        std::fprintf(stderr, "no scene named '%s'; staying on '%s'\n", name.c_str(), currentName_.c_str());
+        eng::logLinef("no scene named '%s'; staying on '%s'", name.c_str(), currentName_.c_str());
         return false;
     }
     inProgress_ = true;
@@ -126,7 +126,7 @@ bool SceneSwitcher::gotoScene(const std::string& name, Effect effect) {
     auto partial = building_.lock();
     building_.reset();
     if (!ok || !built) {
-        if (ok) std::fprintf(stderr, "scene '%s' built nothing\n", name.c_str());
+        if (ok) eng::logLinef("scene '%s' built nothing", name.c_str());
         if (partial) discard(*partial);
         inProgress_ = false;
         cover_->isVisible = false;

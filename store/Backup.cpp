@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "engine/platform/Errors.h"
 #include "run/Splits.h"
 
 namespace bw::backup {
@@ -66,7 +67,7 @@ std::string exportText(Settings& store) {
         if (goodTime(*d))
             progress[k] = static_cast<int>(*d);
         else
-            std::fprintf(stderr, "backup: the stored %s (%g) is out of range; left out of the file\n", k, *d);
+            eng::logLinef("backup: the stored %s (%g) is out of range; left out of the file", k, *d);
     }
     if (auto v = store.loadVar(kBestRunKey); v && *v != StoredValue(std::string())) {
         const std::string* text = std::get_if<std::string>(&*v);
@@ -74,7 +75,7 @@ std::string exportText(Settings& store) {
         if (text && parseSplits(*text, splits) && !splits.empty() && progress.contains("BestTime"))
             progress[kBestRunKey] = *text;
         else
-            std::fprintf(stderr, "backup: the stored %s cannot be used; left out of the file\n", kBestRunKey);
+            eng::logLinef("backup: the stored %s cannot be used; left out of the file", kBestRunKey);
     }
     json file = {{"game", kGame}, {"version", kVersion}, {"progress", progress}};
     return file.dump(2) + "\n";

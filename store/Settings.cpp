@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/platform/Errors.h"
+
 namespace bw {
 
 Settings settings;
@@ -21,7 +23,7 @@ bool exists(const std::string& p) {
     struct stat st {};
     return ::stat(p.c_str(), &st) == 0;
 }
-void logStore(const std::string& s) { std::fprintf(stderr, "settings: %s\n", s.c_str()); }
+void logStore(const std::string& s) { eng::logLinef("settings: %s", s.c_str()); }
 
 // One prepared statement, finalised on scope exit; `rc` keeps why preparing failed.
 struct Stmt {

@@ -17,6 +17,16 @@
 
 namespace bwtest {
 
+namespace {
+// A BW_CHECK that does not hold while a test runs fails that test, at the line of the check (the game
+// logs it and goes on, as it would for a player).
+const bool g_checksFailTests = [] {
+    eng::setCheckHandler(
+        [](const char* file, int line, const std::string& message) { ADD_FAILURE_AT(file, line) << message; });
+    return true;
+}();
+}  // namespace
+
 std::string freshDir(const std::string& tag) {
     auto base = std::filesystem::temp_directory_path() / "bw-tests";
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

@@ -2,6 +2,8 @@
 // question of the run is in the build (a missing one is an error, never passed over).
 #include "Harness.h"
 
+#include <gtest/gtest-spi.h>
+
 #include <optional>
 
 #include "run/QuestionManager.h"
@@ -141,6 +143,27 @@ TEST_F(GameTest, AQuestionLeftOutOfTheBuildIsAnErrorNeverPassedOver) {
     EXPECT_NE(d.scene(), "Question47");
     EXPECT_EQ(d.scene(), "Question45");
     EXPECT_NE(said.find("Question46"), std::string::npos) << said;
+}
+
+// Start-up's check of the run stays on in every build: a game started without a question fails the
+// check (a test fails) and says which one, and the game still starts.
+TEST_F(GameTest, StartingWithAQuestionLeftOutFailsTheStartUpCheck) {
+    QuestionLeftOut gone(12);
+    testing::TestPartResultArray failures;
+    testing::internal::CaptureStderr();
+    {
+        testing::ScopedFakeTestPartResultReporter catcher(testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
+                                                          &failures);
+        startGame();
+    }
+    std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(failures.size(), 1) << said;
+    EXPECT_NE(std::string(failures.GetTestPartResult(0).message()).find("a question of the run is missing"), std::string::npos)
+        << failures.GetTestPartResult(0).message();
+    EXPECT_NE(said.find("missing from this build, a run cannot pass them: 12\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("check failed at"), std::string::npos) << said;
+    d.wait(600);
+    EXPECT_EQ(d.scene(), "soundsscreen") << "the game did not start";
 }
 
 }  // namespace

@@ -285,6 +285,7 @@ TEST(WholeRunScripts, TheGameBinaryPlaysEachRecordedRunToTheEnd) {
         std::string err((std::istreambuf_iterator<char>(errFile)), {});
         ASSERT_TRUE(WIFEXITED(rc));
         EXPECT_EQ(WEXITSTATUS(rc), 0) << err;
+        EXPECT_EQ(err.find("check failed at"), std::string::npos) << "a check of the game's did not hold: " << err;
         std::ifstream stateFile(dir + "/state.json");
         std::string state((std::istreambuf_iterator<char>(stateFile)), {});
         EXPECT_NE(state.find("\"scene\": \"gamecomplete\""), std::string::npos) << "the replay ends elsewhere";

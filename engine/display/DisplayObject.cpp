@@ -16,8 +16,8 @@ DisplayObject::~DisplayObject() = default;
 void DisplayObject::setSize(double w, double h) {
     if (!hasOwnSize()) {
         if (!sizeRefused_)
-            std::fprintf(stderr, "a %s has no size of its own to set ('%s' stays %g x %g)\n",
-                         kind_ == Kind::Group ? "group" : "text", name.c_str(), width(), height());
+            eng::logLinef("a %s has no size of its own to set ('%s' stays %g x %g)",
+                          kind_ == Kind::Group ? "group" : "text", name.c_str(), width(), height());
         sizeRefused_ = true;
         return;
     }

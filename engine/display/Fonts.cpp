@@ -7,6 +7,7 @@
 
 #include "engine/display/Assets.h"
 #include "engine/display/BuiltinFont.h"
+#include "engine/platform/Errors.h"
 
 namespace eng {
 
@@ -25,7 +26,7 @@ TTF_Font* Fonts::get(const std::string& name, int px) {
         file = f->second;
     else {
         static std::set<std::string> warned;
-        if (warned.insert(name).second) std::fprintf(stderr, "font '%s' is not known; using the default\n", name.c_str());
+        if (warned.insert(name).second) eng::logLinef("font '%s' is not known; using the default", name.c_str());
         file = fallback_;
     }
     TTF_Font* font = TTF_OpenFont(assetPath(file).c_str(), px);
@@ -35,8 +36,8 @@ TTF_Font* Fonts::get(const std::string& name, int px) {
         // font's hinting program for every new size is most of what building a screen costs.
         TTF_SetFontHinting(font, TTF_HINTING_NONE);
     } else {
-        if (!warnedOpen_) std::fprintf(stderr, "cannot open font %s (%s): using the font built into the game\n",
-                                       file.c_str(), TTF_GetError());
+        if (!warnedOpen_) eng::logLinef("cannot open font %s (%s): using the font built into the game",
+                                        file.c_str(), TTF_GetError());
         warnedOpen_ = true;
         font = builtin(px);
     }

@@ -1,12 +1,18 @@
 #include "engine/display/GradientCache.h"
 
+#include <SDL.h>
+
 #include <cmath>
 #include <cstdio>
+
+#include "engine/platform/Errors.h"
 
 namespace eng {
 
 namespace {
-bool same(SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+std::uint32_t packed(SDL_Color c) {
+    return std::uint32_t{c.r} << 24 | std::uint32_t{c.g} << 16 | std::uint32_t{c.b} << 8 | c.a;
+}
 }  // namespace
 
 SDL_Color GradientCache::rowColour(SDL_Color top, SDL_Color bottom, int y, int rows) {
@@ -18,12 +24,12 @@ SDL_Color GradientCache::rowColour(SDL_Color top, SDL_Color bottom, int y, int r
 SDL_Texture* GradientCache::get(SDL_Color top, SDL_Color bottom, int rows) {
     if (!renderer_ || rows <= 0) return nullptr;
     for (auto& e : entries_)
-        if (e.rows == rows && same(e.top, top) && same(e.bottom, bottom)) {
+        if (e.rows == rows && e.top == packed(top) && e.bottom == packed(bottom)) {
             e.used = true;
             return e.texture;
         }
     SDL_Texture* t = make(top, bottom, rows);
-    entries_.push_back(Entry{top, bottom, rows, t, true});
+    entries_.push_back(Entry{packed(top), packed(bottom), rows, t, true});
     return t;
 }
 
@@ -42,7 +48,7 @@ SDL_Texture* GradientCache::make(SDL_Color top, SDL_Color bottom, int rows) {
     }
     if (!t) {
         static bool warned = false;
-        if (!warned) std::fprintf(stderr, "a gradient %d pixels high is drawn row by row: %s\n", rows, SDL_GetError());
+        if (!warned) eng::logLinef("a gradient %d pixels high is drawn row by row: %s", rows, SDL_GetError());
         warned = true;
     }
     return t;

@@ -4,9 +4,11 @@
 // row (on a GPU, and most of all on WebGL, every call costs). The texture is one texel wide. What the
 // last drawn frame did not use is let go, so the cache never holds more than one frame's gradients.
 // It never draws: the renderer does.
-#include <SDL.h>
-
+#include <cstddef>
+#include <cstdint>
 #include <vector>
+
+#include "engine/platform/SdlForward.h"
 
 namespace eng {
 
@@ -28,13 +30,13 @@ public:
     // A frame is drawn from now on: what the frame before did not draw is released.
     void nextFrame();
     void clear();
-    size_t size() const { return entries_.size(); }
+    std::size_t size() const { return entries_.size(); }
     // The colour of row `y` of `rows` (the mixing the texture's rows are made with).
     static SDL_Color rowColour(SDL_Color top, SDL_Color bottom, int y, int rows);
 
 private:
     struct Entry {
-        SDL_Color top, bottom;
+        std::uint32_t top, bottom;  // the colours' r, g, b, a, one byte each
         int rows;
         SDL_Texture* texture;  // null: it could not be made, and is not tried again while it is drawn
         bool used;

@@ -9,6 +9,7 @@
 #include "engine/display/Assets.h"
 #include "engine/display/PictureBlit.h"
 #include "engine/display/PictureCheck.h"
+#include "engine/platform/Errors.h"
 
 namespace eng {
 
@@ -82,7 +83,7 @@ ImageEntry* ImageCache::get(const std::string& file) {
         std::string why;
         s = decodeOutside(path, why);
         if (!s) {
-            std::fprintf(stderr, "refusing picture %s: %s\n", file.c_str(), why.c_str());
+            eng::logLinef("refusing picture %s: %s", file.c_str(), why.c_str());
             refused = true;
         }
     } else if (fileExists(path)) {
@@ -95,7 +96,7 @@ ImageEntry* ImageCache::get(const std::string& file) {
     } else if (!s) {
         e->missing = true;
         if (!refused) {
-            std::fprintf(stderr, "missing image %s (drawn as an outlined box)\n", file.c_str());
+            eng::logLinef("missing image %s (drawn as an outlined box)", file.c_str());
             ++missingSeen_;
         }
     } else {

@@ -1,5 +1,7 @@
 #include "engine/display/PictureBlit.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cmath>
 

@@ -4,9 +4,10 @@
 // or as a screen. It writes only pixels inside the clip and never reads outside the picture.
 // The software renderer draws turned pictures with it: SDL's own triangles sample nearest-pixel, and
 // their integer texture coordinates overflow on large triangles and read outside the picture.
-#include <SDL.h>
+#include <cstdint>
 
 #include "engine/display/Geometry.h"
+#include "engine/platform/SdlForward.h"
 
 namespace eng {
 
@@ -16,7 +17,7 @@ enum class BlitBlend { Normal, Add, Screen };
 struct PixelsIn {
     const void* pixels = nullptr;
     int w = 0, h = 0, pitch = 0;
-    Uint32 format = SDL_PIXELFORMAT_ABGR8888;
+    std::uint32_t format = 0;  // an SDL_PIXELFORMAT_ value
 };
 
 // `toTarget` maps the picture's pixel space (0..w, 0..h) to target pixels; `tint` multiplies the

@@ -1,5 +1,7 @@
 #include "engine/display/Renderer.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,25 +12,41 @@
 #include "engine/display/Image.h"
 #include "engine/display/Shapes.h"
 #include "engine/display/Text.h"
+#include "engine/platform/Errors.h"
 
 namespace eng {
+
+struct Renderer::SdlState {
+    SDL_Rect clip{0, 0, 0, 0};
+    SDL_BlendMode screenBlend = SDL_BLENDMODE_ADD;
+};
+
+namespace {
+// A recorded call keeps SDL's values in the engine's types of the same fields.
+DrawRect recorded(const SDL_Rect& r) { return {r.x, r.y, r.w, r.h}; }
+DrawFRect recorded(const SDL_FRect& r) { return {r.x, r.y, r.w, r.h}; }
+DrawColour recorded(SDL_Color c) { return {c.r, c.g, c.b, c.a}; }
+}  // namespace
 
 SDL_Color toSdl(const Color& c, double alpha) {
     auto ch = [](double v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
     return SDL_Color{ch(c.r), ch(c.g), ch(c.b), ch(c.a * alpha)};
 }
 
-Renderer::Renderer(SDL_Renderer* r, ImageCache& images, TextCache& texts) : r_(r), images_(images), texts_(texts) {
+Renderer::Renderer(SDL_Renderer* r, ImageCache& images, TextCache& texts)
+    : r_(r), images_(images), texts_(texts), state_(std::make_unique<SdlState>()) {
     software_ = isSoftware(r);
     gradients_.setRenderer(r);
     gradientTextures_ = !software_;
     verts_.reserve(4096);
     indices_.reserve(8192);
     // Screen blending: result = src + dst * (1 - src). Software renderers lack custom modes; they add.
-    screenBlend_ = SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR,
-                                              SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE,
-                                              SDL_BLENDOPERATION_ADD);
+    state_->screenBlend = SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR,
+                                                     SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ZERO,
+                                                     SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
 }
+
+Renderer::~Renderer() = default;
 
 void Renderer::render(const DisplayObject& root, int outW, int outH) {
     drawCalls_ = 0;
@@ -43,8 +61,8 @@ void Renderer::render(const DisplayObject& root, int outW, int outH) {
     SDL_RenderClear(r_);
     SDL_Rect clip{static_cast<int>(std::lround(ox)), static_cast<int>(std::lround(oy)),
                   static_cast<int>(std::lround(screen_.pixelW * s)), static_cast<int>(std::lround(screen_.pixelH * s))};
-    clip_ = clip;
-    SDL_RenderSetClipRect(r_, &clip_);
+    state_->clip = clip;
+    SDL_RenderSetClipRect(r_, &state_->clip);
     draw(root, toPixels_ * Affine{}, 1.0);
     SDL_RenderSetClipRect(r_, nullptr);
 }
@@ -150,7 +168,7 @@ void Renderer::draw(const DisplayObject& o, const Affine& parent, double parentA
     switch (o.kind()) {
         case DisplayObject::Kind::Group: {
             const auto& g = static_cast<const Group&>(o);
-            SDL_Rect saved = clip_;
+            SDL_Rect saved = state_->clip;
             if (g.clip) {
                 // The clip's box on the screen (its bounding box when turned), within the clip in force.
                 const Bounds& c = *g.clip;
@@ -161,14 +179,14 @@ void Renderer::draw(const DisplayObject& o, const Affine& parent, double parentA
                 SDL_Rect box{x0, y0, static_cast<int>(std::lround(px.x1)) - x0, static_cast<int>(std::lround(px.y1)) - y0};
                 SDL_Rect inside;
                 if (!SDL_IntersectRect(&saved, &box, &inside)) break;  // nothing of it shows
-                clip_ = inside;
-                SDL_RenderSetClipRect(r_, &clip_);
+                state_->clip = inside;
+                SDL_RenderSetClipRect(r_, &state_->clip);
             }
             // children may be removed while iterating a frame's draw: iterate by index over a stable size
             for (size_t i = 0; i < g.numChildren(); ++i) draw(*g.child(i), m, a);
             if (g.clip) {
-                clip_ = saved;
-                SDL_RenderSetClipRect(r_, &clip_);
+                state_->clip = saved;
+                SDL_RenderSetClipRect(r_, &state_->clip);
             }
             break;
         }
@@ -183,7 +201,7 @@ void Renderer::draw(const DisplayObject& o, const Affine& parent, double parentA
 void Renderer::applyBlend(SDL_Texture* tex, int mode) {
     if (!tex) return;
     if (mode == static_cast<int>(BlendMode::Screen)) {
-        if (customScreenBlend_ && SDL_SetTextureBlendMode(tex, screenBlend_) == 0) return;
+        if (customScreenBlend_ && SDL_SetTextureBlendMode(tex, state_->screenBlend) == 0) return;
         customScreenBlend_ = false;
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_ADD);
     } else if (mode == static_cast<int>(BlendMode::Add)) {
@@ -263,10 +281,10 @@ bool Renderer::opaqueCopy(SDL_Texture* tex, const Affine& m, double w, double h,
         DrawCall c;
         c.texture = tex;
         c.copy = true;
-        if (src) c.src = *src;
+        if (src) c.src = recorded(*src);
         c.blended = blended != nullptr;
-        if (blended) c.colour = *blended;
-        c.dst = dst;
+        if (blended) c.colour = recorded(*blended);
+        c.dst = recorded(dst);
         c.flip = f;
         c.angle = angle;
         record_->push_back(std::move(c));
@@ -281,7 +299,8 @@ void Renderer::drawText(const Text& t, const Affine& m, double alpha) {
         Bounds box;
         const double w = t.width() + 1, h = t.height() + 1;
         for (Point p : {m.apply(-1, -1), m.apply(w, -1), m.apply(-1, h), m.apply(w, h)}) box.add(p.x, p.y);
-        if (box.x1 < clip_.x || box.y1 < clip_.y || box.x0 > clip_.x + clip_.w || box.y0 > clip_.y + clip_.h) return;
+        const SDL_Rect& clip = state_->clip;
+        if (box.x1 < clip.x || box.y1 < clip.y || box.x0 > clip.x + clip.w || box.y0 > clip.y + clip.h) return;
     }
     auto* r = texts_.current(t);
     if (!r || (!r->surface && !r->texture)) return;
@@ -418,14 +437,14 @@ void Renderer::picture(SDL_Texture* tex, const Affine& m, double w, double h, SD
     if (!target_ || SDL_QueryTexture(tex, &format, nullptr, &tw, &th) != 0 || tw <= 0 || th <= 0 ||
         SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) {
         static bool warned = false;
-        if (!warned) std::fprintf(stderr, "a turned picture cannot be drawn here: %s\n", target_ ? SDL_GetError() : "no target");
+        if (!warned) eng::logLinef("a turned picture cannot be drawn here: %s", target_ ? SDL_GetError() : "no target");
         warned = true;
         return;
     }
     SDL_RenderFlush(r_);  // what SDL still queues lies below this picture
     Affine toTarget = m * Affine::scale(w / tw, h / th);
     BlitBlend blend = mode == BlendMode::Add ? BlitBlend::Add : mode == BlendMode::Screen ? BlitBlend::Screen : BlitBlend::Normal;
-    blitPicture(PixelsIn{pixels, tw, th, pitch, format}, target_, clip_, toTarget, col, blend, smooth);
+    blitPicture(PixelsIn{pixels, tw, th, pitch, format}, target_, state_->clip, toTarget, col, blend, smooth);
     SDL_UnlockTexture(tex);
     ++drawCalls_;
     if (record_) {
@@ -433,8 +452,8 @@ void Renderer::picture(SDL_Texture* tex, const Affine& m, double w, double h, SD
         c.texture = tex;
         c.picture = true;
         c.toTarget = toTarget;
-        c.clip = clip_;
-        c.colour = col;
+        c.clip = recorded(state_->clip);
+        c.colour = recorded(col);
         c.blend = blend;
         c.smooth = smooth;
         record_->push_back(std::move(c));
@@ -490,8 +509,8 @@ bool Renderer::gradientCopy(const Rect& rc, const Affine& m, double alpha) {
         c.texture = tex;
         c.copy = true;
         c.blended = !opaque;
-        c.colour = mod;
-        c.dst = dst;
+        c.colour = recorded(mod);
+        c.dst = recorded(dst);
         record_->push_back(std::move(c));
     }
     return true;
@@ -545,8 +564,8 @@ bool Renderer::fillAxisAligned(const Affine& m, double w, double h, SDL_Color to
 DrawCall Renderer::fillCall(const SDL_FRect& r, SDL_Color c) {
     DrawCall d;
     d.fill = true;
-    d.dst = r;
-    d.colour = c;
+    d.dst = recorded(r);
+    d.colour = recorded(c);
     return d;
 }
 

@@ -3,8 +3,8 @@
 // nested groups) exactly: pictures that are not turned as copies, turned ones as textured quads through
 // SDL_RenderGeometry on a hardware renderer, and on the software renderer straight into its target
 // surface with blitPicture (smooth, and safe where SDL's own triangles read outside the picture).
-#include <SDL.h>
-
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/display/Fonts.h"
@@ -14,8 +14,20 @@
 #include "engine/display/PictureBlit.h"
 #include "engine/display/Screen.h"
 #include "engine/display/TextCache.h"
+#include "engine/platform/SdlForward.h"
 
 namespace eng {
+
+// SDL's rectangles and colour as a recorded call keeps them (SDL's own are only declared here).
+struct DrawRect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+struct DrawFRect {
+    float x = 0, y = 0, w = 0, h = 0;
+};
+struct DrawColour {
+    std::uint8_t r = 0, g = 0, b = 0, a = 0;
+};
 
 // One call to SDL as the renderer made it (benchmarks replay these to measure the floor).
 struct DrawCall {
@@ -23,16 +35,16 @@ struct DrawCall {
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
     bool copy = false;  // a copy of the picture (of its `src` part when that has a size) into `dst`
-    SDL_Rect src{};
-    SDL_FRect dst{};
-    SDL_RendererFlip flip = SDL_FLIP_NONE;
+    DrawRect src{};
+    DrawFRect dst{};
+    int flip = 0;  // an SDL_RendererFlip
     double angle = 0;
     bool blended = false;  // a copy blended with `colour`
     bool fill = false;  // a filled span of `colour` over `dst`
-    SDL_Color colour{};
+    DrawColour colour{};
     bool picture = false;  // a blitPicture of `texture` through `toTarget`, tinted with `colour`
     Affine toTarget;
-    SDL_Rect clip{};
+    DrawRect clip{};
     BlitBlend blend = BlitBlend::Normal;
     bool smooth = true;
 };
@@ -40,6 +52,9 @@ struct DrawCall {
 class Renderer {
 public:
     Renderer(SDL_Renderer* r, ImageCache& images, TextCache& texts);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
     void setScreen(const Screen& s) { screen_ = s; }
     // The surface a software renderer draws into (its window's surface, or the headless framebuffer):
     // turned pictures are drawn straight into it.
@@ -51,7 +66,7 @@ public:
     void render(const DisplayObject& root, int outW, int outH);
     // A fingerprint of everything that decides what `root` draws into `outW` x `outH`: while it stays the
     // same, drawing again would give the same picture.
-    Uint64 fingerprint(const DisplayObject& root, int outW, int outH) const;
+    std::uint64_t fingerprint(const DisplayObject& root, int outW, int outH) const;
     SDL_Renderer* sdl() const { return r_; }
     int drawCalls() const { return drawCalls_; }
     // While set, every call to SDL is also appended here.
@@ -92,13 +107,15 @@ private:
     int drawCalls_ = 0;
     std::vector<DrawCall>* record_ = nullptr;
     void geometry(SDL_Texture* tex, const SDL_Vertex* v, int nv, const int* idx, int ni);
-    SDL_Rect clip_{0, 0, 0, 0};  // the clip in force: the letterbox, narrowed by clipped groups
+    // What the renderer keeps in SDL's own types (defined in Renderer.cpp): the clip in force (the
+    // letterbox, narrowed by clipped groups) and the screen blend.
+    struct SdlState;
+    std::unique_ptr<SdlState> state_;
     std::vector<SDL_Vertex> verts_;
     std::vector<int> indices_;
     bool software_ = false;
     SDL_Surface* target_ = nullptr;
     bool customScreenBlend_ = true;
-    SDL_BlendMode screenBlend_;
     GradientCache gradients_;
     bool gradientTextures_ = true;
 };

@@ -9,6 +9,7 @@
 
 #include "engine/display/PictureBlit.h"
 #include "engine/display/TextExtent.h"
+#include "engine/platform/Errors.h"
 
 namespace eng {
 
@@ -162,8 +163,8 @@ std::shared_ptr<TextRaster> TextCache::get(const Text& t) {
         if (!s) {
             // A font file that opened but cannot draw (damaged inside): the built-in font draws instead.
             if (!warnedDraw_)
-                std::fprintf(stderr, "font '%s' cannot draw text (%s): using the font built into the game\n",
-                             t.font().c_str(), TTF_GetError());
+                eng::logLinef("font '%s' cannot draw text (%s): using the font built into the game",
+                              t.font().c_str(), TTF_GetError());
             warnedDraw_ = true;
             if (TTF_Font* b = fonts_.builtin(px); b && b != font) {
                 TTF_SetFontWrappedAlign(b, align);

@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "engine/display/Geometry.h"
 #include "engine/display/Group.h"
+#include "engine/platform/Errors.h"
 
 namespace eng {
 
@@ -45,8 +46,8 @@ double PhysicsBody::rotation() const { return body_ ? body_->GetAngle() * kRadTo
 
 PhysicsWorld::PhysicsWorld(PhysicsSettings s) : settings_(s) {
     if (!(settings_.unitsPerMetre > 0)) {
-        std::fprintf(stderr, "physics: units per metre must be above 0 (got %g); using %g\n", settings_.unitsPerMetre,
-                     PhysicsSettings::kUnitsPerMetre);
+        eng::logLinef("physics: units per metre must be above 0 (got %g); using %g", settings_.unitsPerMetre,
+                      PhysicsSettings::kUnitsPerMetre);
         settings_.unitsPerMetre = PhysicsSettings::kUnitsPerMetre;
     }
     world_ = std::make_unique<b2World>(
@@ -96,18 +97,18 @@ void PhysicsWorld::stop() {
 
 BodyPtr PhysicsWorld::addBody(const ObjectPtr& obj, const BodySpec& props) {
     if (stopped_) {
-        std::fprintf(stderr, "physics: cannot add a body to a world that has stopped\n");
+        eng::logLine("physics: cannot add a body to a world that has stopped");
         return nullptr;
     }
     if (!obj || obj->removed()) {
-        std::fprintf(stderr, "physics: a body needs a display object that is still shown\n");
+        eng::logLine("physics: a body needs a display object that is still shown");
         return nullptr;
     }
     double s = settings_.unitsPerMetre;
     double w = props.width > 0 ? props.width : obj->width() * std::fabs(obj->xScale);
     double h = props.height > 0 ? props.height : obj->height() * std::fabs(obj->yScale);
     if (!(w > 0) || !(h > 0)) {
-        std::fprintf(stderr, "physics: body \"%s\" has no size (%g x %g); not added\n", obj->name.c_str(), w, h);
+        eng::logLinef("physics: body \"%s\" has no size (%g x %g); not added", obj->name.c_str(), w, h);
         return nullptr;
     }
 
@@ -118,6 +119,8 @@ BodyPtr PhysicsWorld::addBody(const ObjectPtr& obj, const BodySpec& props) {
     def.position.Set(static_cast<float>(obj->x / s), static_cast<float>(obj->y / s));
     def.angle = static_cast<float>(obj->rotation / kRadToDeg);
     b2Body* body = world_->CreateBody(&def);
+    // Box2D makes none only while it steps, and nothing of the game runs inside a step.
+    if (!BW_CHECK(body != nullptr, "Box2D made no body for \"", obj->name, "\"")) return nullptr;
 
     b2PolygonShape box;
     b2CircleShape circle;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "engine/display/Assets.h"
+#include "engine/platform/Errors.h"
 
 namespace eng {
 
@@ -39,7 +40,7 @@ int SilentAudio::loopingChannels() const { return static_cast<int>(looping_.size
 // ---- SDL_mixer ----
 SdlAudio::SdlAudio() {
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        std::fprintf(stderr, "no audio device (%s); the game stays silent\n", Mix_GetError());
+        eng::logLinef("no audio device (%s); the game stays silent", Mix_GetError());
         return;
     }
     Mix_Init(MIX_INIT_MP3);
@@ -68,7 +69,7 @@ bool SdlAudio::loadEffect(const std::string& file) {
     }
     Mix_Chunk* c = Mix_LoadWAV(assetPath(file).c_str());
     if (!c) {
-        std::fprintf(stderr, "cannot load sound %s: %s\n", file.c_str(), Mix_GetError());
+        eng::logLinef("cannot load sound %s: %s", file.c_str(), Mix_GetError());
         return false;
     }
     chunks_[file] = c;
@@ -85,7 +86,7 @@ bool SdlAudio::loadMusic(const std::string& file) {
     }
     pendingMusic_.clear();
     music_ = Mix_LoadMUS(assetPath(file).c_str());
-    if (!music_) std::fprintf(stderr, "cannot load music %s: %s\n", file.c_str(), Mix_GetError());
+    if (!music_) eng::logLinef("cannot load music %s: %s", file.c_str(), Mix_GetError());
     return music_ != nullptr;
 }
 

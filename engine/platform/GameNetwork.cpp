@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/Engine.h"
+#include "engine/platform/Errors.h"
 
 namespace eng {
 
@@ -22,8 +23,8 @@ LocalGameNetwork::LocalGameNetwork(std::string dbPath) {
             if ((rc = sqlite3_exec(db_, kTables, nullptr, nullptr, nullptr)) == SQLITE_OK || (rc & 0xff) != SQLITE_BUSY) break;
     }
     if (rc != SQLITE_OK) {
-        std::fprintf(stderr, "game network: cannot use %s (%s); scores are kept in memory\n", dbPath.c_str(),
-                     sqlite3_errstr(rc));
+        eng::logLinef("game network: cannot use %s (%s); scores are kept in memory", dbPath.c_str(),
+                      sqlite3_errstr(rc));
         if (db_) sqlite3_close(db_);
         sqlite3_open(":memory:", &db_);
         writes_.attach(db_);

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "engine/platform/Errors.h"
+
 #ifdef __EMSCRIPTEN__
 #include "engine/platform/web/WebPlatform.h"
 #endif
@@ -27,7 +29,7 @@ bool Opener::allowed(const std::string& url) {
 
 bool Opener::open(const std::string& url) {
     if (!allowed(url)) {
-        std::fprintf(stderr, "refusing to open '%s': not a web or store address\n", url.c_str());
+        eng::logLinef("refusing to open '%s': not a web or store address", url.c_str());
         return false;
     }
     opened_.push_back(url);
@@ -39,10 +41,10 @@ bool Opener::open(const std::string& url) {
         if (scheme == "http" || scheme == "https")
             web::openInNewTab(url);
         else
-            std::fprintf(stderr, "not opening %s: no store in a browser\n", url.c_str());
+            eng::logLinef("not opening %s: no store in a browser", url.c_str());
     }
 #else
-    if (live && SDL_OpenURL(url.c_str()) != 0) std::fprintf(stderr, "cannot open %s: %s\n", url.c_str(), SDL_GetError());
+    if (live && SDL_OpenURL(url.c_str()) != 0) eng::logLinef("cannot open %s: %s", url.c_str(), SDL_GetError());
 #endif
     return true;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/platform/Errors.h"
+
 namespace eng {
 
 bool sqliteFailureMayPass(int code) {
@@ -53,14 +55,15 @@ void SqliteWrites::refuse(Id id) {
 
 SqliteWrites::Id SqliteWrites::write(Body body, const std::string& what) {
     const Id id = next_++;
-    if (!db_ || running_) {  // closed, or called from inside a write (which would nest transactions)
-        std::fprintf(stderr, "%s: %s cannot be written now\n", file_.c_str(), what.c_str());
+    // Closed; or asked for from inside a write, which would nest transactions: a fault of the caller's.
+    if (!db_ || !BW_CHECK(!running_, "a write asked for from inside a write: ", what)) {
+        eng::logLinef("%s: %s cannot be written now", file_.c_str(), what.c_str());
         refuse(id);
         return id;
     }
     if (!retryWaiting(kSqliteWaitMs)) {  // the writes before it come first
         waiting_.push_back({id, std::move(body), what});
-        std::fprintf(stderr, "%s: %s waits behind the writes not made yet\n", file_.c_str(), what.c_str());
+        eng::logLinef("%s: %s waits behind the writes not made yet", file_.c_str(), what.c_str());
         return id;
     }
     const int rc = attempt(body);
@@ -68,11 +71,11 @@ SqliteWrites::Id SqliteWrites::write(Body body, const std::string& what) {
     if (sqliteFailureMayPass(rc)) {
         lastFailure_ = rc;
         waiting_.push_back({id, std::move(body), what});
-        std::fprintf(stderr, "%s: %s is not written yet (%s); it will be tried again\n", file_.c_str(), what.c_str(),
-                     sqlite3_errstr(rc));
+        eng::logLinef("%s: %s is not written yet (%s); it will be tried again", file_.c_str(), what.c_str(),
+                      sqlite3_errstr(rc));
     } else {
         refuse(id);
-        std::fprintf(stderr, "%s: %s was not kept (%s)\n", file_.c_str(), what.c_str(), sqlite3_errstr(rc));
+        eng::logLinef("%s: %s was not kept (%s)", file_.c_str(), what.c_str(), sqlite3_errstr(rc));
     }
     return id;
 }
@@ -94,10 +97,10 @@ bool SqliteWrites::retryWaiting(int waitMs) {
             break;
         }
         if (rc == SQLITE_OK) {
-            std::fprintf(stderr, "%s: %s is written now\n", file_.c_str(), e.what.c_str());
+            eng::logLinef("%s: %s is written now", file_.c_str(), e.what.c_str());
         } else {
             refuse(e.id);
-            std::fprintf(stderr, "%s: %s was not kept (%s)\n", file_.c_str(), e.what.c_str(), sqlite3_errstr(rc));
+            eng::logLinef("%s: %s was not kept (%s)", file_.c_str(), e.what.c_str(), sqlite3_errstr(rc));
         }
         waiting_.pop_front();
     }
@@ -115,8 +118,8 @@ SqliteWrites::State SqliteWrites::state(Id id) const {
 void SqliteWrites::finish() {
     retryWaiting(kSqliteWaitMs);
     for (const auto& e : waiting_)
-        std::fprintf(stderr, "%s: %s is lost: it could not be written before the game closed (%s)\n", file_.c_str(),
-                     e.what.c_str(), sqlite3_errstr(lastFailure_));
+        eng::logLinef("%s: %s is lost: it could not be written before the game closed (%s)", file_.c_str(),
+                      e.what.c_str(), sqlite3_errstr(lastFailure_));
     waiting_.clear();
 }
 

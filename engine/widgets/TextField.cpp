@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine/Engine.h"
+#include "engine/platform/Errors.h"
 
 namespace eng {
 
@@ -111,7 +112,7 @@ std::shared_ptr<TextField> TextField::create(Group* parent, const TextFieldOptio
 void TextField::setText(std::string t) {
     size_t n = characters(t);
     if (n > kMaxCharacters) {
-        std::fprintf(stderr, "text field: %zu characters cut to %zu\n", n, kMaxCharacters);
+        eng::logLinef("text field: %zu characters cut to %zu", n, kMaxCharacters);
         t.resize(headEnd(t, kMaxCharacters));
     }
     text_ = std::move(t);
@@ -186,8 +187,8 @@ bool TextField::key(const KeyEvent& e) {
         if (typed.empty()) return true;
         size_t room = kMaxCharacters - std::min(kMaxCharacters, characters(text_));
         if (characters(typed) > room) {
-            std::fprintf(stderr, "text field: full at %zu characters; the rest of the typing is refused\n",
-                         kMaxCharacters);
+            eng::logLinef("text field: full at %zu characters; the rest of the typing is refused",
+                          kMaxCharacters);
             typed.resize(headEnd(typed, room));
             if (typed.empty()) return true;
         }

@@ -286,7 +286,7 @@ int runCase(const CasePlan& plan, const CaseFiles& files, const std::string& bin
     };
     // Runs one command as the script runner does; false when the case must stop.
     auto run = [&](const std::string& command) {
-        int errorsBefore = eng::caughtErrors();
+        int errorsBefore = eng::caughtErrors(), checksBefore = eng::failedChecks();
         script.write(command);
         ++line;
         auto t0 = std::chrono::steady_clock::now();
@@ -300,6 +300,9 @@ int runCase(const CasePlan& plan, const CaseFiles& files, const std::string& bin
             std::fprintf(stderr, "soak: line %d `%s`: an exception escaped a callback (logged above)\n", line,
                          command.c_str());
             status = kCallbackError;
+        } else if (eng::failedChecks() != checksBefore) {
+            std::fprintf(stderr, "soak: line %d `%s`: a check did not hold (logged above)\n", line, command.c_str());
+            status = kCheckFailed;
         } else if (ms > slowLimitMs) {
             std::fprintf(stderr, "soak: line %d `%s` took %.0f ms\n", line, command.c_str(), ms);
             status = kCommandTooSlow;

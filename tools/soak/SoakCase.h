@@ -48,6 +48,7 @@ enum CaseStatus : int {
     kCommandTooSlow = 6,      // one command took longer than any frame may
     kCaseSetupFailed = 7,
     kTwinLostSomething = 8,   // the two games on one store lost a result, a launch or a report
+    kCheckFailed = 9,         // a BW_CHECK of the game's did not hold
 };
 
 // Runs the case in this process; the returned status is also the process's exit code.

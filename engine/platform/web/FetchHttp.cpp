@@ -1,8 +1,10 @@
 #ifdef __EMSCRIPTEN__
-// The game's HTTP in a page: the browser's fetch, with the same rules as the desktop's transfers (http
-// and https only, time limits, a size limit counted as the bytes arrive, a download that replaces the
-// file only when whole). The page answers on the game thread; the answer is posted onto the event
-// queue like a worker's, so it runs at the next frame, never inside the call that started it.
+// The same rules as the desktop's transfers: http and https only, time limits, a size limit counted as
+// the bytes arrive, a download that replaces the file only when whole. The page answers on the game
+// thread; the answer is posted onto the event queue like a worker's, so it runs at the next frame,
+// never inside the call that started it.
+#include "engine/platform/web/FetchHttp.h"
+
 #include <emscripten.h>
 
 #include <cstdlib>
@@ -10,7 +12,6 @@
 #include <utility>
 
 #include "engine/Engine.h"
-#include "engine/platform/Http.h"
 
 extern "C" {
 void bw_web_fetch(int id, const char* url, double maxBytes, double connectTimeoutMs, double totalTimeoutMs);
@@ -32,8 +33,6 @@ std::map<int, Pending>& pending() {
     return p;
 }
 int g_nextId = 1;
-
-bool plainName(const std::string& n) { return !n.empty() && n != "." && n != ".." && n.find('/') == std::string::npos; }
 }  // namespace
 
 FetchHttp::FetchHttp(Engine& engine, HttpLimits limits) : engine_(engine), limits_(limits) {}
@@ -56,7 +55,7 @@ void FetchHttp::start(Job job) {
     HttpResult refused;
     if (!allowedUrl(job.url)) {
         refused.message = "not an http or https address: '" + job.url + "'";
-    } else if (job.isDownload && !plainName(job.fileName)) {
+    } else if (job.isDownload && !plainFileName(job.fileName)) {
         refused.message = "not a plain file name: '" + job.fileName + "'";
     }
     if (!refused.message.empty()) {
