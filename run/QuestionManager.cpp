@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "run/Demonstration.h"
-#include "shell/Hud.h"
+#include "run/RunRules.h"
 #include "shell/SceneSwitcher.h"
 
 namespace bw {
@@ -19,7 +19,7 @@ void QuestionManager::gotoNextQuestion() {
         switcher.gotoScene(sceneName(current_));
     } else {
         stopMainTimer();
-        hideHUD();
+        showRun(false);
         switcher.gotoScene("gamecomplete");
     }
 }

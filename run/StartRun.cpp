@@ -1,8 +1,8 @@
 #include "run/StartRun.h"
 
 #include "run/QuestionManager.h"
+#include "run/RunRules.h"
 #include "shell/Globals.h"
-#include "shell/Hud.h"
 
 namespace bw {
 
@@ -10,7 +10,7 @@ bool startRun(bool mirror, int firstQuestion) {
     wantsMirrorMode = mirror;
     resetGameComponents();
     startMainTimer();
-    showHUD();
+    showRun(true);
     return questionmanager.startAt(firstQuestion);
 }
 

@@ -1,10 +1,10 @@
-#include "shell/Stage.h"
+#include "toolkit/Stage.h"
 
 #include <algorithm>
 
 #include "engine/Api.h"
 #include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "toolkit/Hud.h"
 #include "toolkit/Shake.h"
 
 namespace bw {
