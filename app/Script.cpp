@@ -195,7 +195,7 @@ double deadlineAfter(double ms) { return gestureClock() + framesFor(ms) * 1000.0
 
 // A position: a coordinate, or a visible edge (left, right, top, bottom) with an optional +N or -N.
 double position(const std::string& s, const char* what) {
-    static const std::pair<const char*, double*> edges[] = {
+    static const std::pair<const char*, const double*> edges[] = {
         {"left", &minVisibleX}, {"right", &maxVisibleX}, {"top", &minVisibleY}, {"bottom", &maxVisibleY}};
     for (const auto& [edge, value] : edges) {
         std::string e = edge;
@@ -260,7 +260,7 @@ int passes(const std::vector<std::string>& w) {
     if (w.size() < 2) throw Failure{2, "usage: repeat N | repeat goldstamps | repeat letters C THING"};
     if (w[1] == "goldstamps") {
         need(w, 2, "repeat goldstamps");
-        return goldStampCount;
+        return gametracker.goldStamps();
     }
     if (w[1] == "letters") {
         if (w.size() < 4 || w[2].size() != 1) throw Failure{2, "usage: repeat letters C THING"};

@@ -1,5 +1,6 @@
 #include "run/StartRun.h"
 
+#include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "run/RunRules.h"
 #include "shell/Globals.h"
@@ -7,7 +8,7 @@
 namespace bw {
 
 bool startRun(bool mirror, int firstQuestion) {
-    wantsMirrorMode = mirror;
+    gametracker.setMirrorMode(mirror);
     resetGameComponents();
     startMainTimer();
     showRun(true);

@@ -33,7 +33,7 @@ eng::ButtonPtr squareButton(eng::Group* g, const char* overlay, double x, double
 }
 
 eng::GroupPtr menu() {
-    goingToAnswersFrom = "menu";
+    switcher.setBackTo("answersscreen", "menu");
     Screen screen;
     auto* g = screen.group();
     const double cx = screen.cx, cy = screen.cy;

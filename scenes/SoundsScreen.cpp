@@ -17,7 +17,7 @@ eng::GroupPtr soundsscreen() {
     std::weak_ptr<Slider> onRef, offRef;
     auto choose = [&onRef, &offRef](bool on) {
         return [on, onRef, offRef](eng::ImageButton&) {
-            shouldPlaySounds = on;
+            soundmanager.setSoundsChoice(on);
             if (on) {
                 soundmanager.loadBackgroundMusic();
                 soundmanager.loadSFX();

@@ -3,6 +3,7 @@
 
 #include "app/Script.h"
 #include "engine/Api.h"
+#include "run/GameTracker.h"
 #include "shell/Globals.h"
 
 using namespace bwtest;
@@ -58,7 +59,7 @@ TEST_F(ScriptCommands, ThingsAreFoundByTextPatternNameAndEdge) {
               0);
     // Loops and repeats pass frames: three shakes and a loop of 100 ms that has nothing to do.
     long frames = engine->frames();
-    bw::goldStampCount = 3;
+    bw::gametracker.setGoldStamps(3);
     ASSERT_EQ(play("repeat goldstamps\nshake\nend\nloop 100\ntapany Nothing.png\nend").status, 0);
     EXPECT_EQ(engine->frames() - frames, 3 + 6);
     ASSERT_EQ(play("repeat 0\nshake\nend").status, 0);

@@ -5,6 +5,7 @@
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/display/TextFit.h"
+#include "run/GameTracker.h"
 #include "shell/Globals.h"
 #include "shell/Stage.h"
 #include "toolkit/Helper.h"
@@ -59,7 +60,7 @@ TEST_F(GameTest, StopBombFreezesTheCountAndTheFuse) {
 }
 
 TEST_F(GameTest, ABombWithoutExplosionMakesNoFlashShakeOrSound) {
-    bw::shouldPlaySounds = true;
+    bw::soundmanager.setSoundsChoice(true);
     bw::soundmanager.loadSFX();
     auto quiet = bw::helper.makeNewBomb(1, [] {}, false);
     eng::stageGroup()->insert(quiet);
@@ -75,7 +76,7 @@ TEST_F(GameTest, ABombWithoutExplosionMakesNoFlashShakeOrSound) {
 
 TEST_F(GameTest, TheBombBlastShakesTheStageAndEndsExactlyAtRest) {
     for (bool mirrored : {false, true}) {
-        bw::wantsMirrorMode = mirrored;
+        bw::gametracker.setMirrorMode(mirrored);
         if (mirrored) bw::doMirrorMode();
         double restX = engine->stage->x, restY = engine->stage->y;
         bw::shakenew.start({.duration = 999, .amount = 7, .autoSlowDown = true, .slowSpeed = 0.96});

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Api.h"
+#include "run/GameTracker.h"
 #include "shell/Globals.h"
 #include "toolkit/Hud.h"
 #include "toolkit/Shake.h"
@@ -17,7 +18,7 @@ bool stageMirrored() { return eng::engine().stage && eng::engine().stage->xScale
 
 void doMirrorMode() {
     auto& stage = eng::engine().stage;
-    if (wantsMirrorMode && stage) {
+    if (gametracker.mirrorMode() && stage) {
         shakenew.cancelStageShake();
         stage->xScale = -1;
         stage->x = WIDTH;
