@@ -42,7 +42,7 @@ void dropStamp(const Q& q, double tx, double ty) {
                                           .time = 400,
                                           .ease = eng::ease::outCirc,
                                           .onComplete = [print] { print->removeSelf(); }});
-                         shakenew.start({.duration = 0.05, .amount = 8});
+                         shakenew.start({.duration = 50, .amount = 8});
                          soundmanager.playSound("stampdown");
                      }});
 }

@@ -48,7 +48,7 @@ eng::GroupPtr question19() {
         btn->onRelease = [change, step](eng::ImageButton&) { change(step); };
     }
 
-    auto submit = helper.makeNewSingleButtonSlider("", "right", [q, count](eng::ImageButton&) {
+    auto submit = helper.makeNewSingleButtonSlider("", Slider::Side::Right, [q, count](eng::ImageButton&) {
         if (*count == gametracker.goldStamps())
             q->right();
         else
