@@ -59,18 +59,11 @@ Layout startLayout(const eng::Screen& screen, const std::string& platform) {
     }
     return l;
 }
-}  // namespace
 
-void startApp(const AppOptions& opts) {
-    auto& e = eng::engine();
-    const auto& screen = e.screen();
-
-    // 1. The layout, the font and the platform.
-    setLayout(startLayout(screen, opts.platform));
-    // 2. The settings store.
+// The settings store, and when a save of it is kept: once the device's own copy of the documents
+// folder has it (a browser's storage takes it after the frame; on the desktop the file is that copy).
+void openStore(eng::Engine& e) {
     settings.open(e.documentsDir());
-    // A save is kept once the device's own copy of the documents folder has it (a browser's storage
-    // takes it after the frame; on the desktop the file is that copy).
     settings.setLastingCopyCheck([] {
         switch (eng::documentsWritten()) {
             case eng::Written::Yes: return Settings::Kept::Yes;
@@ -79,19 +72,23 @@ void startApp(const AppOptions& opts) {
         }
         return Settings::Kept::No;
     });
-    // 3. The platform's fonts.
+}
+
+// The font under each name the game asks for it by, and the script runner the answer sheet's
+// demonstrations play their solutions through.
+void registerFontsAndScriptPlayer(eng::Engine& e) {
     e.fonts.registerFont("Comfortaa Bold", "fonts/Comfortaa-Bold.ttf");
     e.fonts.registerFont("Comfortaa-Bold.ttf", "fonts/Comfortaa-Bold.ttf");
     e.fonts.registerFont("", "fonts/Comfortaa-Bold.ttf");
-    // The answer sheet's demonstrations play their solutions through the script runner.
     setScriptPlayer([](const std::string& text, const std::string& name) -> std::unique_ptr<ScriptPlay> {
         return std::make_unique<ScriptRun>(text, name, "");
     });
     e.fonts.setFallback("fonts/Comfortaa-Bold.ttf");
-    // 4. Analytics.
-    e.analyticsLog.open(e.documentsDir() + "/analytics.log");
-    e.analytics.init(build::analyticsKey(layout().android()));
-    // 5. The background: a vertical gradient beneath everything.
+}
+
+// The background: a vertical gradient beneath everything.
+void buildBackground(eng::Engine& e) {
+    const auto& screen = e.screen();
     g_background = eng::newRect(e.stage.get(), WIDTH / 2, HEIGHT / 2, screen.visibleW() + 10, screen.visibleH() + 10);
     g_background->name = "background";
     g_background->gradient = eng::Gradient{eng::Color::rgb255(250, 220, 149), eng::Color::rgb255(234, 201, 136)};
@@ -106,6 +103,24 @@ void startApp(const AppOptions& opts) {
         setLayout(l);
         placeHUD();  // the HUD stands by the edges of the screen on show too
     };
+}
+}  // namespace
+
+void startApp(const AppOptions& opts) {
+    auto& e = eng::engine();
+    const auto& screen = e.screen();
+
+    // 1. The layout, the font and the platform.
+    setLayout(startLayout(screen, opts.platform));
+    // 2. The settings store.
+    openStore(e);
+    // 3. The platform's fonts.
+    registerFontsAndScriptPlayer(e);
+    // 4. Analytics.
+    e.analyticsLog.open(e.documentsDir() + "/analytics.log");
+    e.analytics.init(build::analyticsKey(layout().android()));
+    // 5. The background, and what a change of the screen's shape moves.
+    buildBackground(e);
     placeMotionControls();
     // 6. Push notifications.
     e.pushLog.open(e.documentsDir() + "/notifications.log");
