@@ -30,35 +30,39 @@ bool g_running = false;
 eng::GroupPtr g_sceneRoot;
 std::shared_ptr<eng::Rect> g_background;
 
-// The layout's globals: the visible edges of the device screen, and what start-up places by them.
-void takeScreenEdges(const eng::Screen& screen) {
-    minVisibleX = screen.minVisibleX();
-    minVisibleY = screen.minVisibleY();
-    maxVisibleX = screen.maxVisibleX();
-    maxVisibleY = screen.maxVisibleY();
-    minSafeX = screen.minSafeX();
-    minSafeY = screen.minSafeY();
-    maxSafeX = screen.maxSafeX();
-    maxSafeY = screen.maxSafeY();
-    bombXPosition = maxSafeX - 40;
-    bombYPosition = minSafeY + 90;
-    questionTitlePosition = minSafeY + 10;
+// The layout's edges: the visible edges of the device screen and its safe area, and what start-up
+// places by them.
+void takeScreenEdges(Layout& l, const eng::Screen& screen) {
+    l.minVisibleX = screen.minVisibleX();
+    l.minVisibleY = screen.minVisibleY();
+    l.maxVisibleX = screen.maxVisibleX();
+    l.maxVisibleY = screen.maxVisibleY();
+    l.minSafeX = screen.minSafeX();
+    l.minSafeY = screen.minSafeY();
+    l.maxSafeX = screen.maxSafeX();
+    l.maxSafeY = screen.maxSafeY();
+    l.bombXPosition = l.maxSafeX - 40;
+    l.bombYPosition = l.minSafeY + 90;
+    l.questionTitlePosition = l.minSafeY + 10;
 }
-}  // namespace
 
-// Longer than a function should be, on purpose: the start-up sequence is one numbered list, each step a
-// call or two that needs the steps before it, and kept whole so that its order is read in one place.
-void startApp(const AppOptions& opts) {
-    auto& e = eng::engine();
-    const auto& screen = e.screen();
+// The layout a launch starts with: the screen's edges, the platform and what differs on it (Android's
+// font file, its menu buttons a little higher).
+Layout startLayout(const eng::Screen& screen, const std::string& platform) {
+    Layout l;
+    takeScreenEdges(l, screen);
+    l.platform = platform;
+    if (l.android()) {
+        l.font = "Comfortaa-Bold.ttf";
+        l.menuButtonYOffset = -3;
+    }
+    return l;
+}
 
-    // 1. Layout globals and the font.
-    takeScreenEdges(screen);
-    TEXT = "Comfortaa Bold";
-    // 2. The settings store.
+// The settings store, and when a save of it is kept: once the device's own copy of the documents
+// folder has it (a browser's storage takes it after the frame; on the desktop the file is that copy).
+void openStore(eng::Engine& e) {
     settings.open(e.documentsDir());
-    // A save is kept once the device's own copy of the documents folder has it (a browser's storage
-    // takes it after the frame; on the desktop the file is that copy).
     settings.setLastingCopyCheck([] {
         switch (eng::documentsWritten()) {
             case eng::Written::Yes: return Settings::Kept::Yes;
@@ -67,22 +71,23 @@ void startApp(const AppOptions& opts) {
         }
         return Settings::Kept::No;
     });
-    // 3. The platform.
-    platformName = opts.platform;
-    ANDROID = opts.platform == "android";
-    if (ANDROID) TEXT = "Comfortaa-Bold.ttf";
+}
+
+// The font under each name the game asks for it by, and the script runner the answer sheet's
+// demonstrations play their solutions through.
+void registerFontsAndScriptPlayer(eng::Engine& e) {
     e.fonts.registerFont("Comfortaa Bold", "fonts/Comfortaa-Bold.ttf");
     e.fonts.registerFont("Comfortaa-Bold.ttf", "fonts/Comfortaa-Bold.ttf");
     e.fonts.registerFont("", "fonts/Comfortaa-Bold.ttf");
-    // The answer sheet's demonstrations play their solutions through the script runner.
     setScriptPlayer([](const std::string& text, const std::string& name) -> std::unique_ptr<ScriptPlay> {
         return std::make_unique<ScriptRun>(text, name, "");
     });
     e.fonts.setFallback("fonts/Comfortaa-Bold.ttf");
-    // 4. Analytics.
-    e.analyticsLog.open(e.documentsDir() + "/analytics.log");
-    e.analytics.init(build::analyticsKey(ANDROID));
-    // 5. The background: a vertical gradient beneath everything.
+}
+
+// The background: a vertical gradient beneath everything.
+void buildBackground(eng::Engine& e) {
+    const auto& screen = e.screen();
     g_background = eng::newRect(e.stage.get(), WIDTH / 2, HEIGHT / 2, screen.visibleW() + 10, screen.visibleH() + 10);
     g_background->name = "background";
     g_background->gradient = eng::Gradient{eng::Color::rgb255(250, 220, 149), eng::Color::rgb255(234, 201, 136)};
@@ -92,42 +97,47 @@ void startApp(const AppOptions& opts) {
     e.onScreenChange = [] {
         const auto& s = eng::engine().screen();
         if (g_background) g_background->setSize(s.visibleW() + 10, s.visibleH() + 10);
-        takeScreenEdges(s);
+        Layout l = layout();
+        takeScreenEdges(l, s);
+        setLayout(l);
         placeHUD();  // the HUD stands by the edges of the screen on show too
     };
+}
+}  // namespace
+
+void startApp(const AppOptions& opts) {
+    auto& e = eng::engine();
+    const auto& screen = e.screen();
+
+    // 1. The layout, the font and the platform.
+    setLayout(startLayout(screen, opts.platform));
+    // 2. The settings store.
+    openStore(e);
+    // 3. The platform's fonts.
+    registerFontsAndScriptPlayer(e);
+    // 4. Analytics.
+    e.analyticsLog.open(e.documentsDir() + "/analytics.log");
+    e.analytics.init(build::analyticsKey(layout().android()));
+    // 5. The background, and what a change of the screen's shape moves.
+    buildBackground(e);
     placeMotionControls();
     // 6. Push notifications.
     e.pushLog.open(e.documentsDir() + "/notifications.log");
     e.push.init(build::pushAppId(), build::pushSenderId());
     e.push.clearAll();
-    // 7. Shared globals.
-    goingToAnswersFrom = "menu";
-    goingToMoreThemesFrom = "pregame";
-    wantsMirrorMode = false;
-    alreadyFlippedGameOver = false;
-    shouldPlaySounds.reset();
-    goldStampCount = 0;
-    multChoiceTopY = HEIGHT / 2 - 45;
-    multChoiceBottomY = HEIGHT / 2 + 40;
-    BG_NAME = "background.jpg";
-    BG_WIDTH = 780;  // the paper covers every screen up to 21:9 (and 4:3 by its height)
-    BG_HEIGHT = 380;
+    // 7. What changes during play starts afresh, in the objects that own it.
+    switcher.setBackTo("answersscreen", "menu");
+    switcher.setBackTo("otherthemes", "pregame");
+    gametracker.setMirrorMode(false);
+    gametracker.setGoldStamps(0);
+    soundmanager.setSoundsChoice(std::nullopt);
     // 8. Sound, toolkit, ads.
     soundmanager.reset();
     admanager.create();
     admanager.init();
-    // 9. More layout, the random source.
-    menubtnYOffset = ANDROID ? -3 : 0;
-    menubtnXOffset = -4;
+    // 9. The random source.
     setFixedSeed(opts.seed);
     seedRandomFromClock();
-    questionTitlePosition = minSafeY + 10;
-    questionTextSize = 20;
-    questionColourR = 0.7098039215686275;
-    questionColourG = 0.2627450980392157;
-    questionColourB = 0.21568627450980393;
-    singleButtonW = 187;
-    singleButtonH = 80;
     eng::defaultShapeFill() = eng::Color::grey(70 / 255.f);
     // 10. The run clock's last counted second.
     markClockSecond();

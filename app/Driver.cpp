@@ -197,7 +197,7 @@ std::string Driver::stateJson() const {
     } else {
         o << "  \"alert\": null,\n";
     }
-    o << "  \"goldStampCount\": " << goldStampCount << ",\n";
+    o << "  \"goldStampCount\": " << gametracker.goldStamps() << ",\n";
     if (int shown = demonstratedQuestion())
         o << "  \"demo\": " << shown << ",\n";
     else

@@ -234,7 +234,7 @@ Steps openRepeat(State& st, int passes) {
 }
 
 Steps repeatStep(State& st, const script::Line& l) { return openRepeat(st, static_cast<int>(l.values[0].number)); }
-Steps repeatGoldStampsStep(State& st, const script::Line&) { return openRepeat(st, goldStampCount); }
+Steps repeatGoldStampsStep(State& st, const script::Line&) { return openRepeat(st, gametracker.goldStamps()); }
 
 // How often the letter C occurs in the text of THING.
 Steps repeatLettersStep(State& st, const script::Line& l) {

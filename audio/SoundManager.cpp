@@ -2,7 +2,6 @@
 
 #include "engine/Engine.h"
 #include "engine/display/Assets.h"
-#include "shell/Globals.h"
 
 namespace bw {
 
@@ -28,7 +27,7 @@ const char* kAlarm = "Sounds/AlarmLoop.wav";
 const char* kMusic = "Sounds/BackgroundMusic.mp3";
 
 eng::Audio* audio() { return eng::engine().audio.get(); }
-bool soundsOn() { return shouldPlaySounds.value_or(false); }
+bool soundsOn() { return soundmanager.soundsChoice().value_or(false); }
 }  // namespace
 
 void SoundManager::reset() {

@@ -3,6 +3,7 @@
 // Nothing is loaded (nor, in the web build, downloaded) and nothing sounds until the player chooses
 // sounds "On".
 #include <map>
+#include <optional>
 #include <string>
 
 namespace bw {
@@ -22,8 +23,13 @@ public:
     // How often each sound name was played (the default click as "").
     const std::map<std::string, int>& playedCounts() const { return played_; }
     void reset();
+    // The player's answer on the sounds screen: unset until it is answered, then on or off. Sounds
+    // play only when it is on.
+    const std::optional<bool>& soundsChoice() const { return soundsChoice_; }
+    void setSoundsChoice(std::optional<bool> on) { soundsChoice_ = on; }
 
 private:
+    std::optional<bool> soundsChoice_;
     bool loaded_ = false;
     int alarmChannel_ = -1;
     int musicChannel_ = -1;

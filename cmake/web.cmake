@@ -25,6 +25,8 @@ include(cmake/font.cmake)
 include(cmake/build_settings.cmake)
 
 include(cmake/sources.cmake)
+# Each layer sees only itself and those below it, as in the desktop build.
+include(cmake/layers.cmake)
 
 # What SDL's own JavaScript calls in the page (its audio resumes itself on a gesture; its callbacks go
 # through dynCall); emscripten's SDL port asks for the same.
@@ -52,7 +54,9 @@ add_executable(brainwarp3 ${BW_ENGINE_SOURCES} ${BW_GAME_SOURCES} ${BW_APP_SOURC
 set(BW_WEB_JSON_INCLUDE ${CMAKE_BINARY_DIR}/json-include)
 file(MAKE_DIRECTORY ${BW_WEB_JSON_INCLUDE})
 file(CREATE_LINK /usr/include/nlohmann ${BW_WEB_JSON_INCLUDE}/nlohmann SYMBOLIC)
-target_include_directories(brainwarp3 PRIVATE ${CMAKE_SOURCE_DIR} ${BW_GENERATED_DIR} ${BW_WEB_JSON_INCLUDE})
+# Every source sees the engine; a game or app/ source also its own folder's root (bw_use_layer_roots).
+target_include_directories(brainwarp3 PRIVATE ${BW_INCLUDE_ROOT_engine} ${BW_GENERATED_DIR} ${BW_WEB_JSON_INCLUDE})
+bw_use_layer_roots()
 target_compile_options(brainwarp3 PRIVATE ${BW_WEB_FLAGS} -Wall -Wextra -Wno-missing-field-initializers)
 target_compile_definitions(brainwarp3 PRIVATE BW_VERSION="${PROJECT_VERSION}")
 target_link_libraries(brainwarp3 PRIVATE bw_web_libs)

@@ -38,7 +38,17 @@ public:
     void setBestTime(int seconds);
     void setBestTimeMirror(int seconds);
 
+    // The run's mode (a mirror run flips the stage) and the gold stamps question 17 dropped, which
+    // question 19 asks for: the run's own, kept by resetData (the mode is chosen before the reset).
+    bool mirrorMode() const { return mirrorMode_; }
+    void setMirrorMode(bool on) { mirrorMode_ = on; }
+    int goldStamps() const { return goldStamps_; }
+    void setGoldStamps(int n) { goldStamps_ = n; }
+    void addGoldStamp() { ++goldStamps_; }
+
 private:
+    bool mirrorMode_ = false;
+    int goldStamps_ = 0;
     int time_ = 0;
     int lives_ = 10;
     Split& splitOf(int question);

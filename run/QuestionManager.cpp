@@ -4,7 +4,7 @@
 
 #include "engine/platform/Errors.h"
 #include "run/Demonstration.h"
-#include "shell/Hud.h"
+#include "run/RunRules.h"
 #include "shell/SceneSwitcher.h"
 
 namespace bw {
@@ -20,7 +20,7 @@ void QuestionManager::gotoNextQuestion() {
         switcher.gotoScene(sceneName(current_));
     } else {
         stopMainTimer();
-        hideHUD();
+        showRun(false);
         switcher.gotoScene("gamecomplete");
     }
 }

@@ -1,16 +1,17 @@
 #include "run/StartRun.h"
 
+#include "run/GameTracker.h"
 #include "run/QuestionManager.h"
+#include "run/RunRules.h"
 #include "shell/Globals.h"
-#include "shell/Hud.h"
 
 namespace bw {
 
 bool startRun(bool mirror, int firstQuestion) {
-    wantsMirrorMode = mirror;
+    gametracker.setMirrorMode(mirror);
     resetGameComponents();
     startMainTimer();
-    showHUD();
+    showRun(true);
     return questionmanager.startAt(firstQuestion);
 }
 

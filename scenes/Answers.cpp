@@ -9,6 +9,7 @@
 #include "engine/Api.h"
 #include "engine/widgets/ImageButton.h"
 #include "engine/widgets/ScrollView.h"
+#include "run/GameTracker.h"
 #include "scenes/Demo.h"
 #include "scenes/Screen.h"
 #include "scenes/WatchControls.h"
@@ -145,7 +146,7 @@ eng::GroupPtr answersscreen() {
     const double emptyLine = eng::Text("Q", TEXT, 18, textW, eng::Align::Left).height();
     // After a lost mirror run the player saw every picture flipped: the sheet's left and right are
     // those of a normal run.
-    if (wantsMirrorMode && goingToAnswersFrom == "gameover") {
+    if (gametracker.mirrorMode() && switcher.backTo("answersscreen") == "gameover") {
         line(kMirrorNote, "mirrornote");
         top += emptyLine;
     }
@@ -171,7 +172,7 @@ eng::GroupPtr answersscreen() {
     eng::newImage(holder.get(), "ContinueArrow.png", 60, 60)->setScale(0.8);
     back->onRelease = [](eng::ImageButton&) {
         soundmanager.playSound();
-        switcher.gotoScene(goingToAnswersFrom, Effect::FromLeft);
+        switcher.gotoScene(switcher.backTo("answersscreen"), Effect::FromLeft);
     };
     return screen.done();
 }

@@ -11,7 +11,7 @@ namespace bw {
 namespace {
 
 eng::GroupPtr cheatsscreen() {
-    goingToAnswersFrom = "cheatsscreen";
+    switcher.setBackTo("answersscreen", "cheatsscreen");
     Screen screen;
     auto* g = screen.group();
     const double cx = screen.cx, cy = screen.cy;

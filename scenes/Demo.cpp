@@ -33,11 +33,10 @@ constexpr int kSampleGoldStamps = 3;     // question 19 watched before any stamp
 
 enum class Phase { Reminder, Starting, Playing, Lingering, Answered, Leaving, Gone };
 
-// What the demonstration found, to give back as it was.
+// What the demonstration found, to give back as it was (the run state holds the run's mode and its
+// gold stamps too).
 struct Saved {
     GameTracker tracker;
-    int goldStamps = 0;
-    bool mirror = false;
 };
 
 struct Show {
@@ -148,8 +147,6 @@ void restore(Show& s) {
     forgetFinger(kTouchId);
     eng::engine().setPose(eng::Pose::None);
     gametracker = s.saved.tracker;
-    goldStampCount = s.saved.goldStamps;
-    wantsMirrorMode = s.saved.mirror;
     hideHUD();
     refreshHUD();
 }
@@ -279,7 +276,7 @@ std::string reminderFor(int n) {
     using links::Light;
     switch (n) {
         case 19:
-            return "In question 17, " + std::to_string(goldStampCount) + " gold stamp" + (goldStampCount == 1 ? "" : "s") +
+            return "In question 17, " + std::to_string(gametracker.goldStamps()) + " gold stamp" + (gametracker.goldStamps() == 1 ? "" : "s") +
                    " fell.";
         case 22: return "In question 12, the siren said: " + joined(links::sirenWords, " ");
         case 35: return "In question 7, the robot said: " + joined(links::robotWords, " ");
@@ -310,11 +307,12 @@ bool watch(int n, double sheetScroll) {
     s.question = n;
     s.scroll = sheetScroll;
     s.script = *script;
-    s.saved = {gametracker, goldStampCount, wantsMirrorMode};
-    // The question as a fresh run would show it, unmirrored, with every life.
+    s.saved = {gametracker};
+    // The question as a fresh run would show it, unmirrored, with every life, and the gold stamps the
+    // player has (question 19 asks for them: a sample when there are none).
     gametracker = GameTracker{};
-    wantsMirrorMode = false;
-    if (n == 19 && goldStampCount <= 0) goldStampCount = kSampleGoldStamps;
+    gametracker.setGoldStamps(s.saved.tracker.goldStamps());
+    if (n == 19 && gametracker.goldStamps() <= 0) gametracker.setGoldStamps(kSampleGoldStamps);
     beginDemonstration(n, [] { answered(); });
     forgetFinger(kTouchId);
     buildLayer(s);

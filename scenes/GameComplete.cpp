@@ -103,7 +103,7 @@ void showWhetherSaved(eng::Group* g, Settings::SaveId save, double x, double y) 
 }
 
 eng::GroupPtr gamecomplete() {
-    const bool mirror = wantsMirrorMode;  // read once: every decision below uses it
+    const bool mirror = gametracker.mirrorMode();  // read once: every decision below uses it
     if (mirror && stageMirrored()) undoMirror();
     const int t = gametracker.getTime();
     const std::string prefix = build::gameNetworkIdPrefix();

@@ -3,6 +3,7 @@
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/widgets/ImageButton.h"
+#include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "run/StartRun.h"
 #include "scenes/Screen.h"
@@ -19,12 +20,11 @@ namespace bw {
 namespace {
 
 eng::GroupPtr gameover() {
-    // A lost mirror run is shown unmirrored; the flag keeps a return from the answer sheet from
-    // moving the stage a second time.
-    if (wantsMirrorMode && !alreadyFlippedGameOver && stageMirrored()) undoMirror();
-    alreadyFlippedGameOver = true;
+    // A lost mirror run is shown unmirrored, once: after a return from the answer sheet (whose
+    // demonstrations play unmirrored) the stage is not mirrored any more.
+    if (gametracker.mirrorMode() && stageMirrored()) undoMirror();
     questionmanager.init();  // the lost run is over: its sequence stands at the first question again
-    goingToAnswersFrom = "gameover";
+    switcher.setBackTo("answersscreen", "gameover");
 
     Screen screen;
     auto* g = screen.group();
@@ -39,13 +39,11 @@ eng::GroupPtr gameover() {
     auto tryAgain = bottomButton("Try Again", 28, 90);
     tryAgain->onRelease = [](eng::ImageButton&) {
         // The mode of the lost run stays: a mirror run starts again mirrored.
-        alreadyFlippedGameOver = false;
-        startRun(wantsMirrorMode);
+        startRun(gametracker.mirrorMode());
         soundmanager.playSound();
     };
     auto menu = bottomButton("Menu", 30, -90);
     menu->onRelease = [](eng::ImageButton&) {
-        alreadyFlippedGameOver = false;
         switcher.gotoScene("menu", Effect::FromLeft);
         soundmanager.playSound();
     };

@@ -33,18 +33,18 @@ eng::ButtonPtr squareButton(eng::Group* g, const char* overlay, double x, double
 }
 
 eng::GroupPtr menu() {
-    goingToAnswersFrom = "menu";
+    switcher.setBackTo("answersscreen", "menu");
     Screen screen;
     auto* g = screen.group();
     const double cx = screen.cx, cy = screen.cy;
 
-    auto play = helper.makeNewSingleButtonSlider("Play!", "right", [](eng::ImageButton&) {
+    auto play = helper.makeNewSingleButtonSlider("Play!", Slider::Side::Right, [](eng::ImageButton&) {
         soundmanager.playSound();
         switcher.gotoScene("pregame", Effect::FromRight);
     });
     play->y = cy - 70;
     g->insert(play);
-    auto cheats = helper.makeNewSingleButtonSlider("Cheats", "right", [](eng::ImageButton&) {
+    auto cheats = helper.makeNewSingleButtonSlider("Cheats", Slider::Side::Right, [](eng::ImageButton&) {
         soundmanager.playSound();
         switcher.gotoScene("cheatsscreen", Effect::FromRight);
     });

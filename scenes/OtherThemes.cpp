@@ -36,7 +36,7 @@ eng::GroupPtr otherthemes() {
 
     auto back = singleButton(g, "Back", 0.8, 26, cx, insideSafeY(cy + 124, singleButtonDrawnHalfH(0.8)));
     back->onRelease = [](eng::ImageButton&) {
-        switcher.gotoScene(goingToMoreThemesFrom, Effect::FromLeft);
+        switcher.gotoScene(switcher.backTo("otherthemes"), Effect::FromLeft);
         soundmanager.playSound();
     };
     return screen.done();

@@ -35,7 +35,7 @@ eng::GroupPtr pregame() {
     auto theme = big(" Theme", cx - 135);
     theme->onRelease = [](eng::ImageButton&) {
         soundmanager.playSound();
-        goingToMoreThemesFrom = "pregame";
+        switcher.setBackTo("otherthemes", "pregame");
         switcher.gotoScene("otherthemes", Effect::FromRight);
     };
     auto startIn = [](bool mirror) {

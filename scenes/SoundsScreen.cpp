@@ -17,7 +17,7 @@ eng::GroupPtr soundsscreen() {
     std::weak_ptr<Slider> onRef, offRef;
     auto choose = [&onRef, &offRef](bool on) {
         return [on, onRef, offRef](eng::ImageButton&) {
-            shouldPlaySounds = on;
+            soundmanager.setSoundsChoice(on);
             if (on) {
                 soundmanager.loadBackgroundMusic();
                 soundmanager.loadSFX();
@@ -30,8 +30,8 @@ eng::GroupPtr soundsscreen() {
         };
     };
     // The handlers need both sliders; make them first, then hand out the references.
-    auto on = helper.makeNewSingleButtonSlider("On", "right", nullptr, true, 100);
-    auto off = helper.makeNewSingleButtonSlider("Off", "left", nullptr, true, 0);
+    auto on = helper.makeNewSingleButtonSlider("On", Slider::Side::Right, nullptr, true, 100);
+    auto off = helper.makeNewSingleButtonSlider("Off", Slider::Side::Left, nullptr, true, 0);
     onRef = on;
     offRef = off;
     on->btn->onRelease = choose(true);

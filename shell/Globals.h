@@ -1,59 +1,34 @@
 #pragma once
-// The layout globals and shared globals that every screen reads, set once at start-up.
-#include <cstdint>
-#include <optional>
-#include <string>
-
-#include "engine/display/DisplayObject.h"
+// The old names of the layout (shell/Layout.h) and the random source (shell/Random.h), read-only, kept
+// until the renames (layers-renames.sh) rewrite their uses and remove this file.
+#include "shell/Layout.h"
+#include "shell/Random.h"
 
 namespace bw {
 
-// The content area every screen is laid out in.
-inline constexpr double WIDTH = 480;
-inline constexpr double HEIGHT = 320;
-
-// The physical screen's edges in content units: backdrops and full-screen layers reach them.
-extern double minVisibleX, minVisibleY, maxVisibleX, maxVisibleY;
-// The safe area's edges in content units (the visible edges less a notch, rounded corners and a home
-// indicator; the same as the visible ones where there are none): the HUD and every control placed
-// by an edge keep inside them.
-extern double minSafeX, minSafeY, maxSafeX, maxSafeY;
-// A control laid out by an edge of the content area, moved in only as far as it must for its drawn box
-// (`half` its half width or height) to lie inside the safe area; where the safe area reaches beyond the
-// content area it stays where it was laid out.
-double insideSafeX(double x, double half);
-double insideSafeY(double y, double half);
-
-extern std::string TEXT;  // the one font of all texts
-extern std::string BG_NAME;
-extern double BG_WIDTH, BG_HEIGHT;
-extern double questionTitlePosition;
-extern double questionTextSize;
-extern double questionColourR, questionColourG, questionColourB;
-extern double singleButtonW, singleButtonH;
-extern double multChoiceTopY, multChoiceBottomY;
-extern double bombXPosition, bombYPosition;
-extern double menubtnXOffset, menubtnYOffset;
-extern bool ANDROID;
-extern std::string platformName;  // "desktop", "ios" or "android"
-
-// Shared globals.
-extern std::string goingToAnswersFrom;
-extern std::string goingToMoreThemesFrom;
-extern bool wantsMirrorMode;
-extern bool alreadyFlippedGameOver;
-extern std::optional<bool> shouldPlaySounds;  // unset until the sounds screen is answered
-extern int goldStampCount;
-
-inline eng::Color questionColour() {
-    return {static_cast<float>(questionColourR), static_cast<float>(questionColourG),
-            static_cast<float>(questionColourB), 1};
-}
-
-// The one random source: a whole number from a to b, both included.
-int mRand(int a, int b);
-// Seeds the random source from the wall clock, or with the fixed seed when one was given (--seed).
-void seedRandomFromClock();
-void setFixedSeed(std::optional<std::uint64_t> seed);
+inline const double& minVisibleX = layout().minVisibleX;
+inline const double& minVisibleY = layout().minVisibleY;
+inline const double& maxVisibleX = layout().maxVisibleX;
+inline const double& maxVisibleY = layout().maxVisibleY;
+inline const double& minSafeX = layout().minSafeX;
+inline const double& minSafeY = layout().minSafeY;
+inline const double& maxSafeX = layout().maxSafeX;
+inline const double& maxSafeY = layout().maxSafeY;
+inline const std::string& TEXT = layout().font;
+inline const std::string& BG_NAME = layout().backgroundName;
+inline const double& BG_WIDTH = layout().backgroundWidth;
+inline const double& BG_HEIGHT = layout().backgroundHeight;
+inline const double& questionTitlePosition = layout().questionTitlePosition;
+inline const double& questionTextSize = layout().questionTextSize;
+inline const double& singleButtonW = layout().singleButtonW;
+inline const double& singleButtonH = layout().singleButtonH;
+inline const double& multChoiceTopY = layout().multChoiceTopY;
+inline const double& multChoiceBottomY = layout().multChoiceBottomY;
+inline const double& bombXPosition = layout().bombXPosition;
+inline const double& bombYPosition = layout().bombYPosition;
+inline const double& menubtnXOffset = layout().menuButtonXOffset;
+inline const double& menubtnYOffset = layout().menuButtonYOffset;
+inline const std::string& platformName = layout().platform;
+#define ANDROID (::bw::layout().android())
 
 }  // namespace bw

@@ -6,7 +6,6 @@
 #include "engine/display/Assets.h"
 #include "engine/platform/Errors.h"
 #include "shell/Globals.h"
-#include "shell/Hud.h"
 #include "shell/PictureLog.h"
 
 namespace bw {
@@ -97,9 +96,10 @@ void SceneSwitcher::building(const eng::GroupPtr& scene) {
 }
 
 void SceneSwitcher::discard(eng::Group& partial) {
-    for (auto* p = HUD ? HUD->parent() : nullptr; p; p = p->parent()) {
+    auto kept = kept_.lock();
+    for (auto* p = kept ? kept->parent() : nullptr; p; p = p->parent()) {
         if (p != &partial) continue;
-        (current_ ? current_.get() : eng::stageGroup())->insert(HUD);
+        (current_ ? current_.get() : eng::stageGroup())->insert(kept);
         break;
     }
     partial.removeSelf();

@@ -63,8 +63,18 @@ public:
 
     // A scene's constructor names its group here as soon as the group exists (the question frame
     // does): when the constructor throws after that, the switcher removes the group, so that nothing
-    // it started runs on, and takes back the HUD if it was in it. Outside a switch it does nothing.
+    // it started runs on, and takes back the object kept across scenes (the HUD) if it was in it.
+    // Outside a switch it does nothing.
     void building(const eng::GroupPtr& scene);
+    // Where a scene's way back leads (the answer sheet back to the screen that opened it): set by the
+    // screen that goes there, "" until one does.
+    void setBackTo(const std::string& scene, const std::string& to) { backTo_[scene] = to; }
+    std::string backTo(const std::string& scene) const {
+        auto it = backTo_.find(scene);
+        return it == backTo_.end() ? std::string() : it->second;
+    }
+    // The object that outlives every scene that takes it in (the HUD, which sets it when it is built).
+    void keepWhenDiscarding(const eng::GroupPtr& kept) { kept_ = kept; }
 
     // Scenes registered by tests or tools in addition to the game's own.
     void registerScene(const std::string& name, SceneFactory f) { extra_[name] = std::move(f); }
@@ -84,6 +94,8 @@ private:
     bool inProgress_ = false;
     bool constructing_ = false;
     std::weak_ptr<eng::Group> building_;
+    std::weak_ptr<eng::Group> kept_;
+    std::map<std::string, std::string> backTo_;
     std::set<std::string> loaded_;
     std::map<std::string, int> builds_;
     std::map<std::string, SceneFactory> extra_;

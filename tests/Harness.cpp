@@ -130,7 +130,7 @@ void GameTest::startRun(bool mirror) {
 
 void GameTest::jumpToQuestion(int n) {
     d.wait(100);  // let any running switch finish
-    ASSERT_TRUE(bw::startRun(bw::wantsMirrorMode, n));
+    ASSERT_TRUE(bw::startRun(bw::gametracker.mirrorMode(), n));
     d.wait(100);
     ASSERT_EQ(d.scene(), bw::QuestionManager::sceneName(n));
 }

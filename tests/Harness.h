@@ -37,7 +37,7 @@ protected:
     // Answers the sounds screen and goes through the menu into a run.
     void toMenu(bool soundsOn = false);
     void startRun(bool mirror = false);
-    // A fresh run (mode from wantsMirrorMode) that starts at question n.
+    // A fresh run (mode from gametracker.mirrorMode()) that starts at question n.
     void jumpToQuestion(int n);
     // Shows the scene NAME as the game reaches it: a question in a fresh run, any other screen outside
     // a run (no clock, no HUD, the stage unmirrored).

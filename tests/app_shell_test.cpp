@@ -9,6 +9,7 @@
 #include "Harness.h"
 #include "engine/Api.h"
 #include "engine/platform/Errors.h"
+#include "run/GameTracker.h"
 #include "shell/Globals.h"
 #include "shell/Hud.h"
 #include "shell/SceneSwitcher.h"
@@ -161,7 +162,7 @@ TEST_F(GameTest, AFailingSceneConstructorKeepsTheOldScene) {
 }
 
 TEST_F(GameTest, MirrorModeFlipsTheStageOnceHoweverOftenItIsAsked) {
-    bw::wantsMirrorMode = true;
+    bw::gametracker.setMirrorMode(true);
     for (int i = 0; i < 50; ++i) bw::doMirrorMode();
     EXPECT_DOUBLE_EQ(engine->stage->xScale, -1);
     EXPECT_DOUBLE_EQ(engine->stage->x, bw::WIDTH);
@@ -182,7 +183,7 @@ TEST_F(GameTest, MirrorModeFlipsTheStageOnceHoweverOftenItIsAsked) {
     d.wait(100);
     d.tap(80, 160);
     EXPECT_EQ(a.touches, 100);
-    bw::wantsMirrorMode = false;
+    bw::gametracker.setMirrorMode(false);
     bw::undoMirror();
     EXPECT_DOUBLE_EQ(engine->stage->xScale, 1);
     EXPECT_DOUBLE_EQ(engine->stage->x, 0);

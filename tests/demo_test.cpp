@@ -68,9 +68,9 @@ struct Trace {
         t.time = bw::gametracker.getTime();
         t.lives = bw::gametracker.getLives();
         t.question = bw::questionmanager.getCurrentQuestionNumber();
-        t.goldStamps = bw::goldStampCount;
+        t.goldStamps = bw::gametracker.goldStamps();
         t.splits = bw::gametracker.splits().size();
-        t.mirror = bw::wantsMirrorMode;
+        t.mirror = bw::gametracker.mirrorMode();
         return t;
     }
 };
@@ -86,7 +86,7 @@ protected:
             d.tap(cheats[0].x, cheats[0].y);
             d.wait(400);
         } else {  // a lost mirror run, some seconds into its third question
-            bw::wantsMirrorMode = true;
+            bw::gametracker.setMirrorMode(true);
             jumpToQuestion(3);
             d.wait(2500);
             bw::loseLife(bw::getLives());

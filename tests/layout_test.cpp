@@ -285,7 +285,7 @@ TEST_P(Layouts, EveryScene) {
     std::vector<std::string> names;
     for (auto& [name, f] : bw::sceneRegistry()) names.push_back(name);
     ASSERT_GE(names.size(), 60u);
-    bw::wantsMirrorMode = false;
+    bw::gametracker.setMirrorMode(false);
     for (const auto& name : names) {
         visit(name);
         ASSERT_EQ(d.scene(), name);

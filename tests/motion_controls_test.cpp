@@ -11,6 +11,7 @@
 
 #include "engine/Engine.h"
 #include "engine/display/Text.h"
+#include "run/GameTracker.h"
 #include "shell/Globals.h"
 #include "shell/Hud.h"
 #include "shell/SceneSwitcher.h"
@@ -123,7 +124,7 @@ TEST_P(MotionControls, OnlyTheMotionAQuestionWaitsForIsOfferedClearOfEveryContro
     for (bool mirror : {false, true}) {
         for (const auto& c : cases) {
             const std::string what = "question " + std::to_string(c.question) + (mirror ? " mirrored" : "");
-            bw::wantsMirrorMode = mirror;
+            bw::gametracker.setMirrorMode(mirror);
             jumpToQuestion(c.question);
             d.wait(500);
             EXPECT_EQ(engine->motionControlsWanted(), c.wants) << what;

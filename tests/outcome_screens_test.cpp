@@ -46,7 +46,7 @@ protected:
 
     // A run of `seconds` that has just answered the last question.
     void finishRun(int seconds, bool mirror) {
-        bw::wantsMirrorMode = mirror;
+        bw::gametracker.setMirrorMode(mirror);
         bw::gametracker.resetData();
         bw::gametracker.updateTime(seconds);
         bw::hideHUD();
@@ -170,7 +170,7 @@ TEST_F(Outcomes, TheMessagesQuoteTheThresholdsOfTheNextMedal) {
 
 TEST_F(Outcomes, AMirrorRunEarnsOnlyMAndStillKeepsBothBestTimes) {
     bw::gametracker.setBestTime(200);
-    bw::wantsMirrorMode = true;
+    bw::gametracker.setMirrorMode(true);
     bw::doMirrorMode();
     ASSERT_TRUE(bw::stageMirrored());
     finishRun(100, true);
@@ -321,12 +321,11 @@ TEST_F(Outcomes, ALostMirrorRunIsShownUnmirroredAndTheAnswerSheetDoesNotShiftItA
     d.wait(100);
     EXPECT_EQ(d.scene(), "Question1");
     EXPECT_EQ(bw::questionmanager.getCurrentQuestionNumber(), 1);
-    EXPECT_TRUE(bw::wantsMirrorMode);
+    EXPECT_TRUE(bw::gametracker.mirrorMode());
     EXPECT_TRUE(bw::stageMirrored());
     EXPECT_EQ(bw::getLives(), 10);
     EXPECT_LE(bw::getTime(), 1);
     EXPECT_TRUE(bw::mainTimerRunning());
-    EXPECT_FALSE(bw::alreadyFlippedGameOver);
 }
 
 TEST_F(Outcomes, ALostNormalRunLeavesTheStageAloneAndRestartsAtTheFirstQuestion) {
@@ -335,11 +334,10 @@ TEST_F(Outcomes, ALostNormalRunLeavesTheStageAloneAndRestartsAtTheFirstQuestion)
     EXPECT_FALSE(bw::stageMirrored());
     EXPECT_DOUBLE_EQ(engine->stage->x, 0);
     EXPECT_EQ(bw::questionmanager.getCurrentQuestionNumber(), 1);
-    EXPECT_EQ(bw::goingToAnswersFrom, "gameover");
+    EXPECT_EQ(bw::switcher.backTo("answersscreen"), "gameover");
     tapText("Menu");
     d.wait(400);
     EXPECT_EQ(d.scene(), "menu");
-    EXPECT_FALSE(bw::alreadyFlippedGameOver);
 }
 
 TEST_F(Outcomes, MedalFIsWrittenOnceAndReportedOnEveryLoss) {
@@ -365,7 +363,7 @@ TEST_F(Outcomes, MedalFIsWrittenOnceAndReportedOnEveryLoss) {
 }
 
 TEST_F(Outcomes, TheCabinetShowsEarnedMedalsInColourAndTellsHowToEarnEach) {
-    bw::shouldPlaySounds = true;
+    bw::soundmanager.setSoundsChoice(true);
     bw::settings.saveVar("RankA", 1);
     bw::settings.saveVar("RankM", 1);
     ASSERT_TRUE(bw::switcher.gotoScene("medals"));

@@ -155,7 +155,7 @@ TEST_F(GameTest, Question8FiveTapsFinishANailAndItLetsTouchesThroughToTheNailBel
         }
     }
     ASSERT_TRUE(upper) << "no overlapping nails in 40 builds";
-    bw::shouldPlaySounds = true;
+    bw::soundmanager.setSoundsChoice(true);
     auto& clicks = bw::soundmanager.playedCounts();
     auto count = [&](const char* s) { return clicks.count(s) ? clicks.at(s) : 0; };
     int secondary = count("clicksecondary"), plain = count("");

@@ -53,7 +53,7 @@ TEST_F(Question11Test, AShakeFeedsTheFishOnlyWithTheBowlFrom296To400) {
 }
 
 TEST_F(Question11Test, FeedingDropsFlakesClicksTwiceAndTakesNoMoreTouches) {
-    bw::shouldPlaySounds = true;
+    bw::soundmanager.setSoundsChoice(true);
     jumpToQuestion(11);
     slideBowlTo(290, cy + 25);
     d.shake();  // a shake with the bowl short of the food does nothing
@@ -146,7 +146,7 @@ class Question12Test : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        bw::shouldPlaySounds = true;
+        bw::soundmanager.setSoundsChoice(true);
         bw::soundmanager.loadSFX();
     }
     int loops() { return eng::engine().audio->loopingChannels(); }

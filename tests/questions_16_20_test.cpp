@@ -6,6 +6,7 @@
 
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
+#include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "shell/Globals.h"
 #include "shell/Hud.h"
@@ -173,10 +174,10 @@ TEST_F(Question16, OtherTouchesAreIgnoredAndTheBombTakesEveryLife) {
 
 TEST_F(GameTest, Question17StampsFallInTheirRhythmAndTheGoldOnesAreCounted) {
     bw::setFixedSeed(17);
-    bw::shouldPlaySounds = true;
-    bw::goldStampCount = 99;
+    bw::soundmanager.setSoundsChoice(true);
+    bw::gametracker.setGoldStamps(99);
     jumpToQuestion(17);
-    EXPECT_EQ(bw::goldStampCount, 0);
+    EXPECT_EQ(bw::gametracker.goldStamps(), 0);
     std::vector<int> dropFrames;
     int frame = 0, last = 0, gold = 0;
     while (question() == 17 && frame < 700) {
@@ -205,7 +206,7 @@ TEST_F(GameTest, Question17StampsFallInTheirRhythmAndTheGoldOnesAreCounted) {
     EXPECT_NEAR(frame - built, 480, 3);
     EXPECT_EQ(question(), 18);
     EXPECT_EQ(bw::getLives(), 10);
-    EXPECT_EQ(bw::goldStampCount, gold);
+    EXPECT_EQ(bw::gametracker.goldStamps(), gold);
     EXPECT_EQ(playedCount("stampdown"), static_cast<int>(dropFrames.size()));
 }
 
@@ -297,7 +298,7 @@ protected:
 };
 
 TEST_F(Question19, MinusStopsAtZeroAWrongCountStaysAndTheRightOneAdvances) {
-    bw::goldStampCount = 2;
+    bw::gametracker.setGoldStamps(2);
     jumpToQuestion(19);
     EXPECT_TRUE(showsOnly(0));
     press("minus");
@@ -323,7 +324,7 @@ TEST_F(Question19, MinusStopsAtZeroAWrongCountStaysAndTheRightOneAdvances) {
 }
 
 TEST_F(Question19, AfterAContinueTheCountRestartsAndTheAnswerStays) {
-    bw::goldStampCount = 1;
+    bw::gametracker.setGoldStamps(1);
     jumpToQuestion(19);
     bw::loseLife(9);
     press("plus");
@@ -335,7 +336,7 @@ TEST_F(Question19, AfterAContinueTheCountRestartsAndTheAnswerStays) {
     EXPECT_EQ(bw::getLives(), 10);
     EXPECT_EQ(question(), 19);
     EXPECT_TRUE(showsOnly(0));
-    EXPECT_EQ(bw::goldStampCount, 1);
+    EXPECT_EQ(bw::gametracker.goldStamps(), 1);
     press("plus");
     press("submit");
     d.wait(100);
@@ -351,7 +352,7 @@ TEST_F(GameTest, Question19WantsNoneAfterAVisitOf17WithoutGold) {
         jumpToQuestion(17);
         d.wait(8200);
         ASSERT_EQ(question(), 18);
-        found = bw::goldStampCount == 0;
+        found = bw::gametracker.goldStamps() == 0;
     }
     ASSERT_TRUE(found);
     bw::questionmanager.startAt(19);
@@ -374,7 +375,7 @@ class Question20 : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        bw::shouldPlaySounds = true;
+        bw::soundmanager.setSoundsChoice(true);
         bw::setFixedSeed(20);
         jumpToQuestion(20);
     }

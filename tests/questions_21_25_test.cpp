@@ -11,6 +11,7 @@
 #include "audio/SoundManager.h"
 #include "engine/display/Image.h"
 #include "engine/display/Text.h"
+#include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "scenes/questions/Links.h"
 #include "shell/Globals.h"
@@ -57,8 +58,8 @@ protected:
 };
 
 TEST_P(Question21Test, OnlyTheFixedOrderCountsAndItEndsOnTheReleaseOfZero) {
-    bw::wantsMirrorMode = GetParam();
-    bw::shouldPlaySounds = true;
+    bw::gametracker.setMirrorMode(GetParam());
+    bw::soundmanager.setSoundsChoice(true);
     jumpToQuestion(21);
     d.wait(600);  // the arms slide in
     struct Step {
@@ -321,7 +322,7 @@ class Question24Test : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        bw::shouldPlaySounds = true;
+        bw::soundmanager.setSoundsChoice(true);
         bw::soundmanager.loadSFX();
     }
     // The lights that are on (untinted), by image name.
@@ -395,7 +396,7 @@ protected:
         for (auto& b : out)
             for (const auto& o : d.seen())
                 if (o.isText && std::abs(o.x - b.x) < 1 && std::abs(o.y - b.y) < 3) b.number = o.text;
-        bool mirrored = bw::wantsMirrorMode;
+        bool mirrored = bw::gametracker.mirrorMode();
         std::sort(out.begin(), out.end(), [mirrored](const Button& a, const Button& b) {
             if (std::abs(a.y - b.y) > 1) return a.y < b.y;
             return mirrored ? a.x > b.x : a.x < b.x;
@@ -405,7 +406,7 @@ protected:
 };
 
 TEST_P(Question25Test, TheTwelfthButtonAdvancesWhateverItShowsEveryOtherCostsALife) {
-    bw::wantsMirrorMode = GetParam();
+    bw::gametracker.setMirrorMode(GetParam());
     bw::setFixedSeed(25);
     jumpToQuestion(25);
     auto b = buttons();

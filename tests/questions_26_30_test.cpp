@@ -7,6 +7,7 @@
 
 #include "audio/SoundManager.h"
 #include "engine/display/Image.h"
+#include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "shell/Globals.h"
 #include "shell/Hud.h"
@@ -19,7 +20,7 @@ const double cx = bw::WIDTH / 2, cy = bw::HEIGHT / 2;
 
 // Sounds on, so that the sounds a question plays are counted.
 void soundsOn() {
-    bw::shouldPlaySounds = true;
+    bw::soundmanager.setSoundsChoice(true);
     bw::soundmanager.loadSFX();
 }
 
@@ -111,7 +112,7 @@ TEST_F(Question26Test, TouchesBesideTheTermDoNothingAndTheTermAdvances) {
 }
 
 TEST_F(Question26Test, InAMirrorRunTheTermIsTouchedWhereItIsDrawn) {
-    bw::wantsMirrorMode = true;
+    bw::gametracker.setMirrorMode(true);
     jumpToQuestion(26);
     d.wait(1000);
     shot("q26-mirror");

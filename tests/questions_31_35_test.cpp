@@ -9,6 +9,7 @@
 
 #include "app/Script.h"
 #include "engine/display/DisplayObject.h"
+#include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "scenes/questions/Links.h"
 #include "shell/Globals.h"
@@ -84,7 +85,7 @@ TEST_F(GameTest, Question31TheSquareWorksAtItsEdgesToo) {
 }
 
 TEST_F(GameTest, Question31InMirrorModeTheRunClockIsTopRight) {
-    bw::wantsMirrorMode = true;
+    bw::gametracker.setMirrorMode(true);
     jumpToQuestion(31);
     shot("q31_mirror");
     auto face = d.imageAt("HUD_timeface.png");

@@ -10,6 +10,7 @@
 #include "audio/SoundManager.h"
 #include "engine/display/Group.h"
 #include "engine/display/Image.h"
+#include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "scenes/questions/Links.h"
 #include "shell/Globals.h"
@@ -68,7 +69,7 @@ class Batch36Test : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        bw::shouldPlaySounds = true;
+        bw::soundmanager.setSoundsChoice(true);
     }
 };
 
@@ -362,7 +363,7 @@ TEST_F(Batch36Test, Question40TheSequenceOfQuestion24AdvancesOnTheSwappedLights)
     using L = bw::links::Light;
     for (bool mirror : {false, true}) {
         SCOPED_TRACE(mirror);
-        bw::wantsMirrorMode = mirror;
+        bw::gametracker.setMirrorMode(mirror);
         jumpToQuestion(40);
         auto yellow = d.imageAt(circleImage(L::Yellow)), blue = d.imageAt(circleImage(L::Blue));
         ASSERT_TRUE(yellow && blue);
@@ -387,7 +388,7 @@ TEST_F(Batch36Test, Question40TheSequenceOfQuestion24AdvancesOnTheSwappedLights)
         EXPECT_GT(question(), 40);
         EXPECT_EQ(bw::getLives(), 10);
     }
-    bw::wantsMirrorMode = false;
+    bw::gametracker.setMirrorMode(false);
 }
 
 TEST_F(Batch36Test, Question40AWrongLightCostsALifeAndKeepsTheStep) {

@@ -13,6 +13,7 @@
 #include "audio/SoundManager.h"
 #include "engine/display/Group.h"
 #include "engine/display/Image.h"
+#include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "shell/Globals.h"
 #include "shell/Hud.h"
@@ -60,7 +61,7 @@ class Batch41Test : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        bw::shouldPlaySounds = true;
+        bw::soundmanager.setSoundsChoice(true);
     }
 };
 
@@ -125,7 +126,7 @@ TEST_F(Question41Test, OnlyAReadingOfAtLeast095GFacingTheFloorCounts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         startGame();
-        bw::shouldPlaySounds = true;
+        bw::soundmanager.setSoundsChoice(true);
         jumpToQuestion(41);
         int clicksBefore = clicks();
         eng::engine().setPose(eng::Pose::Custom, c.gx, c.gy, c.gz);
@@ -568,7 +569,7 @@ TEST_F(Question45Test, TouchesOutsideTheSquareCostALifeEachAndTheSquareKeepsItsC
 }
 
 TEST_F(Question45Test, InAMirrorRunTheSquareIsUnderTheEnemysMirroredLowerLeft) {
-    bw::wantsMirrorMode = true;
+    bw::gametracker.setMirrorMode(true);
     jumpToQuestion(45);
     // The player sees the enemy's lower left on the right of the screen.
     const double seenX = bw::WIDTH - squareX;

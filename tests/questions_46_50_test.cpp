@@ -60,7 +60,7 @@ class Batch46Test : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        bw::shouldPlaySounds = true;
+        bw::soundmanager.setSoundsChoice(true);
     }
 };
 

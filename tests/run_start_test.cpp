@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "shell/Globals.h"
 #include "shell/Hud.h"
@@ -51,7 +52,7 @@ protected:
 TEST_P(RunStart, EveryWayInStartsAFreshRunAtTheFirstQuestion) {
     const StartCase& c = GetParam();
     // A run lost at question 7 with lives gone and time on the clock.
-    bw::wantsMirrorMode = c.lostRunMirrored;
+    bw::gametracker.setMirrorMode(c.lostRunMirrored);
     jumpToQuestion(7);
     bw::loseLife(4);
     d.wait(2500);
@@ -77,7 +78,7 @@ TEST_P(RunStart, EveryWayInStartsAFreshRunAtTheFirstQuestion) {
     EXPECT_EQ(bw::getLives(), 10);
     EXPECT_LE(bw::getTime(), 1);  // the restarted clock counts its first second at once
     EXPECT_TRUE(bw::mainTimerRunning());
-    EXPECT_EQ(bw::wantsMirrorMode, c.mirror);
+    EXPECT_EQ(bw::gametracker.mirrorMode(), c.mirror);
     EXPECT_EQ(bw::stageMirrored(), c.mirror);
     // The HUD is shown, with what the run holds.
     auto heart = d.imageAt("HUD_livesheart.png");

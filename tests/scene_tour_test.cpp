@@ -4,6 +4,7 @@
 
 #include "Harness.h"
 #include "engine/platform/Errors.h"
+#include "run/GameTracker.h"
 #include "shell/Globals.h"
 #include "shell/SceneSwitcher.h"
 
@@ -36,7 +37,7 @@ TEST_P(SceneTour, EverySceneBuildsAndRunsWithoutAnError) {
     for (auto& [name, f] : bw::sceneRegistry()) names.push_back(name);
     ASSERT_GE(names.size(), 10u);
     for (bool mirror : {false, true}) {
-        bw::wantsMirrorMode = mirror;
+        bw::gametracker.setMirrorMode(mirror);
         for (const auto& name : names) {
             int before = eng::caughtErrors();
             visit(name);

@@ -74,7 +74,7 @@ TEST_F(ScriptCommands, MistakesSayWhatAndWhere) {
 
 TEST_F(ScriptCommands, ThingsAreFoundByTextPatternNameAndEdge) {
     d.wait(600);
-    bw::goldStampCount = 3;
+    bw::gametracker.setGoldStamps(3);
     struct Step {
         const char* what;
         const char* script;

@@ -166,8 +166,8 @@ TEST_F(SideScreens, BuildingTheSheetMeasuresNoTextItDoesNotShowBeyondALine) {
     realMeasure = eng::textMeasurer();
     ASSERT_NE(realMeasure, nullptr);
     for (bool afterMirrorRun : {false, true}) {
-        bw::wantsMirrorMode = afterMirrorRun;
-        bw::goingToAnswersFrom = afterMirrorRun ? "gameover" : "cheatsscreen";
+        bw::gametracker.setMirrorMode(afterMirrorRun);
+        bw::switcher.setBackTo("answersscreen", afterMirrorRun ? "gameover" : "cheatsscreen");
         std::vector<Measured> measured;
         recording = &measured;
         eng::setTextMeasurer(&recordingMeasure);
@@ -184,7 +184,7 @@ TEST_F(SideScreens, BuildingTheSheetMeasuresNoTextItDoesNotShowBeyondALine) {
             if (!shown.count(m.text))
                 EXPECT_LT(m.h, m.size * 1.5) << "measured, " << m.h << " tall, and not shown: " << m.text.substr(0, 60);
     }
-    bw::wantsMirrorMode = false;
+    bw::gametracker.setMirrorMode(false);
 }
 
 TEST_F(SideScreens, TheSheetQuotesTheSharedFactsOfTheQuestions) {
@@ -209,7 +209,7 @@ TEST_F(SideScreens, TheSheetQuotesTheSharedFactsOfTheQuestions) {
 }
 
 TEST_F(SideScreens, EveryEditionTileOpensItsStoreButTheComingSoonOneOnlyTells) {
-    bw::goingToMoreThemesFrom = "pregame";
+    bw::switcher.setBackTo("otherthemes", "pregame");
     go("otherthemes");
     saveShot("otherthemes");
     for (const auto& e : bw::editions()) {
@@ -273,7 +273,7 @@ TEST_F(SideScreens, ALinkInsideTheMoreGamesPageOpensOutsideAndThePageStays) {
     opts.platform = "ios";
     startGame(opts);
     d.wait(100);
-    bw::shouldPlaySounds = true;
+    bw::soundmanager.setSoundsChoice(true);
     bw::gametracker.updateTime(400);
     go("gamecomplete");
     tapText("More Games");
@@ -302,7 +302,7 @@ TEST_F(SideScreens, ALinkInsideTheMoreGamesPageOpensOutsideAndThePageStays) {
 }
 
 TEST_F(SideScreens, OnTheDesktopMoreGamesOpensThePageInTheBrowserAndSaysSo) {
-    bw::shouldPlaySounds = true;
+    bw::soundmanager.setSoundsChoice(true);
     bw::gametracker.updateTime(400);
     go("gamecomplete");
     tapText("More Games");

@@ -6,6 +6,7 @@
 #include "Harness.h"
 
 #include "app/Script.h"
+#include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "shell/Globals.h"
 #include "shell/Hud.h"
@@ -38,9 +39,9 @@ TEST_P(Solution, SolvesItsQuestionWithoutLosingALife) {
         bw::AppOptions opts;
         opts.seed = setting.seed;
         startGame(opts, setting.w, setting.h);
-        bw::wantsMirrorMode = mirror;
+        bw::gametracker.setMirrorMode(mirror);
         jumpToQuestion(n);
-        if (n == 19) bw::goldStampCount = 3;  // as if question 17 had dropped three
+        if (n == 19) bw::gametracker.setGoldStamps(3);  // as if question 17 had dropped three
         ASSERT_EQ(bw::stageMirrored(), mirror);
         const int lives = bw::getLives();
         const std::string scene = d.scene();

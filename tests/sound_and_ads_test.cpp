@@ -13,7 +13,7 @@ eng::SilentAudio& audio() { return static_cast<eng::SilentAudio&>(*eng::engine()
 
 TEST_F(GameTest, OffLeadsToASilentMenuEvenForItsOwnClick) {
     toMenu(false);
-    EXPECT_EQ(bw::shouldPlaySounds, false);
+    EXPECT_EQ(bw::soundmanager.soundsChoice(), false);
     EXPECT_TRUE(audio().plays.empty());
     EXPECT_TRUE(audio().loaded.empty());
     bw::soundmanager.playSound();
@@ -32,7 +32,7 @@ TEST_F(GameTest, OnStartsTheMusicBeforeTheMenuAndPlaysTheClick) {
 }
 
 TEST_F(GameTest, SoundNamesAndVolumes) {
-    bw::shouldPlaySounds = true;
+    bw::soundmanager.setSoundsChoice(true);
     bw::soundmanager.loadSFX();
     struct Case {
         const char* name;
@@ -49,7 +49,7 @@ TEST_F(GameTest, SoundNamesAndVolumes) {
 }
 
 TEST_F(GameTest, StartingTheAlarmAgainNeverLeavesASecondLoop) {
-    bw::shouldPlaySounds = true;
+    bw::soundmanager.setSoundsChoice(true);
     bw::soundmanager.loadSFX();
     bw::soundmanager.playAlarmLoop();
     bw::soundmanager.playAlarmLoop();
@@ -65,7 +65,7 @@ TEST_F(GameTest, TouchingWhereOffWasDuringTheSlideDoesNothing) {
     d.tap(on.x, on.y);
     d.tap(off.x, off.y);
     d.wait(400);
-    EXPECT_EQ(bw::shouldPlaySounds, true);
+    EXPECT_EQ(bw::soundmanager.soundsChoice(), true);
     EXPECT_EQ(d.scene(), "menu");
 }
 

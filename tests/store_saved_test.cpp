@@ -43,7 +43,7 @@ protected:
     }
     // A run of `seconds` that has just answered the last question.
     void finishRun(int seconds) {
-        bw::wantsMirrorMode = false;
+        bw::gametracker.setMirrorMode(false);
         bw::gametracker.resetData();
         bw::gametracker.updateTime(seconds);
         bw::hideHUD();

@@ -98,7 +98,7 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         startGame({}, 960, 640);
-        bw::goingToAnswersFrom = "menu";
+        bw::switcher.setBackTo("answersscreen", "menu");
         showScene("answersscreen");
     }
 };

@@ -5,6 +5,7 @@
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/display/TextFit.h"
+#include "run/GameTracker.h"
 #include "shell/Globals.h"
 #include "shell/Stage.h"
 #include "toolkit/Helper.h"
@@ -59,7 +60,7 @@ TEST_F(GameTest, StopBombFreezesTheCountAndTheFuse) {
 }
 
 TEST_F(GameTest, ABombWithoutExplosionMakesNoFlashShakeOrSound) {
-    bw::shouldPlaySounds = true;
+    bw::soundmanager.setSoundsChoice(true);
     bw::soundmanager.loadSFX();
     auto quiet = bw::helper.makeNewBomb(1, [] {}, false);
     eng::stageGroup()->insert(quiet);
@@ -75,10 +76,10 @@ TEST_F(GameTest, ABombWithoutExplosionMakesNoFlashShakeOrSound) {
 
 TEST_F(GameTest, TheBombBlastShakesTheStageAndEndsExactlyAtRest) {
     for (bool mirrored : {false, true}) {
-        bw::wantsMirrorMode = mirrored;
+        bw::gametracker.setMirrorMode(mirrored);
         if (mirrored) bw::doMirrorMode();
         double restX = engine->stage->x, restY = engine->stage->y;
-        bw::shakenew.start({.duration = 999, .amount = 7, .autoSlowDown = true, .slowSpeed = 0.96});
+        bw::shakenew.start({.duration = 999000, .amount = 7, .autoSlowDown = true, .slowSpeed = 0.96});
         d.wait(200);
         EXPECT_TRUE(engine->stage->x != restX || engine->stage->y != restY);
         d.wait(2000);
@@ -90,11 +91,11 @@ TEST_F(GameTest, TheBombBlastShakesTheStageAndEndsExactlyAtRest) {
 }
 
 TEST_F(GameTest, AJoltMovesOnceAndASecondJoltKeepsTheFirstRest) {
-    bw::shakenew.start({.duration = 0.05, .amount = 8});
+    bw::shakenew.start({.duration = 50, .amount = 8});
     d.wait(20);
     double dx = engine->stage->x, dy = engine->stage->y;
     EXPECT_NEAR(std::hypot(dx, dy), 8, 1e-9);
-    bw::shakenew.start({.duration = 0.05, .amount = 8});  // starts from the displaced stage
+    bw::shakenew.start({.duration = 50, .amount = 8});  // starts from the displaced stage
     d.wait(200);
     EXPECT_EQ(engine->stage->x, 0);
     EXPECT_EQ(engine->stage->y, 0);
@@ -124,7 +125,7 @@ TEST_F(GameTest, TwoPopsInQuickSuccessionGrowOnce) {
 
 TEST_F(GameTest, SliderLabelsTakeTheLargestSizeThatLiesOnTheArmWithNoWordBroken) {
     // A one-line label grows from 13 until it is taller than 30, as far as an arm label goes.
-    auto shortLabel = bw::helper.makeNewSingleButtonSlider("On", "right", nullptr);
+    auto shortLabel = bw::helper.makeNewSingleButtonSlider("On", bw::Slider::Side::Right, nullptr);
     EXPECT_GT(shortLabel->label->height(), 30);
     shortLabel->label->setTextSize(shortLabel->label->size() - 1);
     EXPECT_LE(shortLabel->label->height(), 30);  // one size less still fitted
@@ -136,7 +137,7 @@ TEST_F(GameTest, SliderLabelsTakeTheLargestSizeThatLiesOnTheArmWithNoWordBroken)
     };
     for (Case c : {Case{"Anything, he can't hear you!", 14}, Case{"OPQRSTUVWXYZ", 14}, Case{"Beating every Brainwarp", 14},
                    Case{"A label so long that at the smallest size it wraps onto three lines or more", 9}}) {
-        auto arm = bw::helper.makeNewSingleButtonSlider(c.label, "left", nullptr);
+        auto arm = bw::helper.makeNewSingleButtonSlider(c.label, bw::Slider::Side::Left, nullptr);
         const auto& t = *arm->label;
         EXPECT_GE(t.size(), c.atLeast) << c.label;
         EXPECT_LE(t.size(), largest) << c.label;
@@ -147,7 +148,7 @@ TEST_F(GameTest, SliderLabelsTakeTheLargestSizeThatLiesOnTheArmWithNoWordBroken)
             EXPECT_LT(t.height(), oneLine.height() * 1.5) << "the one word stays on one line";
         }
     }
-    auto arm = bw::helper.makeNewSingleButtonSlider("x", "left", nullptr);
+    auto arm = bw::helper.makeNewSingleButtonSlider("x", bw::Slider::Side::Left, nullptr);
     EXPECT_DOUBLE_EQ(shortLabel->x, bw::maxVisibleX - 95);
     EXPECT_DOUBLE_EQ(arm->x, bw::minVisibleX + 95);
     arm->setEdgeOffset(60);

@@ -10,6 +10,7 @@
 #include "app/Script.h"
 #include "engine/Api.h"
 #include "engine/display/Image.h"
+#include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "shell/Globals.h"
 #include "shell/Hud.h"
@@ -141,7 +142,7 @@ TEST_F(GameTest, Question29sSolutionSolvesItOnA19And5To9Screen) {
     for (bool mirror : {false, true}) {
         SCOPED_TRACE(mirror ? "mirror" : "normal");
         startGame({}, 2532, 1170);
-        bw::wantsMirrorMode = mirror;
+        bw::gametracker.setMirrorMode(mirror);
         jumpToQuestion(29);
         auto script = bw::solutionScript(29);
         ASSERT_TRUE(script);

@@ -44,7 +44,7 @@ void explode() {
     auto flash = eng::newRect(eng::stageGroup(), WIDTH / 2, HEIGHT / 2, s.visibleW() + 50, s.visibleH() + 50);
     flash->setFill({1, 1, 1, 1});
     eng::tweenTo(flash, {.alpha = 0.0, .time = 1000, .delay = 90, .onComplete = [flash] { flash->removeSelf(); }});
-    shakenew.start({.duration = 999, .amount = 7, .autoSlowDown = true, .slowSpeed = 0.96});
+    shakenew.start({.duration = 999000, .amount = 7, .autoSlowDown = true, .slowSpeed = 0.96});
     soundmanager.playSound("bomb");
 }
 }  // namespace
@@ -189,11 +189,11 @@ void Slider::animateOff() {
     eng::tweenTo(self, {.x = offX(), .time = 400, .ease = eng::ease::inBack});
 }
 
-SliderPtr HelperFunctions::makeNewSingleButtonSlider(const std::string& text, const std::string& side,
+SliderPtr HelperFunctions::makeNewSingleButtonSlider(const std::string& text, Slider::Side side,
                                                      std::function<void(eng::ImageButton&)> onRelease, bool slideIn,
                                                      double slideDelay) {
     auto s = std::make_shared<Slider>();
-    s->side_ = side == "right" ? Slider::Side::Right : Slider::Side::Left;
+    s->side_ = side;
     bool left = s->side_ == Slider::Side::Left;
     s->name = "slider:" + text;
     s->btn = eng::ImageButton::create(s.get(), {"SingleButtonArm.png", "SingleButtonArmDown.png", 272, 80});

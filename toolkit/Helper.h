@@ -67,7 +67,7 @@ public:
     double distanceBetweenPoints(double x1, double y1, double x2, double y2) const;
     // A countdown bomb, already counting; `atZero` runs once when it reaches 0.
     BombPtr makeNewBomb(int seconds, std::function<void()> atZero, bool explode = true);
-    SliderPtr makeNewSingleButtonSlider(const std::string& label, const std::string& side,
+    SliderPtr makeNewSingleButtonSlider(const std::string& label, Slider::Side side,
                                         std::function<void(eng::ImageButton&)> onRelease, bool slideIn = false,
                                         double slideDelay = 0);
     // Grows the object by `amount` over 50 ms and back over 50 ms; a second pop while one runs does nothing.

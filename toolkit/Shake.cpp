@@ -12,7 +12,7 @@ ShakeNew shakenew;
 void ShakeNew::start(const ShakeParams& p) {
     if (p.duration == 0) return;
     if (running_) stop();
-    n_ = p.duration * 60.0;
+    n_ = p.duration * 60.0 / 1000.0;  // frames at 60 a second
     counter_ = 1;
     amp_ = p.amount;
     angle_ = mRand(1, 360);
@@ -26,7 +26,7 @@ void ShakeNew::start(const ShakeParams& p) {
     restY_ = t->y;
     running_ = true;
     stepTimer_ = eng::timer(16, 0, [this] { step(); });
-    endTimer_ = eng::after(p.duration * 1000.0, [this] { stop(); });
+    endTimer_ = eng::after(p.duration, [this] { stop(); });
 }
 
 void ShakeNew::step() {

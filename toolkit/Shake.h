@@ -8,7 +8,7 @@
 namespace bw {
 
 struct ShakeParams {
-    double duration = 0;  // seconds
+    double duration = 0;  // ms, as every time of the game
     double amount = 0;    // amplitude in content units
     bool autoSlowDown = false;
     double slowSpeed = 0.95;

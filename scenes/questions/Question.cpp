@@ -203,7 +203,7 @@ std::shared_ptr<eng::Rect> Question::catchArea() {
 std::vector<SliderPtr> Question::answerArms(const std::vector<std::string>& labels, int right, double scale,
                                             double edge) {
     std::vector<SliderPtr> arms;
-    const char* sides[] = {"left", "left", "right", "right"};
+    const Slider::Side sides[] = {Slider::Side::Left, Slider::Side::Left, Slider::Side::Right, Slider::Side::Right};
     double ys[] = {multChoiceTopY, multChoiceBottomY, multChoiceTopY, multChoiceBottomY};
     auto q = shared_from_this();
     for (size_t i = 0; i < labels.size() && i < 4; ++i) {

@@ -1,9 +1,10 @@
 // Just watch. Stamps slam down on the screen faster and faster for seven seconds; a later question asks
-// how many of them were gold (goldStampCount). Nothing here takes a touch and nothing costs a life.
+// how many of them were gold (gametracker.goldStamps()). Nothing here takes a touch and nothing costs a life.
 #include <algorithm>
 #include <cmath>
 
 #include "audio/SoundManager.h"
+#include "run/GameTracker.h"
 #include "scenes/questions/Question.h"
 #include "shell/Globals.h"
 #include "toolkit/Shake.h"
@@ -18,7 +19,7 @@ int whole(double v) { return static_cast<int>(std::lround(v)); }
 
 void dropStamp(const Q& q, double tx, double ty) {
     bool gold = mRand(1, 100) >= 80;
-    if (gold) ++goldStampCount;
+    if (gold) gametracker.addGoldStamp();
     auto stamp = eng::newImage(q->g(), gold ? "Stamp_gold.png" : "Stamp_green.png", kStampW, kStampH,
                                mRand(whole(minVisibleX), whole(maxVisibleX)), minVisibleY - 80);
     stamp->setScale(3);
@@ -41,14 +42,14 @@ void dropStamp(const Q& q, double tx, double ty) {
                                           .time = 400,
                                           .ease = eng::ease::outCirc,
                                           .onComplete = [print] { print->removeSelf(); }});
-                         shakenew.start({.duration = 0.05, .amount = 8});
+                         shakenew.start({.duration = 50, .amount = 8});
                          soundmanager.playSound("stampdown");
                      }});
 }
 
 eng::GroupPtr question17() {
     auto q = Question::create(17, {"Just sit back and watch.", 390, 10}, Stray::Ignored);
-    goldStampCount = 0;
+    gametracker.setGoldStamps(0);
 
     // Frame rhythm: a stamp each time the counter reaches the threshold, which shrinks by 4 a stamp
     // down to 10 (49 frames to the first, then 45, 41, ... 13, and then one every 9 frames).

@@ -1,10 +1,11 @@
 // How many golden envelopes can you send? As many as the gold stamps that fell in question 17
-// (goldStampCount). Set the number with minus and plus and press the arm; a wrong number costs a life
+// (gametracker.goldStamps()). Set the number with minus and plus and press the arm; a wrong number costs a life
 // and stays shown. Touches beside the three buttons do nothing.
 #include <algorithm>
 #include <string>
 
 #include "audio/SoundManager.h"
+#include "run/GameTracker.h"
 #include "scenes/questions/Question.h"
 #include "shell/Globals.h"
 
@@ -47,8 +48,8 @@ eng::GroupPtr question19() {
         btn->onRelease = [change, step](eng::ImageButton&) { change(step); };
     }
 
-    auto submit = helper.makeNewSingleButtonSlider("", "right", [q, count](eng::ImageButton&) {
-        if (*count == goldStampCount)
+    auto submit = helper.makeNewSingleButtonSlider("", Slider::Side::Right, [q, count](eng::ImageButton&) {
+        if (*count == gametracker.goldStamps())
             q->right();
         else
             q->wrong();  // the count stays as it is

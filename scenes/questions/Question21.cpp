@@ -33,13 +33,13 @@ eng::GroupPtr question21() {
 
     struct Arm {
         const char* label;
-        const char* side;
+        Slider::Side side;
         double y;
         int place;
-    } arms[] = {{"0.0000", "left", multChoiceTopY, 6},
-                {"350,000", "left", multChoiceBottomY, 2},
-                {"45,000", "right", multChoiceTopY, 3},
-                {"12,500,000", "right", multChoiceBottomY, 1}};
+    } arms[] = {{"0.0000", Slider::Side::Left, multChoiceTopY, 6},
+                {"350,000", Slider::Side::Left, multChoiceBottomY, 2},
+                {"45,000", Slider::Side::Right, multChoiceTopY, 3},
+                {"12,500,000", Slider::Side::Right, multChoiceBottomY, 1}};
     std::vector<SliderPtr> sliders;
     for (const auto& a : arms) {
         int place = a.place;

@@ -33,7 +33,7 @@ eng::GroupPtr question22() {
         bool trembling = false;
     };
     auto st = std::make_shared<State>();
-    shakenew.start({.duration = 999999, .amount = 1, .group = troll});
+    shakenew.start({.duration = 999999000, .amount = 1, .group = troll});
     st->trembling = true;
     auto stopTrembling = [st] {
         if (st->trembling) shakenew.cancel();

@@ -1,10 +1,11 @@
-#include "shell/Stage.h"
+#include "toolkit/Stage.h"
 
 #include <algorithm>
 
 #include "engine/Api.h"
+#include "run/GameTracker.h"
 #include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "toolkit/Hud.h"
 #include "toolkit/Shake.h"
 
 namespace bw {
@@ -17,7 +18,7 @@ bool stageMirrored() { return eng::engine().stage && eng::engine().stage->xScale
 
 void doMirrorMode() {
     auto& stage = eng::engine().stage;
-    if (wantsMirrorMode && stage) {
+    if (gametracker.mirrorMode() && stage) {
         shakenew.cancelStageShake();
         stage->xScale = -1;
         stage->x = WIDTH;

@@ -1,4 +1,4 @@
-#include "shell/Hud.h"
+#include "toolkit/Hud.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,13 +8,11 @@
 #include "engine/Api.h"
 #include "engine/display/TextFit.h"
 #include "engine/widgets/ImageButton.h"
-#include "run/Demonstration.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "shell/BuildSettings.h"
 #include "shell/Globals.h"
 #include "shell/SceneSwitcher.h"
-#include "store/Settings.h"
 #include "toolkit/Helper.h"
 
 namespace bw {
@@ -26,11 +24,8 @@ struct HudParts {
     std::shared_ptr<eng::Image> face, hand, heart, helpLabel;
     std::shared_ptr<eng::Text> time, lives;
     eng::ButtonPtr help;
-    eng::FrameHandle handSpin, clock;
+    eng::FrameHandle handSpin;
     double handStart = 0;
-    double lastSecond = 0;
-    double lastFrame = 0;  // when the run clock last ran, for the current question's split
-    bool running = false;
 } g;
 
 // The seconds stay inside the clock face however many digits they have: the text shrinks from its
@@ -48,6 +43,39 @@ void writeLives() {
 }
 std::vector<eng::DisplayObject*> elements() {
     return {g.face.get(), g.hand.get(), g.time.get(), g.heart.get(), g.lives.get(), g.help.get(), g.helpLabel.get()};
+}
+
+// A life lost, the run going on: the screen flashes and a heart falls to the lives.
+void showLifeLost() {
+    const auto& s = eng::engine().screen();
+    auto flash = eng::newRect(eng::stageGroup(), WIDTH / 2, HEIGHT / 2, s.visibleW() + 20, s.visibleH() + 20);
+    flash->setFill(eng::Color::grey(0.2f));
+    flash->alpha = 0.25;
+    eng::tweenTo(flash, {.alpha = 0.0, .time = 250, .delay = 300, .onComplete = [flash] { flash->removeSelf(); }});
+    auto pop = eng::newImage(eng::stageGroup(), "LoseLife.png", 206, 205, maxSafeX - 110, maxSafeY - 110);
+    pop->setScale(0.6);
+    helper.showPop(pop);
+    eng::tweenTo(pop, {.x = maxSafeX - 10, .y = maxSafeY - 40, .xScale = 0.2, .yScale = 0.2, .rotation = 90.0,
+                       .alpha = 0.0, .time = 250, .delay = 300, .onComplete = [pop] { pop->removeSelf(); }});
+}
+
+void showLivesGiven(int n) {
+    auto t = eng::newText(eng::stageGroup(), "+" + std::to_string(n), TEXT, 100, WIDTH / 2, HEIGHT / 2);
+    t->color = eng::Color::rgb255(14, 216, 3);
+    eng::tweenTo(t, {.x = WIDTH, .y = HEIGHT, .rotation = 180.0, .alpha = 0.0, .time = 1500,
+                     .onComplete = [t] { t->removeSelf(); }});
+}
+
+void showCrownAwarded() {
+    const auto& s = eng::engine().screen();
+    auto dim = eng::newRect(eng::stageGroup(), WIDTH / 2, HEIGHT / 2, s.visibleW(), s.visibleH());
+    dim->setFill(eng::Color::grey(0.2f));
+    dim->alpha = 0.7;
+    eng::tweenTo(dim, {.alpha = 0.0, .time = 500, .delay = 1500, .onComplete = [dim] { dim->removeSelf(); }});
+    auto crown = eng::newImage(eng::stageGroup(), "CrownPopup.png", 207, 206, WIDTH / 2, HEIGHT / 2);
+    helper.showPop(crown);
+    eng::tweenTo(crown, {.xScale = 0.2, .yScale = 0.2, .rotation = 180.0, .alpha = 0.0, .time = 500, .delay = 1500,
+                         .onComplete = [crown] { crown->removeSelf(); }});
 }
 }  // namespace
 
@@ -75,8 +103,15 @@ void buildHUD() {
     g.handSpin = eng::onFrame([] {
         if (g.hand) g.hand->rotation = std::fmod(eng::now() - g.handStart, 1000.0) / 1000.0 * 360.0;
     });
-    g.running = false;
     hideHUD();
+    setRunView({.livesChanged = writeLives,
+                .timeChanged = writeTime,
+                .show = [](bool shown) { shown ? showHUD() : hideHUD(); },
+                .lifeLost = showLifeLost,
+                .livesGiven = showLivesGiven,
+                .crownAwarded = showCrownAwarded});
+    // A scene that fails while it is built is taken down; the HUD in it is not.
+    switcher.keepWhenDiscarding(HUD);
 }
 
 void placeHUD() {
@@ -93,8 +128,8 @@ void placeHUD() {
 }
 
 void destroyHUD() {
+    setRunView({});
     g.handSpin.cancel();
-    g.clock.cancel();
     if (HUD) HUD->removeSelf();
     HUD.reset();
     g = HudParts{};
@@ -114,111 +149,9 @@ void hideHUD() {
         if (e) e->alpha = 0;
 }
 
-void markClockSecond() { g.lastSecond = eng::now(); }
-
-void startMainTimer() {
-    if (g.running) return;
-    g.running = true;
-    g.lastFrame = eng::now();
-    g.clock = eng::onFrame([] {
-        double t = eng::now();
-        gametracker.addQuestionTime(questionmanager.getCurrentQuestionNumber(), t - g.lastFrame);
-        g.lastFrame = t;
-        if (t - g.lastSecond >= 1000 - 1e-6) {
-            gametracker.updateTime(1);
-            writeTime();
-            g.lastSecond = t;
-        }
-    });
-}
-
-void stopMainTimer() {
-    if (!g.running) return;
-    g.clock.cancel();
-    g.running = false;
-}
-
-bool mainTimerRunning() { return g.running; }
-
-void resetGameComponents() {
-    gametracker.resetData();
-    writeTime();
-    writeLives();
-}
-
 void refreshHUD() {
     writeTime();
     writeLives();
-}
-
-int getLives() { return gametracker.getLives(); }
-int getTime() { return gametracker.getTime(); }
-
-namespace {
-OutOfLivesOverlay g_outOfLives;
-}
-
-void setOutOfLivesOverlay(OutOfLivesOverlay overlay) { g_outOfLives = std::move(overlay); }
-
-void loseLife(int n) {
-    if (g_outOfLives.isOpen && g_outOfLives.isOpen()) return;
-    const bool sandbox = demonstrating();  // a demonstration's lives cost nothing
-    if (!sandbox) {
-        gametracker.addLivesLost(questionmanager.getCurrentQuestionNumber(), n);
-        gametracker.updateLives(-n);
-        writeLives();
-    }
-    soundmanager.playSound("incorrect");
-    if (!sandbox && gametracker.getLives() <= 0) {
-        stopMainTimer();
-        auto answered = [](const std::string& answer) {
-            if (answer == "yes") {
-                startMainTimer();
-                writeLives();
-                questionmanager.reloadCurrentQuestion();
-            } else {
-                hideHUD();
-                resetGameComponents();
-                switcher.gotoScene("gameover");
-            }
-        };
-        // Without an overlay to ask, the run is over as if the player had said no.
-        if (g_outOfLives.open) g_outOfLives.open(answered);
-        else answered("no");
-        return;
-    }
-    const auto& s = eng::engine().screen();
-    auto flash = eng::newRect(eng::stageGroup(), WIDTH / 2, HEIGHT / 2, s.visibleW() + 20, s.visibleH() + 20);
-    flash->setFill(eng::Color::grey(0.2f));
-    flash->alpha = 0.25;
-    eng::tweenTo(flash, {.alpha = 0.0, .time = 250, .delay = 300, .onComplete = [flash] { flash->removeSelf(); }});
-    auto pop = eng::newImage(eng::stageGroup(), "LoseLife.png", 206, 205, maxSafeX - 110, maxSafeY - 110);
-    pop->setScale(0.6);
-    helper.showPop(pop);
-    eng::tweenTo(pop, {.x = maxSafeX - 10, .y = maxSafeY - 40, .xScale = 0.2, .yScale = 0.2, .rotation = 90.0,
-                       .alpha = 0.0, .time = 250, .delay = 300, .onComplete = [pop] { pop->removeSelf(); }});
-}
-
-void addLife(int n) {
-    gametracker.updateLives(n);
-    writeLives();
-    auto t = eng::newText(eng::stageGroup(), "+" + std::to_string(n), TEXT, 100, WIDTH / 2, HEIGHT / 2);
-    t->color = eng::Color::rgb255(14, 216, 3);
-    eng::tweenTo(t, {.x = WIDTH, .y = HEIGHT, .rotation = 180.0, .alpha = 0.0, .time = 1500,
-                     .onComplete = [t] { t->removeSelf(); }});
-}
-
-void getCrown() {
-    const auto& s = eng::engine().screen();
-    auto dim = eng::newRect(eng::stageGroup(), WIDTH / 2, HEIGHT / 2, s.visibleW(), s.visibleH());
-    dim->setFill(eng::Color::grey(0.2f));
-    dim->alpha = 0.7;
-    eng::tweenTo(dim, {.alpha = 0.0, .time = 500, .delay = 1500, .onComplete = [dim] { dim->removeSelf(); }});
-    auto crown = eng::newImage(eng::stageGroup(), "CrownPopup.png", 207, 206, WIDTH / 2, HEIGHT / 2);
-    helper.showPop(crown);
-    eng::tweenTo(crown, {.xScale = 0.2, .yScale = 0.2, .rotation = 180.0, .alpha = 0.0, .time = 500, .delay = 1500,
-                         .onComplete = [crown] { crown->removeSelf(); }});
-    if (!demonstrating()) settings.saveVar("GotCrown", 1);  // a demonstration stores nothing
 }
 
 std::vector<eng::ObjectPtr> hudWiggleTargets() {

@@ -1,36 +1,10 @@
-#include "shell/Globals.h"
+#include "shell/Random.h"
 
-#include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <random>
+#include <utility>
 
 namespace bw {
-
-double minVisibleX = 0, minVisibleY = 0, maxVisibleX = WIDTH, maxVisibleY = HEIGHT;
-double minSafeX = 0, minSafeY = 0, maxSafeX = WIDTH, maxSafeY = HEIGHT;
-std::string TEXT = "Comfortaa Bold";
-std::string BG_NAME = "background.jpg";
-double BG_WIDTH = 780, BG_HEIGHT = 380;
-double questionTitlePosition = 10;
-double questionTextSize = 20;
-double questionColourR = 181 / 255.0, questionColourG = 67 / 255.0, questionColourB = 55 / 255.0;
-double singleButtonW = 187, singleButtonH = 80;
-double multChoiceTopY = HEIGHT / 2 - 45, multChoiceBottomY = HEIGHT / 2 + 40;
-double bombXPosition = WIDTH - 40, bombYPosition = 90;
-double menubtnXOffset = -4, menubtnYOffset = 0;
-bool ANDROID = false;
-std::string platformName = "desktop";
-
-std::string goingToAnswersFrom = "menu";
-std::string goingToMoreThemesFrom = "pregame";
-bool wantsMirrorMode = false;
-bool alreadyFlippedGameOver = false;
-std::optional<bool> shouldPlaySounds;
-int goldStampCount = 0;
-
-double insideSafeX(double x, double half) { return std::clamp(x, minSafeX + half, std::max(minSafeX + half, maxSafeX - half)); }
-double insideSafeY(double y, double half) { return std::clamp(y, minSafeY + half, std::max(minSafeY + half, maxSafeY - half)); }
 
 namespace {
 std::mt19937_64& rng() {

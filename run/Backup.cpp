@@ -1,4 +1,4 @@
-#include "store/Backup.h"
+#include "run/Backup.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,0 +1,15 @@
+#pragma once
+// The game's one random source, the same numbers on every platform for the same seed. It never reads
+// the clock except when seeded from it, so a run with a fixed seed (--seed) is the same every time.
+#include <cstdint>
+#include <optional>
+
+namespace bw {
+
+// A whole number from a to b, both included.
+int mRand(int a, int b);
+// Seeds the random source from the wall clock, or with the fixed seed when one was given (--seed).
+void seedRandomFromClock();
+void setFixedSeed(std::optional<std::uint64_t> seed);
+
+}  // namespace bw
