@@ -15,13 +15,14 @@
 #include "services/GameNetworkManager.h"
 #include "services/NorvanePromos.h"
 #include "shell/BuildSettings.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
+#include "shell/Random.h"
 #include "shell/SceneSwitcher.h"
-#include "shell/Stage.h"
 #include "store/Settings.h"
+#include "toolkit/Hud.h"
 #include "toolkit/RainbowScreen.h"
 #include "toolkit/Shake.h"
+#include "toolkit/Stage.h"
 
 namespace bw {
 
@@ -155,7 +156,7 @@ void startApp(const AppOptions& opts) {
     norvanepromos.create({"Brainwarp3"});
     norvanepromos.show();
     // 15. The game network.
-    gnmanager.init();
+    gameNetwork.init();
     // 16. The scene root and the switcher's layers.
     g_sceneRoot = eng::newGroup(e.stage.get());
     g_sceneRoot->name = "sceneRoot";
@@ -179,14 +180,14 @@ void stopApp() {
     demo::abandon();
     soundmanager.stopAlarmLoop();
     rainbowscreen.reset();
-    shakenew.cancel();
+    screenShake.cancel();
     stopAttentionWiggle();
     stopMainTimer();
     continuescreen.close();
     switcher.detach();
     destroyHUD();
     admanager.destroy();
-    gnmanager.destroy();
+    gameNetwork.destroy();
     norvanepromos.destroy();
     g_sceneRoot.reset();
     g_background.reset();

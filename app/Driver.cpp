@@ -14,11 +14,11 @@
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "scenes/ContinueScreen.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
-#include "shell/Stage.h"
 #include "store/Settings.h"
+#include "toolkit/Hud.h"
+#include "toolkit/Stage.h"
 
 namespace bw {
 
@@ -66,7 +66,7 @@ void collect(const eng::DisplayObject& o, double parentAlpha, std::vector<SeenOb
     out.push_back(s);
 }
 bool onScreen(const SeenObject& s) {
-    return s.x >= minVisibleX && s.x <= maxVisibleX && s.y >= minVisibleY && s.y <= maxVisibleY;
+    return s.x >= layout().minVisibleX && s.x <= layout().maxVisibleX && s.y >= layout().minVisibleY && s.y <= layout().maxVisibleY;
 }
 }  // namespace
 

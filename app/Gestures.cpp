@@ -7,7 +7,7 @@
 
 #include "app/Selector.h"
 #include "engine/Api.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 
@@ -185,7 +185,7 @@ Steps rub(std::weak_ptr<const eng::DisplayObject> target, double ms, double stro
 Steps avoid(std::weak_ptr<const eng::DisplayObject> target, double distance, double ms, std::function<bool()> stop) {
     return finger(ms, [=](int k, int n, eng::Point& at) {
         if (k == 0) {
-            at = {minVisibleX + 40, (minVisibleY + maxVisibleY) / 2};
+            at = {layout().minVisibleX + 40, (layout().minVisibleY + layout().maxVisibleY) / 2};
             return Finger::Moved;
         }
         auto t = target.lock();
@@ -193,10 +193,10 @@ Steps avoid(std::weak_ptr<const eng::DisplayObject> target, double distance, dou
         if (k > n || !seen || (stop && stop())) return Finger::Lift;
         if (std::hypot(seen->x - at.x, seen->y - at.y) >= distance) return Finger::Still;
         // The corners, clear of the prompt at the top.
-        const eng::Point corners[] = {{minVisibleX + 40, minVisibleY + 70},
-                                      {maxVisibleX - 40, minVisibleY + 70},
-                                      {minVisibleX + 40, maxVisibleY - 30},
-                                      {maxVisibleX - 40, maxVisibleY - 30}};
+        const eng::Point corners[] = {{layout().minVisibleX + 40, layout().minVisibleY + 70},
+                                      {layout().maxVisibleX - 40, layout().minVisibleY + 70},
+                                      {layout().minVisibleX + 40, layout().maxVisibleY - 30},
+                                      {layout().maxVisibleX - 40, layout().maxVisibleY - 30}};
         eng::Point best = corners[0];
         for (const auto& c : corners)
             if (std::hypot(c.x - seen->x, c.y - seen->y) > std::hypot(best.x - seen->x, best.y - seen->y)) best = c;

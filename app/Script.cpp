@@ -15,7 +15,7 @@
 #include "engine/Api.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
 #include "shell/Solutions.h"
 #include "store/Settings.h"
@@ -92,10 +92,10 @@ double deadlineAfter(double ms) { return gestureClock() + framesFor(ms) * 1000.0
 // A position as the screen is now: the visible edges move when the window changes shape.
 double coordinate(const script::Position& p) {
     switch (p.edge) {
-        case script::Position::Edge::Left: return minVisibleX + p.offset;
-        case script::Position::Edge::Right: return maxVisibleX + p.offset;
-        case script::Position::Edge::Top: return minVisibleY + p.offset;
-        case script::Position::Edge::Bottom: return maxVisibleY + p.offset;
+        case script::Position::Edge::Left: return layout().minVisibleX + p.offset;
+        case script::Position::Edge::Right: return layout().maxVisibleX + p.offset;
+        case script::Position::Edge::Top: return layout().minVisibleY + p.offset;
+        case script::Position::Edge::Bottom: return layout().maxVisibleY + p.offset;
         case script::Position::Edge::None: break;
     }
     return p.offset;

@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "engine/Api.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
+#include "toolkit/Hud.h"
 
 namespace bw {
 
@@ -38,7 +38,7 @@ bool inHud(const eng::DisplayObject* o) {
 }
 
 bool onScreen(const SeenObject& s) {
-    return s.x >= minVisibleX && s.x <= maxVisibleX && s.y >= minVisibleY && s.y <= maxVisibleY;
+    return s.x >= layout().minVisibleX && s.x <= layout().maxVisibleX && s.y >= layout().minVisibleY && s.y <= layout().maxVisibleY;
 }
 
 bool textMatches(const std::string& pattern, const std::string& text) {
@@ -69,8 +69,8 @@ bool passes(const Selector& s, const SeenObject& o) {
     if (s.lit && (o.object->tint.r < 0.99f || o.object->tint.g < 0.99f || o.object->tint.b < 0.99f)) return false;
     if (s.still && std::fabs(o.rotation) > 0.5) return false;
     if (s.opaque && o.alpha < 0.99) return false;
-    if (s.inset >= 0 && (o.x < minVisibleX + s.inset || o.x > maxVisibleX - s.inset || o.y < minVisibleY + s.inset ||
-                         o.y > maxVisibleY - s.inset))
+    if (s.inset >= 0 && (o.x < layout().minVisibleX + s.inset || o.x > layout().maxVisibleX - s.inset || o.y < layout().minVisibleY + s.inset ||
+                         o.y > layout().maxVisibleY - s.inset))
         return false;
     if (s.withinDistance >= 0 && !s.within.empty()) {
         auto other = findOne(s.within.front());

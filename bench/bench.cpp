@@ -41,9 +41,9 @@
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "run/StartRun.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
+#include "toolkit/Hud.h"
 
 extern char** environ;
 

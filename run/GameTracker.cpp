@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "shell/Globals.h"
+#include "shell/Layout.h"
+#include "shell/Random.h"
 #include "store/Settings.h"
 
 namespace bw {

@@ -106,7 +106,7 @@ void addLife(int n) {
     if (g_view.livesGiven) g_view.livesGiven(n);
 }
 
-void getCrown() {
+void awardCrown() {
     tell(g_view.crownAwarded);
     if (!demonstrating()) settings.saveVar("GotCrown", 1);  // a demonstration stores nothing
 }

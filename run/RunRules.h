@@ -46,6 +46,6 @@ int getTime();
 void loseLife(int n);
 void addLife(int n);
 // Awards the crown: the view shows it, and the store keeps it (not in a demonstration).
-void getCrown();
+void awardCrown();
 
 }  // namespace bw

@@ -3,7 +3,7 @@
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "run/RunRules.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 

@@ -14,7 +14,7 @@
 #include "scenes/Screen.h"
 #include "scenes/WatchControls.h"
 #include "scenes/questions/Links.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
 
 namespace bw {
@@ -28,7 +28,7 @@ std::string device(std::string what, const std::string& key) {
         if (auto at = what.find("device"); at != std::string::npos) what.replace(at, 6, "phone");
         return what;
     }
-    return platformName == "desktop" ? what + " (" + key + ")" : what;
+    return layout().platform == "desktop" ? what + " (" + key + ")" : what;
 }
 
 template <size_t N>
@@ -127,7 +127,7 @@ eng::GroupPtr answersscreen() {
     auto* g = screen.group();
     const double cx = screen.cx, cy = screen.cy;
 
-    double visH = maxVisibleY - minVisibleY;
+    double visH = layout().maxVisibleY - layout().minVisibleY;
     auto view = eng::ScrollView::create(g, 470, visH, cx, cy);
     view->name = "answersheet";
     // The view's content starts at the visible area's top, where the back control stands too.
@@ -135,7 +135,7 @@ eng::GroupPtr answersscreen() {
     // The text leaves a margin on the right, where a full first line still has room for its watch control.
     const double textW = 432, textX = 5 + textW / 2;
     auto line = [&](const std::string& text, const char* name) {
-        auto t = eng::newText(view->content(), text, TEXT, 18, textX, top, textW, eng::Align::Left);
+        auto t = eng::newText(view->content(), text, layout().font, 18, textX, top, textW, eng::Align::Left);
         t->anchorY = 0;
         t->color = questionColour();
         t->name = name;
@@ -143,7 +143,7 @@ eng::GroupPtr answersscreen() {
         return t;
     };
     // The empty line between entries is one line of the sheet's text.
-    const double emptyLine = eng::Text("Q", TEXT, 18, textW, eng::Align::Left).height();
+    const double emptyLine = eng::Text("Q", layout().font, 18, textW, eng::Align::Left).height();
     // After a lost mirror run the player saw every picture flipped: the sheet's left and right are
     // those of a normal run.
     if (gametracker.mirrorMode() && switcher.backTo("answersscreen") == "gameover") {
@@ -165,7 +165,7 @@ eng::GroupPtr answersscreen() {
     if (auto back = demo::takeSheetScroll()) view->scrollTo(*back);  // where it stood before a demonstration
 
     auto back = eng::ImageButton::create(g, {"SquareButton.png", "SquareButtonDown.png", kBackW, kBackH},
-                                         maxSafeX - kBackInset, minSafeY + kBackInset);
+                                         layout().maxSafeX - kBackInset, layout().minSafeY + kBackInset);
     back->name = "answersback";
     auto holder = eng::newGroup(back.get());
     holder->xScale = -1;  // the arrow points left

@@ -3,7 +3,7 @@
 #include "engine/Api.h"
 #include "engine/widgets/ImageButton.h"
 #include "scenes/Screen.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
 #include "toolkit/Buttons.h"
 
@@ -23,7 +23,7 @@ eng::GroupPtr cheatsscreen() {
         soundmanager.playSound();
         switcher.gotoScene("answersscreen", Effect::FromRight);
     };
-    eng::newText(g, "Answer Sheet", TEXT, 18, cx, tileY - 57)->color = questionColour();
+    eng::newText(g, "Answer Sheet", layout().font, 18, cx, tileY - 57)->color = questionColour();
 
     auto back = singleButton(g, "Back", 0.8, 26, cx, insideSafeY(cy + 130, singleButtonDrawnHalfH(0.8)));
     back->onRelease = [](eng::ImageButton&) {

@@ -5,7 +5,7 @@
 #include "engine/widgets/ImageButton.h"
 #include "run/GameTracker.h"
 #include "services/AdManager.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 
@@ -30,9 +30,9 @@ eng::GroupPtr ContinueScreen::create(std::function<void(const std::string&)> cal
     dim->isHitTestable = true;
     dim->onTouch([](const eng::TouchEvent&) { return true; });  // nothing underneath can be touched
     eng::newImage(g.get(), "LargeAlert.png", 446, 291, cx, cy);
-    eng::newText(g.get(), "Keep playing?", TEXT, 32, cx, cy - 100)->color = questionColour();
+    eng::newText(g.get(), "Keep playing?", layout().font, 32, cx, cy - 100)->color = questionColour();
     eng::newImage(g.get(), "ContinueLargeInfinite.png", 233, 103, cx, cy - 25);
-    eng::newText(g.get(), "You have Infinite continues", TEXT, 24, cx, cy + 45)->color = questionColour();
+    eng::newText(g.get(), "You have Infinite continues", layout().font, 24, cx, cy + 45)->color = questionColour();
 
     // The callback runs once: the first answer wins.
     auto answered = std::make_shared<bool>(false);
@@ -42,21 +42,21 @@ eng::GroupPtr ContinueScreen::create(std::function<void(const std::string&)> cal
         close();
         if (callback) callback(answer);
     };
-    double bw = singleButtonW * 0.75, bh = singleButtonH * 0.75, by = cy + 110;
+    double bw = layout().singleButtonW * 0.75, bh = layout().singleButtonH * 0.75, by = cy + 110;
     auto button = [&](double x, const std::string& label, double labelDy) {
-        eng::ButtonSpec props{"SingleButtonNormal.png", "SingleButtonNormalDown.png", bw, bh, label, TEXT, 24,
-                             {1, 1, 1, 1}, menubtnXOffset, labelDy};
+        eng::ButtonSpec props{"SingleButtonNormal.png", "SingleButtonNormalDown.png", bw, bh, label, layout().font, 24,
+                             {1, 1, 1, 1}, layout().menuButtonXOffset, labelDy};
         return eng::ImageButton::create(g.get(), props, x, by);
     };
-    auto no = button(cx - 140, "No", menubtnYOffset);
+    auto no = button(cx - 140, "No", layout().menuButtonYOffset);
     no->onRelease = [finish](eng::ImageButton&) {
         soundmanager.playSound();
         finish("no");
     };
     auto video = button(cx, "Yes", -8);
-    auto videoCaption = eng::newText(g.get(), "(watch video)", TEXT, 15, cx, by + 10);
+    auto videoCaption = eng::newText(g.get(), "(watch video)", layout().font, 15, cx, by + 10);
     auto use = button(cx + 140, "Yes", -8);
-    eng::newText(g.get(), "(use continue)", TEXT, 15, cx + 140, by + 10);
+    eng::newText(g.get(), "(use continue)", layout().font, 15, cx + 140, by + 10);
 
     bool available = admanager.isVideoAvailable();  // asked once, while the overlay is built
     if (!available) {

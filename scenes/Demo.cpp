@@ -13,12 +13,12 @@
 #include "run/QuestionManager.h"
 #include "scenes/questions/Links.h"
 #include "shell/Fingers.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
 #include "shell/ScriptPlay.h"
 #include "shell/Solutions.h"
-#include "shell/Stage.h"
+#include "toolkit/Hud.h"
+#include "toolkit/Stage.h"
 
 namespace bw::demo {
 
@@ -211,9 +211,9 @@ void everyFrame() {
 }
 
 std::shared_ptr<eng::Image> backControl(Show& s) {
-    auto back = eng::newImage(s.layer.get(), "SquareButton.png", 67 * 0.9, 61 * 0.9, minSafeX + 36, maxSafeY - 32);
+    auto back = eng::newImage(s.layer.get(), "SquareButton.png", 67 * 0.9, 61 * 0.9, layout().minSafeX + 36, layout().maxSafeY - 32);
     back->name = "demoBack";
-    auto label = eng::newText(s.layer.get(), "Back", TEXT, 15, back->x - 3, back->y - 4);
+    auto label = eng::newText(s.layer.get(), "Back", layout().font, 15, back->x - 3, back->y - 4);
     label->color = {1, 1, 1, 1};
     std::weak_ptr<eng::Image> weak = back;
     back->onTouch([weak](const eng::TouchEvent& e) {
@@ -236,15 +236,15 @@ void buildLayer(Show& s) {
     blocker->onTouch([](const eng::TouchEvent& e) { return e.id != kTouchId; });
     backControl(s);
 
-    double mx = maxSafeX - 70, my = maxSafeY - 140;
+    double mx = layout().maxSafeX - 70, my = layout().maxSafeY - 140;
     s.motion = eng::newImage(s.layer.get(), "MotionShake.png", 84, 84, mx, my);
-    s.motionWord = eng::newText(s.layer.get(), "", TEXT, 16, mx, my + 52);
+    s.motionWord = eng::newText(s.layer.get(), "", layout().font, 16, mx, my + 52);
     s.motionWord->color = questionColour();
     s.motion->isVisible = s.motionWord->isVisible = false;
 
-    double wx = WIDTH / 2, wy = maxSafeY - 20;
+    double wx = WIDTH / 2, wy = layout().maxSafeY - 20;
     s.countdownFace = eng::newImage(s.layer.get(), "HUD_timeface.png", 30, 30, wx - 16, wy);
-    s.countdown = eng::newText(s.layer.get(), "", TEXT, 18, wx + 10, wy);
+    s.countdown = eng::newText(s.layer.get(), "", layout().font, 18, wx + 10, wy);
     s.countdown->color = questionColour();
     s.countdownFace->isVisible = s.countdown->isVisible = false;
 
@@ -262,8 +262,8 @@ void buildLayer(Show& s) {
         dim->setFill(eng::Color::grey(0.15f));
         dim->alpha = 0.55;
         eng::newImage(card.get(), "ReportCard.png", 380, 200, WIDTH / 2, HEIGHT / 2);
-        eng::newText(card.get(), "Remember...", TEXT, 24, WIDTH / 2, HEIGHT / 2 - 60)->color = questionColour();
-        auto text = eng::newText(card.get(), remember, TEXT, 17, WIDTH / 2, HEIGHT / 2 + 10, 320, eng::Align::Center);
+        eng::newText(card.get(), "Remember...", layout().font, 24, WIDTH / 2, HEIGHT / 2 - 60)->color = questionColour();
+        auto text = eng::newText(card.get(), remember, layout().font, 17, WIDTH / 2, HEIGHT / 2 + 10, 320, eng::Align::Center);
         text->color = eng::Color::grey(0.25f);
         s.layer->toFront(s.finger.get());
     }

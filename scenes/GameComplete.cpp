@@ -17,11 +17,11 @@
 #include "services/GameNetworkManager.h"
 #include "services/MoreGames.h"
 #include "shell/BuildSettings.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
-#include "shell/Stage.h"
 #include "store/Settings.h"
 #include "toolkit/Buttons.h"
+#include "toolkit/Stage.h"
 
 namespace bw {
 namespace {
@@ -70,7 +70,7 @@ constexpr double kRetryMs = 1000;
 // waiting only for the platform's lasting copy (the browser writes it out a moment later) is
 // given that moment before the line shows.
 void showWhetherSaved(eng::Group* g, Settings::SaveId save, double x, double y) {
-    auto note = eng::newText(g, "", TEXT, 13, x, y);
+    auto note = eng::newText(g, "", layout().font, 13, x, y);
     note->color = questionColour();
     note->name = "saveNote";
     note->isVisible = false;  // until it has something to say
@@ -112,10 +112,10 @@ eng::GroupPtr gamecomplete() {
     // none), then reported to the game network.
     const auto bestRunBefore = bestRunSplits();  // what the Splits chart compares this run with
     const FinishedRun run = medalmanager.recordFinishedRun(t, mirror);
-    if (run.newBest) gnmanager.setHighScore(prefix + ".besttime50", t);
-    if (run.newBestMirror) gnmanager.setHighScore(prefix + ".besttime50mirror", t);
+    if (run.newBest) gameNetwork.setHighScore(prefix + ".besttime50", t);
+    if (run.newBestMirror) gameNetwork.setHighScore(prefix + ".besttime50mirror", t);
     const Award award = awardFor(run.medal);
-    gnmanager.unlockAchievement(prefix + ".rank" + award.letter, 100);
+    gameNetwork.unlockAchievement(prefix + ".rank" + award.letter, 100);
     std::string title = "Congratulations!";
     if (award.key == "RankS") title = "Redonkulous!";
     if (award.key == "RankZ") title = "Errr...yay?";
@@ -127,8 +127,8 @@ eng::GroupPtr gamecomplete() {
     constexpr double kCardW = 430, kCardH = 237;
     eng::newImage(g, "ReportCard.png", kCardW, kCardH, cx, cardY);
     double titleY = cardY - 85;
-    eng::newText(g, title, TEXT, 26, cx, titleY)->color = questionColour();
-    eng::newText(g, " Time: " + std::to_string(t) + " seconds", TEXT, 18, cx, titleY + 27)->color = eng::Color::grey(0.25f);
+    eng::newText(g, title, layout().font, 26, cx, titleY)->color = questionColour();
+    eng::newText(g, " Time: " + std::to_string(t) + " seconds", layout().font, 18, cx, titleY + 27)->color = eng::Color::grey(0.25f);
 
     double medalX = cx - 128, medalY = cardY + 35;
     // The rays stay on the card: they are clipped to its paper, inside the thin line that edges it
@@ -147,10 +147,10 @@ eng::GroupPtr gamecomplete() {
     eng::newImage(g, award.picture, 90, 90, medalX, medalY);
     double textX = cx + 52;
     for (int i = 0; i < 3; ++i)
-        eng::newText(g, award.lines[static_cast<size_t>(i)], TEXT, 16, textX, medalY - 25 + 25 * i)->color =
+        eng::newText(g, award.lines[static_cast<size_t>(i)], layout().font, 16, textX, medalY - 25 + 25 * i)->color =
             questionColour();
 
-    if (!ANDROID) {
+    if (!layout().android()) {
         auto share = eng::ImageButton::create(g, {"SquareButton.png", "SquareButtonDown.png", 67, 61}, cx + 185,
                                               cardY - 95);
         share->name = "share";

@@ -10,11 +10,11 @@
 #include "services/GameNetworkManager.h"
 #include "services/OtherThemesBanner.h"
 #include "shell/BuildSettings.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
-#include "shell/Stage.h"
 #include "store/Settings.h"
 #include "toolkit/Buttons.h"
+#include "toolkit/Stage.h"
 
 namespace bw {
 namespace {
@@ -49,7 +49,7 @@ eng::GroupPtr gameover() {
     };
 
     // The title is written on the card, under its frame, wherever the top of the screen lies.
-    auto title = eng::newText(g, "YOU FAIL!", TEXT, 40, cx, cardY - kCardH / 2 + 38.5);
+    auto title = eng::newText(g, "YOU FAIL!", layout().font, 40, cx, cardY - kCardH / 2 + 38.5);
     title->color = eng::Color::rgb255(220, 0, 0);
     eng::newImage(g, "CertificateF.png", 99, 99, cx - 100, cardY - 15);
 
@@ -60,8 +60,8 @@ eng::GroupPtr gameover() {
         soundmanager.playSound();
         switcher.gotoScene("answersscreen", Effect::FromRight);
     };
-    eng::newText(g, "See", TEXT, 16, tileX, tileY + 48)->color = questionColour();
-    eng::newText(g, "Answers", TEXT, 16, tileX, tileY + 66)->color = questionColour();
+    eng::newText(g, "See", layout().font, 16, tileX, tileY + 48)->color = questionColour();
+    eng::newText(g, "Answers", layout().font, 16, tileX, tileY + 66)->color = questionColour();
 
     auto banner = otherthemesbanner.create();
     banner->x = cx;
@@ -70,7 +70,7 @@ eng::GroupPtr gameover() {
 
     // Medal F: stored once, reported on every lost run.
     if (settings.number("RankF", 0) != 1) settings.saveVar("RankF", 1);
-    gnmanager.unlockAchievement(build::gameNetworkIdPrefix() + ".rankf", 100);
+    gameNetwork.unlockAchievement(build::gameNetworkIdPrefix() + ".rankf", 100);
 
     return screen.done();
 }

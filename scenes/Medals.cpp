@@ -10,11 +10,11 @@
 #include "engine/Engine.h"
 #include "engine/platform/Documents.h"
 #include "engine/widgets/ImageButton.h"
+#include "run/Backup.h"
 #include "scenes/MedalManager.h"
 #include "scenes/Screen.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
-#include "store/Backup.h"
 #include "store/Settings.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/CardTitle.h"
@@ -96,10 +96,10 @@ eng::GroupPtr medals() {
     Screen screen;
     auto* g = screen.group();
     const double cx = screen.cx, cy = screen.cy;
-    double pageWidth = maxVisibleX - minVisibleX;  // one visible screen width
+    double pageWidth = layout().maxVisibleX - layout().minVisibleX;  // one visible screen width
     auto card = eng::newImage(g, "ReportCard.png", 436, 237, cx, cy - 10);
 
-    auto info = eng::newText(g, kFirstPageLine, TEXT, 22, cx, minSafeY + 22);
+    auto info = eng::newText(g, kFirstPageLine, layout().font, 22, cx, layout().minSafeY + 22);
     info->color = questionColour();
     double cardTop = card->y - card->height() / 2;
     fitTitleOverCard(*info, cardTop, 22);
@@ -119,7 +119,7 @@ eng::GroupPtr medals() {
                     t->setText(text);
                     fitTitleOverCard(*t, cardTop, 22);
                 }
-                if (auto s = self.lock()) helper.showPop(s);
+                if (auto s = self.lock()) toolkit.showPop(s);
                 soundmanager.playSound("clicksecondary");
             }
             return true;
@@ -141,7 +141,7 @@ eng::GroupPtr medals() {
 
     // Along the top of the card's paper, above the medals: the buttons below may cover the card's lower
     // frame where the screen's bottom edge has an inset.
-    auto keeping = eng::newText(g, keepingLine(), TEXT, 9, cx, cardTop + 21);
+    auto keeping = eng::newText(g, keepingLine(), layout().font, 9, cx, cardTop + 21);
     keeping->name = "keeping";
     keeping->color = questionColour();
 
@@ -183,8 +183,8 @@ eng::GroupPtr medals() {
 
     // Both pages slide by one screen width with the "back" ease (it pulls back a little first).
     auto slide = [rows, crown, infoRef, cardTop](bool toSecret) {
-        double rowsX = toSecret ? -(maxVisibleX - minVisibleX) : 0;
-        double crownX = WIDTH / 2 + (toSecret ? 0 : maxVisibleX - minVisibleX);
+        double rowsX = toSecret ? -(layout().maxVisibleX - layout().minVisibleX) : 0;
+        double crownX = WIDTH / 2 + (toSecret ? 0 : layout().maxVisibleX - layout().minVisibleX);
         eng::tweenTo(rows, {.x = rowsX, .time = 500, .ease = eng::ease::inBack});
         eng::tweenTo(crown, {.x = crownX, .time = 500, .ease = eng::ease::inBack});
         if (auto t = infoRef.lock()) {
@@ -205,11 +205,11 @@ eng::GroupPtr medals() {
         if (hideA) hideA->isVisible = false;
         if (showB) {
             showB->isVisible = true;
-            helper.showPop(showB);
+            toolkit.showPop(showB);
         }
         if (showA) {
             showA->isVisible = true;
-            helper.showPop(showA);
+            toolkit.showPop(showA);
         }
     };
     right->onRelease = [showPage](eng::ImageButton&) { showPage(true); };

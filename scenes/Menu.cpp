@@ -7,7 +7,8 @@
 #include "scenes/Screen.h"
 #include "services/GameNetworkManager.h"
 #include "shell/BuildSettings.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
+#include "shell/Random.h"
 #include "shell/SceneSwitcher.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/Helper.h"
@@ -38,33 +39,33 @@ eng::GroupPtr menu() {
     auto* g = screen.group();
     const double cx = screen.cx, cy = screen.cy;
 
-    auto play = helper.makeNewSingleButtonSlider("Play!", Slider::Side::Right, [](eng::ImageButton&) {
+    auto play = toolkit.makeNewSingleButtonSlider("Play!", Slider::Side::Right, [](eng::ImageButton&) {
         soundmanager.playSound();
         switcher.gotoScene("pregame", Effect::FromRight);
     });
     play->y = cy - 70;
     g->insert(play);
-    auto cheats = helper.makeNewSingleButtonSlider("Cheats", Slider::Side::Right, [](eng::ImageButton&) {
+    auto cheats = toolkit.makeNewSingleButtonSlider("Cheats", Slider::Side::Right, [](eng::ImageButton&) {
         soundmanager.playSound();
         switcher.gotoScene("cheatsscreen", Effect::FromRight);
     });
     cheats->y = play->y + 85;
     g->insert(cheats);
 
-    double row = cy + 90, rateX = maxSafeX - 45, boardX = rateX - 70;
-    double creditsX = ANDROID ? boardX - 40 : boardX - 70;
-    if (ANDROID) rateX = boardX + 40;
+    double row = cy + 90, rateX = layout().maxSafeX - 45, boardX = rateX - 70;
+    double creditsX = layout().android() ? boardX - 40 : boardX - 70;
+    if (layout().android()) rateX = boardX + 40;
     auto credits = squareButton(g, "OverlayInfo.png", creditsX, row);
     credits->onRelease = [](eng::ImageButton&) {
         soundmanager.playSound();
         switcher.gotoScene("creditsscreen", Effect::FromBottom);
     };
-    if (!ANDROID) {
+    if (!layout().android()) {
         auto boards = squareButton(g, "OverlayGameCenter.png", boardX, row);
         boards->onRelease = [](eng::ImageButton&) {
             soundmanager.playSound();
-            if (gnmanager.isLoggedIn())
-                gnmanager.showLeaderboards();
+            if (gameNetwork.isLoggedIn())
+                gameNetwork.showLeaderboards();
             else
                 eng::engine().alerts.show("Not Connected", "Make sure you're signed into Game Center and try again.",
                                           {"Dismiss"});
@@ -77,19 +78,19 @@ eng::GroupPtr menu() {
                                   "lets us continue to make new Brainwarp games! :)",
                                   {"Later", "Sure!"}, [](int button) {
                                       if (button == 2)
-                                          eng::engine().opener.open(ANDROID ? build::storeAddressAndroid()
+                                          eng::engine().opener.open(layout().android() ? build::storeAddressAndroid()
                                                                             : build::reviewAddressIos());
                                   });
     };
 
-    const Creature& c = kCreatures[mRand(1, 10) - 1];
+    const Creature& c = kCreatures[randomInt(1, 10) - 1];
     auto creature = eng::newImage(g, c.file, c.w, c.h, cx - 115, cy + 40);
     creature->name = "menuCreature";
     eng::newImage(g, "LogoNew.png", 248.4, 90.85, creature->x, creature->y - 130);
 
     // The best time once a run has been finished; before that (a stored 0) there is none to show.
     if (int seconds = gametracker.getBestTime(); seconds > 0) {
-        auto best = eng::newText(g, "Best Time: " + std::to_string(seconds) + " sec", TEXT, 16, maxSafeX - 5, minSafeY + 2);
+        auto best = eng::newText(g, "Best Time: " + std::to_string(seconds) + " sec", layout().font, 16, layout().maxSafeX - 5, layout().minSafeY + 2);
         best->anchorX = 1;
         best->anchorY = 0;
         best->color = questionColour();

@@ -5,7 +5,7 @@
 #include "engine/widgets/ImageButton.h"
 #include "scenes/Screen.h"
 #include "services/Editions.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/CardTitle.h"
@@ -30,7 +30,7 @@ eng::GroupPtr otherthemes() {
         tile->y = rowY;
         g->insert(tile);
     }
-    auto title = eng::newText(g, " Tap a game to get it!", TEXT, 26, cx - 3, 25);
+    auto title = eng::newText(g, " Tap a game to get it!", layout().font, 26, cx - 3, 25);
     title->color = questionColour();
     fitTitleOverCard(*title, card->y - card->height() / 2, 26);
 

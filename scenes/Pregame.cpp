@@ -4,7 +4,7 @@
 #include "engine/widgets/ImageButton.h"
 #include "run/StartRun.h"
 #include "scenes/Screen.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
 #include "toolkit/Buttons.h"
 
@@ -15,10 +15,10 @@ eng::GroupPtr pregame() {
     Screen screen;
     auto* g = screen.group();
     const double cx = screen.cx, cy = screen.cy;
-    eng::newText(g, " Pick a game mode", TEXT, 30, cx, minSafeY + 30)->color = questionColour();
+    eng::newText(g, " Pick a game mode", layout().font, 30, cx, layout().minSafeY + 30)->color = questionColour();
 
-    auto back = eng::ImageButton::create(g, {"SquareButton.png", "SquareButtonDown.png", 67, 61}, maxSafeX - 40,
-                                         minSafeY + 40);
+    auto back = eng::ImageButton::create(g, {"SquareButton.png", "SquareButtonDown.png", 67, 61}, layout().maxSafeX - 40,
+                                         layout().minSafeY + 40);
     auto arrow = eng::newImage(back.get(), "ContinueArrow.png", 60, 60);
     arrow->xScale = -0.7;  // points left
     arrow->yScale = 0.7;
@@ -28,7 +28,7 @@ eng::GroupPtr pregame() {
     };
 
     auto big = [g](const std::string& label, double x) {
-        return eng::ImageButton::create(g, {"MenuSquareButton.png", "MenuSquareButtonDown.png", 130, 128, label, TEXT, 26,
+        return eng::ImageButton::create(g, {"MenuSquareButton.png", "MenuSquareButtonDown.png", 130, 128, label, layout().font, 26,
                                             {1, 1, 1, 1}, -10, 0},
                                         x, HEIGHT / 2 - 5);
     };

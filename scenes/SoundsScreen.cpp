@@ -2,7 +2,7 @@
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "scenes/Screen.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
 #include "toolkit/Helper.h"
 
@@ -12,7 +12,7 @@ namespace {
 eng::GroupPtr soundsscreen() {
     Screen screen;
     auto* g = screen.group();
-    eng::newText(g, "Sounds? ", TEXT, 40, WIDTH / 2 + 3, 40)->color = eng::Color::rgb255(220, 0, 0);
+    eng::newText(g, "Sounds? ", layout().font, 40, WIDTH / 2 + 3, 40)->color = eng::Color::rgb255(220, 0, 0);
 
     std::weak_ptr<Slider> onRef, offRef;
     auto choose = [&onRef, &offRef](bool on) {
@@ -30,8 +30,8 @@ eng::GroupPtr soundsscreen() {
         };
     };
     // The handlers need both sliders; make them first, then hand out the references.
-    auto on = helper.makeNewSingleButtonSlider("On", Slider::Side::Right, nullptr, true, 100);
-    auto off = helper.makeNewSingleButtonSlider("Off", Slider::Side::Left, nullptr, true, 0);
+    auto on = toolkit.makeNewSingleButtonSlider("On", Slider::Side::Right, nullptr, true, 100);
+    auto off = toolkit.makeNewSingleButtonSlider("Off", Slider::Side::Left, nullptr, true, 0);
     onRef = on;
     offRef = off;
     on->btn->onRelease = choose(true);

@@ -10,7 +10,7 @@
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "run/Splits.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 
@@ -37,7 +37,7 @@ const Split* splitOf(const std::vector<Split>& list, int q) {
 
 std::shared_ptr<eng::Text> label(eng::Group* g, const std::string& s, double size, double x, double y,
                                  eng::Color c = eng::Color::grey(0.25f)) {
-    auto t = eng::newText(g, s, TEXT, size, x, y);
+    auto t = eng::newText(g, s, layout().font, size, x, y);
     t->color = c;
     return t;
 }
@@ -124,7 +124,7 @@ eng::GroupPtr openSplitsChart(eng::Group* parent, const std::vector<Split>& best
 
 void addSplitsControl(eng::Group* scene, double x, double y, const std::vector<Split>& best) {
     auto button = eng::ImageButton::create(
-        scene, {"SquareButton.png", "SquareButtonDown.png", 67, 61, "Splits", TEXT, 14, {1, 1, 1, 1}, -3, -4}, x, y);
+        scene, {"SquareButton.png", "SquareButtonDown.png", 67, 61, "Splits", layout().font, 14, {1, 1, 1, 1}, -3, -4}, x, y);
     button->name = "splits";
     std::weak_ptr<eng::Group> weakScene = std::static_pointer_cast<eng::Group>(scene->shared_from_this());
     button->onRelease = [weakScene, best](eng::ImageButton&) {

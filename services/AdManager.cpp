@@ -2,7 +2,7 @@
 
 #include "engine/Engine.h"
 #include "shell/BuildSettings.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 
@@ -14,13 +14,13 @@ void AdManager::create(std::unique_ptr<eng::VideoNetwork> primary, std::unique_p
     fallback_ = fallback ? std::move(fallback)
                          : std::make_unique<eng::LocalVideoNetwork>(eng::LocalVideoNetwork::Role::Fallback,
                                                                     "Sponsored video (partner)");
-    if (auto* p = localPrimary()) p->font = TEXT;
-    if (auto* f = localFallback()) f->font = TEXT;
+    if (auto* p = localPrimary()) p->font = layout().font;
+    if (auto* f = localFallback()) f->font = layout().font;
     videoAdCallback_ = nullptr;
     playing_ = false;
     eng::engine().system.listen([this](eng::SystemEvent e) {
         if (e != eng::SystemEvent::Resume) return false;
-        if (primary_) primary_->startSession(build::primaryVideoAppId(ANDROID), build::primaryVideoAppSignature(ANDROID));
+        if (primary_) primary_->startSession(build::primaryVideoAppId(layout().android()), build::primaryVideoAppSignature(layout().android()));
         return true;
     });
 }
@@ -38,9 +38,9 @@ eng::LocalVideoNetwork* AdManager::localFallback() const {
 }
 
 void AdManager::init() {
-    if (fallback_) fallback_->init(build::fallbackVideoAppId(ANDROID), "", [this](const eng::VideoEvent& e) { onFallback(e); });
+    if (fallback_) fallback_->init(build::fallbackVideoAppId(layout().android()), "", [this](const eng::VideoEvent& e) { onFallback(e); });
     if (primary_)
-        primary_->init(build::primaryVideoAppId(ANDROID), build::primaryVideoAppSignature(ANDROID),
+        primary_->init(build::primaryVideoAppId(layout().android()), build::primaryVideoAppSignature(layout().android()),
                        [this](const eng::VideoEvent& e) { onPrimary(e); });
 }
 

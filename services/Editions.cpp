@@ -2,7 +2,7 @@
 
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 // The store pages of the editions are settings of the build (cmake -DBW_EDITION_..._STORE=...), like
 // those of shell/BuildSettings: the values are written by cmake/build_settings.cmake.
@@ -24,14 +24,14 @@ const std::vector<Edition>& editions() {
     return list;
 }
 
-const std::string& storeAddress(const Edition& e) { return ANDROID ? e.storeAndroid : e.storeOther; }
+const std::string& storeAddress(const Edition& e) { return layout().android() ? e.storeAndroid : e.storeOther; }
 
 eng::GroupPtr makeEditionTile(const Edition& e, double iconSize, bool showCaption, const std::string& analyticsEvent) {
     auto tile = eng::newGroup();
     tile->anchorChildren = true;
     tile->name = "edition:" + e.caption;
     auto icon = eng::newImage(tile.get(), e.icon, iconSize, iconSize, 0, 0);
-    auto caption = eng::newText(tile.get(), e.caption, TEXT, 16);
+    auto caption = eng::newText(tile.get(), e.caption, layout().font, 16);
     caption->color = questionColour();
     caption->y = iconSize / 2 + 12;
     caption->isVisible = showCaption;

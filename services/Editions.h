@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/display/Group.h"
+#include "shell/Layout.h"
 
 namespace bw {
 
@@ -20,7 +21,7 @@ const std::vector<Edition>& editions();
 // The store page for the platform the game runs on.
 const std::string& storeAddress(const Edition& e);
 
-// A tile: the icon (iconSize square) and its caption (font TEXT size 16, question colour) centred 12
+// A tile: the icon (iconSize square) and its caption (font layout().font size 16, question colour) centred 12
 // below the icon's bottom edge, hidden when `showCaption` is false; the group is anchored on its
 // contents' centre. A touch that begins on it logs `analyticsEvent` with the caption, clicks, and
 // opens the store page, or tells that the edition is coming soon.

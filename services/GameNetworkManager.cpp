@@ -5,11 +5,11 @@
 #include "engine/Engine.h"
 #include "engine/widgets/ImageButton.h"
 #include "shell/BuildSettings.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 
-GameNetworkManager gnmanager;
+GameNetworkManager gameNetwork;
 
 void GameNetworkManager::init(std::unique_ptr<eng::GameNetwork> network) {
     auto& e = eng::engine();
@@ -62,7 +62,7 @@ void GameNetworkManager::showLeaderboards() {
     dim->isHitTestable = true;
     dim->onTouch([](const eng::TouchEvent&) { return true; });  // nothing underneath can be touched
     eng::newImage(g.get(), "LargeAlert.png", 446, 291, cx, cy);
-    eng::newText(g.get(), "Leaderboards", TEXT, 28, cx, cy - 105)->color = questionColour();
+    eng::newText(g.get(), "Leaderboards", layout().font, 28, cx, cy - 105)->color = questionColour();
 
     struct Board {
         const char* suffix;
@@ -72,22 +72,22 @@ void GameNetworkManager::showLeaderboards() {
     const Board boards[2] = {{".besttime50", "Best Time", cx - 100}, {".besttime50mirror", "Mirror Mode", cx + 100}};
     auto* l = local();
     for (const auto& b : boards) {
-        eng::newText(g.get(), b.title, TEXT, 20, b.x, cy - 68)->color = questionColour();
+        eng::newText(g.get(), b.title, layout().font, 20, b.x, cy - 68)->color = questionColour();
         std::vector<std::pair<std::string, long>> rows;
         if (l) rows = l->leaderboard(build::gameNetworkIdPrefix() + b.suffix, 5);  // fewest seconds first
         if (rows.empty()) {
-            eng::newText(g.get(), "No times yet", TEXT, 16, b.x, cy - 30)->color = eng::Color::grey(0.4f);
+            eng::newText(g.get(), "No times yet", layout().font, 16, b.x, cy - 30)->color = eng::Color::grey(0.4f);
             continue;
         }
         for (size_t i = 0; i < rows.size(); ++i) {
             std::string line = std::to_string(i + 1) + ". " + rows[i].first + "  " + std::to_string(rows[i].second) + " s";
-            auto t = eng::newText(g.get(), line, TEXT, 15, b.x, cy - 36 + 26 * static_cast<double>(i));
+            auto t = eng::newText(g.get(), line, layout().font, 15, b.x, cy - 36 + 26 * static_cast<double>(i));
             t->color = eng::Color::grey(0.25f);
         }
     }
     auto close = eng::ImageButton::create(g.get(), {"SingleButtonNormal.png", "SingleButtonNormalDown.png",
-                                                    singleButtonW * 0.6, singleButtonH * 0.6, "Close", TEXT, 20,
-                                                    {1, 1, 1, 1}, menubtnXOffset, menubtnYOffset},
+                                                    layout().singleButtonW * 0.6, layout().singleButtonH * 0.6, "Close", layout().font, 20,
+                                                    {1, 1, 1, 1}, layout().menuButtonXOffset, layout().menuButtonYOffset},
                                           cx, cy + 108);
     close->name = "leaderboardsClose";
     close->onRelease = [this](eng::ImageButton&) {

@@ -32,6 +32,6 @@ private:
     eng::GroupPtr board_;
 };
 
-extern GameNetworkManager gnmanager;
+extern GameNetworkManager gameNetwork;
 
 }  // namespace bw

@@ -7,7 +7,7 @@
 #include "engine/display/TextFit.h"
 #include "services/Editions.h"
 #include "shell/BuildSettings.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 
@@ -39,17 +39,17 @@ void MoreGames::showDesktopPage(eng::Group& g, const std::string& page) {
     // opener lets its address through), the overlay says so and shows our own editions meanwhile.
     bool opened = eng::engine().opener.open(page);
     const auto& s = eng::engine().screen();
-    auto paper = eng::newImage(&g, BG_NAME, std::max<double>(BG_WIDTH, s.visibleW()), std::max<double>(BG_HEIGHT, s.visibleH()),
+    auto paper = eng::newImage(&g, layout().backgroundName, std::max<double>(layout().backgroundWidth, s.visibleW()), std::max<double>(layout().backgroundHeight, s.visibleH()),
                                WIDTH / 2, HEIGHT / 2);
     paper->onTouch([](const eng::TouchEvent&) { return true; });  // nothing below takes a touch
     g.insert(0, paper);
     auto card = eng::newImage(&g, "ReportCard.png", 436, 237, WIDTH / 2, HEIGHT / 2 + 25);
     std::string said = opened ? "The Norvane Games page is open in your browser." : "This page cannot be opened here:";
-    auto line = eng::newText(&g, said, TEXT, 18, WIDTH / 2, minVisibleY + 50, 440);
+    auto line = eng::newText(&g, said, layout().font, 18, WIDTH / 2, layout().minVisibleY + 50, 440);
     line->color = questionColour();
     eng::fitText(*line, {440, 24}, 18, 10);
     if (!opened) {
-        auto address = eng::newText(&g, page, TEXT, 12, WIDTH / 2, minVisibleY + 70, 440);
+        auto address = eng::newText(&g, page, layout().font, 12, WIDTH / 2, layout().minVisibleY + 70, 440);
         address->color = eng::Color::grey(0.3f);
         eng::fitText(*address, {440, 16}, 12, 6);
     }
@@ -72,22 +72,22 @@ eng::GroupPtr MoreGames::create() {
     g->name = "moregames";
     group_ = g;
 
-    auto bar = eng::newRect(g.get(), WIDTH / 2, minVisibleY + 15, visW, 30);
+    auto bar = eng::newRect(g.get(), WIDTH / 2, layout().minVisibleY + 15, visW, 30);
     bar->setFill(eng::Color::grey(0.3f));
     bar->onTouch([](const eng::TouchEvent&) { return true; });  // the bar is not part of the screen below
-    eng::newText(g.get(), "Norvane Games", TEXT, 18, WIDTH / 2, minVisibleY + 15)->color = {1, 1, 1, 1};
-    auto closeBtn = eng::newImage(g.get(), "CloseButtonMoreGames.png", 30, 30, maxSafeX - 14, minSafeY + 15);
+    eng::newText(g.get(), "Norvane Games", layout().font, 18, WIDTH / 2, layout().minVisibleY + 15)->color = {1, 1, 1, 1};
+    auto closeBtn = eng::newImage(g.get(), "CloseButtonMoreGames.png", 30, 30, layout().maxSafeX - 14, layout().minSafeY + 15);
     closeBtn->onTouch([](const eng::TouchEvent& e) {
         if (e.began()) moregames.close();
         return true;
     });
 
     const std::string page = build::moreGamesPage();
-    if (platformName == "desktop") {
+    if (layout().platform == "desktop") {
         showDesktopPage(*g, page);
         return g;
     }
-    view_ = eng::WebView::create(g.get(), visW, visH - 30, WIDTH / 2, HEIGHT / 2 + 15, TEXT);
+    view_ = eng::WebView::create(g.get(), visW, visH - 30, WIDTH / 2, HEIGHT / 2 + 15, layout().font);
     view_->onUrlRequest = [page](eng::WebView& view, const std::string& url) {
         if (url == page) return;
         // A link inside the page: it opens outside the game and the page stays.

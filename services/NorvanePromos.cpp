@@ -13,7 +13,7 @@
 #include "engine/platform/Device.h"
 #include "engine/platform/Opener.h"
 #include "shell/BuildSettings.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 #include "store/Settings.h"
 
 namespace bw {
@@ -86,7 +86,7 @@ bool openPopup(const std::shared_ptr<NorvanePromos::State>& state) {
     const auto& screen = e.screen();
     // The picture is drawn at its pixel size over 3.5, made smaller if need be so that it and both
     // badges fit on the screen, whatever its shape.
-    const PromoLayout at = promoLayout(entry->pw, entry->ph, minSafeX, minSafeY, maxSafeX, maxSafeY);  // its badges inside the safe area
+    const PromoLayout at = promoLayout(entry->pw, entry->ph, layout().minSafeX, layout().minSafeY, layout().maxSafeX, layout().maxSafeY);  // its badges inside the safe area
     const double w = at.w, h = at.h, cx = at.cx, cy = at.cy;
     auto* stage = eng::stageGroup();
     std::weak_ptr<NorvanePromos::State> weak = state;
@@ -101,7 +101,7 @@ bool openPopup(const std::shared_ptr<NorvanePromos::State>& state) {
     eng::tweenTo(dim, fadeTo(0.7, 200));
 
     // The picture starts with its top edge on the bottom of the visible area and slides to the centre.
-    auto picture = eng::newImage(stage, state->imagePath, w, h, cx, maxVisibleY + h / 2);
+    auto picture = eng::newImage(stage, state->imagePath, w, h, cx, layout().maxVisibleY + h / 2);
     picture->name = "promoPicture";
     auto openLink = [weak](const eng::TouchEvent& t) {
         if (!t.began()) return true;
@@ -298,7 +298,7 @@ void NorvanePromos::create(const PromoOptions& options, std::unique_ptr<eng::Htt
     s->decoder = decoder ? std::move(decoder) : std::make_unique<eng::PictureDecoder>(eng::engine());
     std::string base = build::promoServerBase();
     while (!base.empty() && base.back() == '/') base.pop_back();
-    const std::string folder = base + "/NorvanePromos/" + options.gameName + "/" + promoPlatformSegment(ANDROID, eng::runsInPage()) + "/";
+    const std::string folder = base + "/NorvanePromos/" + options.gameName + "/" + promoPlatformSegment(layout().android(), eng::runsInPage()) + "/";
     const std::string stamp = "?timeStamp=" + std::to_string(static_cast<long long>(std::time(nullptr)));
     s->imageAddress = folder + "image.png" + stamp;
     s->linkAddress = folder + "link.txt" + stamp;

@@ -2,7 +2,7 @@
 
 #include "engine/Api.h"
 #include "services/Editions.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 
@@ -20,7 +20,7 @@ eng::GroupPtr OtherThemesBanner::create() const {
         tile->y = 0;
         banner->insert(tile);
     }
-    auto line = eng::newText(banner.get(), " Collect them all! - Tap to download", TEXT, 20, -5, -40);
+    auto line = eng::newText(banner.get(), " Collect them all! - Tap to download", layout().font, 20, -5, -40);
     line->color = eng::Color::rgb255(70, 70, 70);
     return banner;
 }

@@ -21,7 +21,7 @@ std::optional<std::uint64_t>& fixedSeed() {
 // distributions are each library's own (the web build's differs from the desktop's), so this is
 // written out. It is the multiply-and-reject method, as GCC's library does it for this generator, so
 // the desktop keeps the numbers it always had.
-int mRand(int a, int b) {
+int randomInt(int a, int b) {
     if (b < a) std::swap(a, b);
     const std::uint64_t range = static_cast<std::uint64_t>(static_cast<std::int64_t>(b) - a) + 1;
     unsigned __int128 product = static_cast<unsigned __int128>(rng()()) * range;

@@ -7,7 +7,7 @@
 namespace bw {
 
 // A whole number from a to b, both included.
-int mRand(int a, int b);
+int randomInt(int a, int b);
 // Seeds the random source from the wall clock, or with the fixed seed when one was given (--seed).
 void seedRandomFromClock();
 void setFixedSeed(std::optional<std::uint64_t> seed);

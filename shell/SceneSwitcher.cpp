@@ -5,7 +5,7 @@
 #include "engine/Api.h"
 #include "engine/display/Assets.h"
 #include "engine/platform/Errors.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 #include "shell/PictureLog.h"
 
 namespace bw {
@@ -31,12 +31,12 @@ void SceneSwitcher::attach(eng::Group* root) {
     // the paper of its backdrops, at the foot of the screen.
     loadingLayer_ = eng::newGroup(root);
     loadingLayer_->name = "loading";
-    auto panel = eng::newRect(loadingLayer_.get(), WIDTH / 2, maxVisibleY - 24, 170, 34);
+    auto panel = eng::newRect(loadingLayer_.get(), WIDTH / 2, layout().maxVisibleY - 24, 170, 34);
     panel->setFill(eng::Color::rgb255(255, 248, 234));
     panel->strokeWidth = 2;
     panel->stroke = eng::Color::rgb255(181, 67, 55);
     panel->alpha = 0.92;
-    loadingText_ = eng::newText(loadingLayer_.get(), "Loading", TEXT, 18, WIDTH / 2, maxVisibleY - 24);
+    loadingText_ = eng::newText(loadingLayer_.get(), "Loading", layout().font, 18, WIDTH / 2, layout().maxVisibleY - 24);
     loadingText_->color = eng::Color::rgb255(181, 67, 55);
     loadingLayer_->isVisible = false;
     current_.reset();

@@ -10,10 +10,10 @@
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "run/StartRun.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
-#include "shell/Stage.h"
+#include "toolkit/Hud.h"
+#include "toolkit/Stage.h"
 
 namespace bwtest {
 

@@ -4,8 +4,8 @@
 #include "Harness.h"
 #include "engine/Api.h"
 #include "run/QuestionManager.h"
-#include "shell/Hud.h"
 #include "shell/SceneSwitcher.h"
+#include "toolkit/Hud.h"
 
 using namespace bwtest;
 

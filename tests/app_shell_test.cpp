@@ -10,11 +10,11 @@
 #include "engine/Api.h"
 #include "engine/platform/Errors.h"
 #include "run/GameTracker.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
-#include "shell/Stage.h"
 #include "store/Settings.h"
+#include "toolkit/Hud.h"
+#include "toolkit/Stage.h"
 
 using namespace bwtest;
 
@@ -29,7 +29,7 @@ bw::SceneFactory probeScene(Probe& p) {
     return [&p] {
         ++p.builds;
         auto g = eng::newGroup();
-        eng::newImage(g.get(), bw::BG_NAME, bw::BG_WIDTH, bw::BG_HEIGHT, bw::WIDTH / 2, bw::HEIGHT / 2);
+        eng::newImage(g.get(), bw::layout().backgroundName, bw::layout().backgroundWidth, bw::layout().backgroundHeight, bw::WIDTH / 2, bw::HEIGHT / 2);
         auto square = eng::newRect(g.get(), bw::WIDTH / 2, bw::HEIGHT / 2, 100, 100);
         square->onTouch([&p](const eng::TouchEvent& e) {
             if (e.began()) ++p.touches;
@@ -211,18 +211,18 @@ TEST_F(ScreenShapeTest, LayoutGlobalsFollowTheScreenShape) {
     };
     for (const auto& c : cases) {
         startGame({}, c.w, c.h);
-        EXPECT_NEAR(bw::minVisibleX, c.minX, 0.01) << c.w << "x" << c.h;
-        EXPECT_NEAR(bw::maxVisibleX, c.maxX, 0.01);
-        EXPECT_NEAR(bw::minVisibleY, c.minY, 0.01);
-        EXPECT_NEAR(bw::maxVisibleY, c.maxY, 0.01);
-        EXPECT_NEAR(bw::bombXPosition, c.maxX - 40, 0.01);
-        EXPECT_NEAR(bw::questionTitlePosition, c.minY + 10, 0.01);
+        EXPECT_NEAR(bw::layout().minVisibleX, c.minX, 0.01) << c.w << "x" << c.h;
+        EXPECT_NEAR(bw::layout().maxVisibleX, c.maxX, 0.01);
+        EXPECT_NEAR(bw::layout().minVisibleY, c.minY, 0.01);
+        EXPECT_NEAR(bw::layout().maxVisibleY, c.maxY, 0.01);
+        EXPECT_NEAR(bw::layout().bombXPosition, c.maxX - 40, 0.01);
+        EXPECT_NEAR(bw::layout().questionTitlePosition, c.minY + 10, 0.01);
         // Without insets the safe area is the visible screen.
-        EXPECT_EQ(bw::minSafeX, bw::minVisibleX);
-        EXPECT_EQ(bw::maxSafeY, bw::maxVisibleY);
+        EXPECT_EQ(bw::layout().minSafeX, bw::layout().minVisibleX);
+        EXPECT_EQ(bw::layout().maxSafeY, bw::layout().maxVisibleY);
         // The backdrop covers the whole screen.
-        EXPECT_GE(bw::BG_WIDTH, bw::maxVisibleX - bw::minVisibleX);
-        EXPECT_GE(bw::BG_HEIGHT, bw::maxVisibleY - bw::minVisibleY);
+        EXPECT_GE(bw::layout().backgroundWidth, bw::layout().maxVisibleX - bw::layout().minVisibleX);
+        EXPECT_GE(bw::layout().backgroundHeight, bw::layout().maxVisibleY - bw::layout().minVisibleY);
         stopGame();
     }
 }

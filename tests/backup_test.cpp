@@ -11,8 +11,8 @@
 
 #include "Harness.h"
 #include "engine/platform/Documents.h"
+#include "run/Backup.h"
 #include "shell/SceneSwitcher.h"
-#include "store/Backup.h"
 #include "store/Settings.h"
 
 namespace {

@@ -17,11 +17,11 @@
 #include "scenes/Demo.h"
 #include "services/GameNetworkManager.h"
 #include "shell/BuildSettings.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
-#include "shell/Stage.h"
 #include "store/Settings.h"
+#include "toolkit/Hud.h"
+#include "toolkit/Stage.h"
 
 using namespace bwtest;
 
@@ -57,7 +57,7 @@ struct Trace {
 
     static Trace now() {
         Trace t;
-        auto& net = *bw::gnmanager.local();
+        auto& net = *bw::gameNetwork.local();
         const std::string prefix = bw::build::gameNetworkIdPrefix();
         t.settings = bw::settings.all();
         t.submissions = net.submissions();

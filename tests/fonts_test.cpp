@@ -6,7 +6,7 @@
 
 #include "Harness.h"
 #include "engine/display/Assets.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 using namespace bwtest;
 
@@ -45,7 +45,7 @@ protected:
     void breakFont(const std::string& file) {
         engine->texts.clear();
         engine->fonts.clear();
-        engine->fonts.registerFont(bw::TEXT, file);
+        engine->fonts.registerFont(bw::layout().font, file);
         engine->fonts.setFallback(file);
     }
 };
@@ -55,7 +55,7 @@ protected:
 TEST_F(DamagedFont, TextsKeepTheirSizeAndQuestion16StaysSolvable) {
     double goodW = 0, goodH = 0;
     {
-        eng::Text probe("Blow 200 bubbles", bw::TEXT, 30);
+        eng::Text probe("Blow 200 bubbles", bw::layout().font, 30);
         goodW = probe.width();
         goodH = probe.height();
     }
@@ -66,10 +66,10 @@ TEST_F(DamagedFont, TextsKeepTheirSizeAndQuestion16StaysSolvable) {
         testing::internal::CaptureStderr();
         breakFont(bad.make(tempDir));
         // The same font is built into the game: a text measures as it did.
-        eng::Text probe("Blow 200 bubbles", bw::TEXT, 30);
+        eng::Text probe("Blow 200 bubbles", bw::layout().font, 30);
         EXPECT_NEAR(probe.width(), goodW, 1);
         EXPECT_NEAR(probe.height(), goodH, 1);
-        eng::Text other("Another text, another size", bw::TEXT, 18);
+        eng::Text other("Another text, another size", bw::layout().font, 18);
         EXPECT_GT(other.width(), 0);
 
         // Question 16 is played on its prompt's zeros: rub them out, make 200 bubbles.

@@ -11,7 +11,7 @@
 #include "Harness.h"
 #include "engine/display/GlyphAtlas.h"
 #include "engine/display/TextCache.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 using namespace bwtest;
 
@@ -85,8 +85,8 @@ TEST_F(GameTest, GlyphComposedTextsMatchTheWholeStringRaster) {
     SDL_Surface* composed = nullptr;  // one raster for every case, as a changing text keeps its own
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.text) + " @" + std::to_string(c.px) + " wrap " + std::to_string(c.wrap));
-        TTF_Font* font = engine->fonts.get(bw::TEXT, c.px);
-        TTF_Font* fine = engine->fonts.get(bw::TEXT, c.px * eng::GlyphAtlas::kFineSize);
+        TTF_Font* font = engine->fonts.get(bw::layout().font, c.px);
+        TTF_Font* fine = engine->fonts.get(bw::layout().font, c.px * eng::GlyphAtlas::kFineSize);
         ASSERT_TRUE(font && fine);
         TTF_SetFontWrappedAlign(font, sdlAlign(c.align));
         SDL_Surface* whole = TTF_RenderUTF8_Blended_Wrapped(font, c.text, SDL_Color{255, 255, 255, 255}, c.wrap);
@@ -130,7 +130,7 @@ TEST_F(GameTest, GlyphComposedTextsMatchTheWholeStringRaster) {
 
 TEST_F(GameTest, AChangingTextWritesIntoTheRasterItHas) {
     // Drawn, changed, drawn again: from then on each string is written into the same raster.
-    eng::Text clock("59", bw::TEXT, 24);
+    eng::Text clock("59", bw::layout().font, 24);
     engine->texts.current(clock);
     clock.setText("58");
     const void* raster = engine->texts.current(clock);
@@ -139,7 +139,7 @@ TEST_F(GameTest, AChangingTextWritesIntoTheRasterItHas) {
         EXPECT_EQ(engine->texts.current(clock), raster) << s;
         EXPECT_GT(clock.width(), 0);
     }
-    EXPECT_NEAR(clock.width(), eng::Text("0", bw::TEXT, 24).width(), 1.0);
+    EXPECT_NEAR(clock.width(), eng::Text("0", bw::layout().font, 24).width(), 1.0);
 }
 
 // Letters the font draws as one glyph ("fi", "ff", "fl") are not composed from a glyph each, which would
@@ -147,8 +147,8 @@ TEST_F(GameTest, AChangingTextWritesIntoTheRasterItHas) {
 // of the whole string, and becomes composed again once it has none.
 TEST_F(GameTest, ATextWhoseLettersTheFontJoinsKeepsTheWholeStringRaster) {
     eng::GlyphAtlas atlas;
-    TTF_Font* font = engine->fonts.get(bw::TEXT, 40);
-    TTF_Font* fine = engine->fonts.get(bw::TEXT, 40 * eng::GlyphAtlas::kFineSize);
+    TTF_Font* font = engine->fonts.get(bw::layout().font, 40);
+    TTF_Font* fine = engine->fonts.get(bw::layout().font, 40 * eng::GlyphAtlas::kFineSize);
     ASSERT_TRUE(font && fine);
     for (const char* joined : {"The office, fifteen floors up", "fluffy", "fi"}) {
         SCOPED_TRACE(joined);
@@ -158,7 +158,7 @@ TEST_F(GameTest, ATextWhoseLettersTheFontJoinsKeepsTheWholeStringRaster) {
         EXPECT_FALSE(atlas.compose(font, fine, joined, 0, C, s, w, h));
         EXPECT_EQ(s, nullptr);
     }
-    eng::Text floor("Floor 14", bw::TEXT, 40);
+    eng::Text floor("Floor 14", bw::layout().font, 40);
     engine->texts.current(floor);
     const std::pair<const char*, bool> steps[] = {{"Floor 15", true}, {"Floor fifteen", false}, {"Floor 16", true}};
     for (auto [text, composed] : steps) {
@@ -168,7 +168,7 @@ TEST_F(GameTest, ATextWhoseLettersTheFontJoinsKeepsTheWholeStringRaster) {
         ASSERT_TRUE(r);
         EXPECT_EQ(r->glyphs, composed);
         int w = 0, h = 0;
-        TTF_Font* drawn = engine->fonts.get(bw::TEXT, static_cast<int>(std::lround(40 * engine->texts.scale())));
+        TTF_Font* drawn = engine->fonts.get(bw::layout().font, static_cast<int>(std::lround(40 * engine->texts.scale())));
         ASSERT_EQ(TTF_SizeUTF8(drawn, text, &w, &h), 0);
         EXPECT_EQ(r->pw, w);
     }
@@ -182,7 +182,7 @@ TEST_F(GameTest, TheGlyphAtlasKeepsEachGlyphsInkWithinItsBound) {
     for (int px : {40, 160, 480}) {
         SCOPED_TRACE(px);
         atlas.clear();
-        TTF_Font* font = engine->fonts.get(bw::TEXT, px);
+        TTF_Font* font = engine->fonts.get(bw::layout().font, px);
         ASSERT_TRUE(font);
         SDL_Surface* s = nullptr;
         int w = 0, h = 0;
@@ -194,7 +194,7 @@ TEST_F(GameTest, TheGlyphAtlasKeepsEachGlyphsInkWithinItsBound) {
     bool startedAfresh = false;
     size_t before = 0;
     for (int px = 100; px <= 400; px += 10) {
-        TTF_Font* font = engine->fonts.get(bw::TEXT, px);
+        TTF_Font* font = engine->fonts.get(bw::layout().font, px);
         ASSERT_TRUE(font);
         SDL_Surface* s = nullptr;
         int w = 0, h = 0;
@@ -308,8 +308,8 @@ TEST_F(GameTest, ATextComposedOverItsLastStringIsTheStringComposedAfresh) {
     eng::GlyphAtlas atlas, fresh;
     for (const Steps& c : kSteps) {
         SCOPED_TRACE(c.what);
-        TTF_Font* font = engine->fonts.get(bw::TEXT, c.px);
-        TTF_Font* fine = engine->fonts.get(bw::TEXT, c.px * eng::GlyphAtlas::kFineSize);
+        TTF_Font* font = engine->fonts.get(bw::layout().font, c.px);
+        TTF_Font* fine = engine->fonts.get(bw::layout().font, c.px * eng::GlyphAtlas::kFineSize);
         ASSERT_TRUE(font && fine);
         SDL_Surface* surface = nullptr;
         eng::GlyphAtlas::Composed composed;
@@ -351,13 +351,13 @@ TEST_F(GameTest, AChangingTextsTextureHoldsWhatItsStringComposesTo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto strings = c.strings();
-        eng::Text t(strings[0], bw::TEXT, c.size, c.wrap, c.align);
+        eng::Text t(strings[0], bw::layout().font, c.size, c.wrap, c.align);
         engine->texts.current(t);
         const double k = engine->texts.scale();
         const int px = std::max(1, static_cast<int>(std::lround(c.size * k)));
         const int wrapPx = c.wrap > 0 ? static_cast<int>(std::lround(c.wrap * k)) : 0;
-        TTF_Font* font = engine->fonts.get(bw::TEXT, px);
-        TTF_Font* fine = engine->fonts.get(bw::TEXT, px * eng::GlyphAtlas::kFineSize);
+        TTF_Font* font = engine->fonts.get(bw::layout().font, px);
+        TTF_Font* fine = engine->fonts.get(bw::layout().font, px * eng::GlyphAtlas::kFineSize);
         ASSERT_TRUE(font && fine);
         int partial = 0;
         for (const std::string& s : strings) {

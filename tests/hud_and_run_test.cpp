@@ -9,10 +9,10 @@
 #include "run/QuestionManager.h"
 #include "scenes/ContinueScreen.h"
 #include "services/AdManager.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
 #include "store/Settings.h"
+#include "toolkit/Hud.h"
 
 using namespace bwtest;
 
@@ -199,7 +199,7 @@ TEST_F(GameTest, OnAndroidTheHelpButtonIsNeitherShownNorTouchable) {
     jumpToQuestion(2);
     EXPECT_TRUE(d.findImage("SquareButton.png").empty());
     EXPECT_TRUE(d.findImage("button-lbl-twitter.png").empty());
-    d.tap(bw::maxVisibleX - 28, bw::minVisibleY + 30);
+    d.tap(bw::layout().maxVisibleX - 28, bw::layout().minVisibleY + 30);
     EXPECT_TRUE(engine->share.requests().empty());
 }
 
@@ -210,7 +210,7 @@ TEST_F(GameTest, AddLifeAndTheCrown) {
     EXPECT_EQ(d.findText("+1").size(), 1u);
     d.wait(1600);
     EXPECT_TRUE(d.findText("+1").empty());
-    bw::getCrown();
+    bw::awardCrown();
     EXPECT_EQ(bw::settings.number("GotCrown"), 1);
     EXPECT_EQ(d.findImage("CrownPopup.png").size(), 1u);
     d.wait(2100);

@@ -14,10 +14,10 @@
 #include "engine/display/Image.h"
 #include "engine/display/TextFit.h"
 #include "run/GameTracker.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
 #include "toolkit/Helper.h"
+#include "toolkit/Hud.h"
 
 using namespace bwtest;
 
@@ -209,8 +209,8 @@ protected:
     // has slid in) lie inside the safe area, which lies inside the visible screen; the backdrop covers
     // the whole visible screen.
     void checkSafeArea(const std::string& name, const eng::DisplayObject& scene, bool hudShown, bool android) {
-        eng::Bounds safe{bw::minSafeX, bw::minSafeY, bw::maxSafeX, bw::maxSafeY, false};
-        eng::Bounds visible{bw::minVisibleX, bw::minVisibleY, bw::maxVisibleX, bw::maxVisibleY, false};
+        eng::Bounds safe{bw::layout().minSafeX, bw::layout().minSafeY, bw::layout().maxSafeX, bw::layout().maxSafeY, false};
+        eng::Bounds visible{bw::layout().minVisibleX, bw::layout().minVisibleY, bw::layout().maxVisibleX, bw::layout().maxVisibleY, false};
         ASSERT_TRUE(inside(safe, visible, 0)) << str(safe) << " " << str(visible);
         // A button's picture has a clear margin of two units about its drawn shape.
         auto mustBeSafe = [&](const std::string& what, const eng::Bounds& box) {
@@ -225,7 +225,7 @@ protected:
         }
         walk(scene, [&](const eng::DisplayObject& o) {
             if (!shown(o)) return;
-            if (o.kind() == eng::DisplayObject::Kind::Image && static_cast<const eng::Image&>(o).file() == bw::BG_NAME &&
+            if (o.kind() == eng::DisplayObject::Kind::Image && static_cast<const eng::Image&>(o).file() == bw::layout().backgroundName &&
                 o.parent() == &scene) {
                 auto box = boxIn(o, &scene, ownBox(o));
                 EXPECT_TRUE(inside(visible, box, 0)) << name << ": the backdrop " << str(box)
@@ -339,25 +339,25 @@ TEST_F(GameTest, AFittedTextIsTheLargestSizeThatLiesInItsBoxWithNoWordBroken) {
         {"1000", 24, 0, {38, 30}, true},                           // the clock's face
     };
     for (const auto& c : cases) {
-        double s = eng::fittedSize(c.text, bw::TEXT, c.maxSize, 6, c.wrap, c.box);
+        double s = eng::fittedSize(c.text, bw::layout().font, c.maxSize, 6, c.wrap, c.box);
         EXPECT_EQ(s < c.maxSize, c.shrinks) << c.text;
-        eng::Text t(c.text, bw::TEXT, s, c.wrap);
+        eng::Text t(c.text, bw::layout().font, s, c.wrap);
         auto ink = eng::drawnBounds(t);
         EXPECT_LE(ink.width(), c.box.w + 1e-6) << c.text;
         if (c.box.h > 0) EXPECT_LE(t.height(), c.box.h + 1e-6) << c.text;
         EXPECT_TRUE(eng::keepsWordsWhole(t)) << c.text;
         // One step larger would not fit: the size is the largest.
         if (c.shrinks) {
-            eng::Text bigger(c.text, bw::TEXT, s + 1, c.wrap);
+            eng::Text bigger(c.text, bw::layout().font, s + 1, c.wrap);
             bool fitsBigger = eng::drawnBounds(bigger).width() <= c.box.w + 1e-6 &&
                               (c.box.h <= 0 || bigger.height() <= c.box.h + 1e-6) && eng::keepsWordsWhole(bigger);
             EXPECT_FALSE(fitsBigger) << c.text;
         }
     }
     // A centred text of two lines draws narrower than its wrap: its ink is its longest line.
-    eng::Text two("A few words\nhere", bw::TEXT, 20, 300);
+    eng::Text two("A few words\nhere", bw::layout().font, 20, 300);
     auto ink = eng::drawnBounds(two);
-    eng::Text first("A few words", bw::TEXT, 20);
+    eng::Text first("A few words", bw::layout().font, 20);
     EXPECT_NEAR(ink.width(), first.width(), 1);
     EXPECT_NEAR(ink.x0, (300 - first.width()) / 2, 1);
 }

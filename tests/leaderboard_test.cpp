@@ -122,9 +122,9 @@ protected:
 };
 
 TEST_F(OlderLeaderboardFile, TheViewOpensWithEachPlayerOnceAndTheNextScoreLeavesOneRow) {
-    ASSERT_TRUE(bw::gnmanager.isLoggedIn());
+    ASSERT_TRUE(bw::gameNetwork.isLoggedIn());
     ASSERT_TRUE(d.tapOn("OverlayGameCenter.png"));
-    ASSERT_TRUE(bw::gnmanager.leaderboardsOpen());
+    ASSERT_TRUE(bw::gameNetwork.leaderboardsOpen());
     shot("leaderboards_older_file");
     EXPECT_FALSE(d.findText("1. Local Player  140 s").empty());
     EXPECT_FALSE(d.findText("2. Ada  200 s").empty());
@@ -136,10 +136,10 @@ TEST_F(OlderLeaderboardFile, TheViewOpensWithEachPlayerOnceAndTheNextScoreLeaves
     auto close = d.findText("Close");
     ASSERT_FALSE(close.empty());  // the whole view was built
     d.tap(close[0].x, close[0].y);
-    EXPECT_FALSE(bw::gnmanager.leaderboardsOpen());
+    EXPECT_FALSE(bw::gameNetwork.leaderboardsOpen());
 
-    bw::gnmanager.setHighScore(bw::build::gameNetworkIdPrefix() + ".besttime50", 180);  // not a better time
+    bw::gameNetwork.setHighScore(bw::build::gameNetworkIdPrefix() + ".besttime50", 180);  // not a better time
     EXPECT_EQ(rowsOf(path, "Local Player"), 1);
-    EXPECT_EQ(bw::gnmanager.local()->leaderboard(bw::build::gameNetworkIdPrefix() + ".besttime50")[0],
+    EXPECT_EQ(bw::gameNetwork.local()->leaderboard(bw::build::gameNetworkIdPrefix() + ".besttime50")[0],
               (std::pair<std::string, long>{"Local Player", 140}));
 }

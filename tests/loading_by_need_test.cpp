@@ -15,8 +15,8 @@
 #include "engine/Api.h"
 #include "engine/display/Assets.h"
 #include "run/GameTracker.h"
-#include "shell/Hud.h"
 #include "shell/SceneSwitcher.h"
+#include "toolkit/Hud.h"
 
 using namespace bwtest;
 

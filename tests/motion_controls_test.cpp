@@ -12,10 +12,10 @@
 #include "engine/Engine.h"
 #include "engine/display/Text.h"
 #include "run/GameTracker.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
 #include "toolkit/Helper.h"
+#include "toolkit/Hud.h"
 
 using namespace bwtest;
 

@@ -17,11 +17,11 @@
 #include "scenes/MedalManager.h"
 #include "services/GameNetworkManager.h"
 #include "shell/BuildSettings.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
-#include "shell/Stage.h"
 #include "store/Settings.h"
+#include "toolkit/Hud.h"
+#include "toolkit/Stage.h"
 
 using namespace bwtest;
 
@@ -40,9 +40,9 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         d.wait(100);  // the first scene is in; the login has answered
-        ASSERT_TRUE(bw::gnmanager.isLoggedIn());
+        ASSERT_TRUE(bw::gameNetwork.isLoggedIn());
     }
-    eng::LocalGameNetwork& net() { return *bw::gnmanager.local(); }
+    eng::LocalGameNetwork& net() { return *bw::gameNetwork.local(); }
 
     // A run of `seconds` that has just answered the last question.
     void finishRun(int seconds, bool mirror) {
@@ -229,12 +229,12 @@ TEST_F(Outcomes, BestTimesFirstRunFasterRunAndEqualRun) {
 }
 
 TEST_F(Outcomes, AFinishBeforeTheLoginAnswersIsStoredButNotReported) {
-    bw::gnmanager.destroy();
-    bw::gnmanager.init(std::make_unique<eng::LocalGameNetwork>(engine->documentsDir() + "/gamenetwork-late.db"));
+    bw::gameNetwork.destroy();
+    bw::gameNetwork.init(std::make_unique<eng::LocalGameNetwork>(engine->documentsDir() + "/gamenetwork-late.db"));
     net().answer = eng::LocalGameNetwork::LoginAnswer::Pending;
     engine->system.emit(eng::SystemEvent::Start);
     d.wait(100);
-    ASSERT_FALSE(bw::gnmanager.isLoggedIn());
+    ASSERT_FALSE(bw::gameNetwork.isLoggedIn());
 
     finishRun(140, false);
     EXPECT_EQ(rank("RankS"), 1);
@@ -244,7 +244,7 @@ TEST_F(Outcomes, AFinishBeforeTheLoginAnswersIsStoredButNotReported) {
 
     net().answer = eng::LocalGameNetwork::LoginAnswer::Success;
     net().deliverPendingLogin();
-    ASSERT_TRUE(bw::gnmanager.isLoggedIn());
+    ASSERT_TRUE(bw::gameNetwork.isLoggedIn());
     tapText("Menu");
     d.wait(100);
     finishRun(130, false);  // the dropped report is not sent again; this finish is reported
@@ -438,7 +438,7 @@ TEST_F(Outcomes, TheCrownWaitsOnTheSecondPageAndTheArrowsOnlyWorkOnTheirOwnPage)
 }
 
 TEST_F(Outcomes, TheCrownIsEarnedApartFromTheMedals) {
-    bw::getCrown();
+    bw::awardCrown();
     d.wait(2500);
     ASSERT_TRUE(bw::switcher.gotoScene("medals"));
     d.wait(100);

@@ -35,15 +35,12 @@
 #include "engine/platform/FakeHttp.h"
 #include "services/NorvanePromos.h"
 #include "shell/BuildSettings.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 #include "store/Settings.h"
 
 using namespace bwtest;
 using bw::HEIGHT;
-using bw::maxVisibleX;
-using bw::maxVisibleY;
-using bw::minVisibleX;
-using bw::minVisibleY;
+using bw::layout;
 using bw::WIDTH;
 
 namespace {
@@ -385,7 +382,7 @@ TEST_F(Promotions, DimLayerSwallowsTouchesAndOnlyTheBadgeOrPictureClose) {
     ASSERT_TRUE(popupShown());
     saveShot("promo_over_menu");
     // Every menu button lies under the dim layer; tap each of them and the empty corners.
-    std::vector<std::pair<double, double>> spots = {{minVisibleX + 8, minVisibleY + 8}, {maxVisibleX - 8, maxVisibleY - 8}};
+    std::vector<std::pair<double, double>> spots = {{layout().minVisibleX + 8, layout().minVisibleY + 8}, {layout().maxVisibleX - 8, layout().maxVisibleY - 8}};
     for (const auto& o : d.seen())
         if (o.object != picture()->object && o.image.rfind("NorvanePromo", 0) != 0 && o.image != picturePath())
             spots.push_back({o.x, o.y});
@@ -756,17 +753,17 @@ TEST_F(Promotions, EveryPictureShapeKeepsThePictureAndBothBadgesOnScreen) {
         EXPECT_LE(p->w, c.w / 3.5 + 1e-6);
         EXPECT_NEAR(p->w / p->h, static_cast<double>(c.w) / c.h, 1e-6);
         if (c.w == 980) EXPECT_NEAR(p->w, 280, 1e-6);
-        EXPECT_GE(p->x - p->w / 2, minVisibleX);
-        EXPECT_LE(p->x + p->w / 2, maxVisibleX);
-        EXPECT_GE(p->y - p->h / 2, minVisibleY);
-        EXPECT_LE(p->y + p->h / 2, maxVisibleY);
+        EXPECT_GE(p->x - p->w / 2, layout().minVisibleX);
+        EXPECT_LE(p->x + p->w / 2, layout().maxVisibleX);
+        EXPECT_GE(p->y - p->h / 2, layout().minVisibleY);
+        EXPECT_LE(p->y + p->h / 2, layout().maxVisibleY);
         auto no = d.imageAt("NorvanePromo_no.png"), yes = d.imageAt("NorvanePromo_yes.png");
         ASSERT_TRUE(no && yes);
         for (const auto& badge : {*no, *yes}) {
-            EXPECT_GE(badge.x - badge.w / 2, minVisibleX);
-            EXPECT_LE(badge.x + badge.w / 2, maxVisibleX);
-            EXPECT_GE(badge.y - badge.h / 2, minVisibleY);
-            EXPECT_LE(badge.y + badge.h / 2, maxVisibleY);
+            EXPECT_GE(badge.x - badge.w / 2, layout().minVisibleX);
+            EXPECT_LE(badge.x + badge.w / 2, layout().maxVisibleX);
+            EXPECT_GE(badge.y - badge.h / 2, layout().minVisibleY);
+            EXPECT_LE(badge.y + badge.h / 2, layout().maxVisibleY);
         }
         EXPECT_GE(yes->x - no->x, 32) << "the two badges do not cover each other";
         saveShot("promo_shape_" + std::to_string(n));
@@ -806,7 +803,7 @@ TEST_F(Promotions, TheDownloadIsShownFromItsExactPathOnly) {
     SDL_FreeSurface(shot);
     ASSERT_TRUE(rgba);
     const double k = engine->screen().k;
-    const int px = static_cast<int>((p->x - 100 - minVisibleX) * k), py = static_cast<int>((p->y - 60 - minVisibleY) * k);
+    const int px = static_cast<int>((p->x - 100 - layout().minVisibleX) * k), py = static_cast<int>((p->y - 60 - layout().minVisibleY) * k);
     const auto* at = static_cast<const Uint8*>(rgba->pixels) + py * rgba->pitch + px * 4;
     EXPECT_LT(at[0], 150) << "red " << int(at[0]) << " green " << int(at[1]) << " blue " << int(at[2]);
     EXPECT_GT(at[2], 150);

@@ -16,10 +16,10 @@
 #include "run/QuestionManager.h"
 #include "run/StartRun.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
-#include "shell/Stage.h"
+#include "toolkit/Hud.h"
+#include "toolkit/Stage.h"
 
 using namespace bwtest;
 
@@ -135,18 +135,18 @@ TEST_P(DragBounds, TheBoxStaysInsideAndOffItsAxisNothingMoves) {
     // Far past each corner of the screen, one after the other, in one touch.
     d.down(start.x, start.y);
     for (auto [tx, ty] : std::vector<std::pair<double, double>>{
-             {bw::maxVisibleX + 300, bw::maxVisibleY + 300}, {bw::minVisibleX - 300, bw::minVisibleY - 300}}) {
+             {bw::layout().maxVisibleX + 300, bw::layout().maxVisibleY + 300}, {bw::layout().minVisibleX - 300, bw::layout().minVisibleY - 300}}) {
         d.move(tx, ty);
         auto now = seen("Soap_bar.png");
         bool right = tx > start.x, down = ty > start.y;
         if (along == bw::Axis::Y)
             EXPECT_DOUBLE_EQ(now.x, start.x);
         else
-            EXPECT_NEAR(now.x, right ? bw::maxVisibleX - hw : bw::minVisibleX + hw, 1e-6);
+            EXPECT_NEAR(now.x, right ? bw::layout().maxVisibleX - hw : bw::layout().minVisibleX + hw, 1e-6);
         if (along == bw::Axis::X)
             EXPECT_DOUBLE_EQ(now.y, start.y);
         else
-            EXPECT_NEAR(now.y, down ? bw::maxVisibleY - 50 - hh : bw::minVisibleY + hh, 1e-6);
+            EXPECT_NEAR(now.y, down ? bw::layout().maxVisibleY - 50 - hh : bw::layout().minVisibleY + hh, 1e-6);
     }
     d.up(0, 0);
 }

@@ -3,8 +3,9 @@
 
 #include "engine/display/Image.h"
 #include "run/QuestionManager.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
+#include "shell/Random.h"
+#include "toolkit/Hud.h"
 
 using namespace bwtest;
 

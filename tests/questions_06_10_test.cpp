@@ -9,9 +9,10 @@
 #include "engine/display/Image.h"
 #include "run/QuestionManager.h"
 #include "scenes/questions/Links.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
+#include "shell/Random.h"
 #include "toolkit/Helper.h"
+#include "toolkit/Hud.h"
 
 using namespace bwtest;
 
@@ -58,7 +59,7 @@ TEST_F(GameTest, Question6EveryTouchButTheCreatureCostsOneLife) {
         double x, y;
     } misses[] = {{"left of the creature", creature->x - creature->w / 2 - 15, creature->y},
                   {"below it", creature->x, creature->y + creature->h / 2 + 15},
-                  {"on the prompt", bw::WIDTH / 2, bw::questionTitlePosition + 10}};
+                  {"on the prompt", bw::WIDTH / 2, bw::layout().questionTitlePosition + 10}};
     int lives = 10;
     for (const auto& m : misses) {
         d.tap(m.x, m.y);
@@ -188,10 +189,10 @@ TEST_F(GameTest, Question8NailsLieWhollyOnEveryScreenShapeAndTheirFlashUnderTheH
                 double hw = (std::abs(n.w * std::cos(turn)) + std::abs(n.h * std::sin(turn))) / 2;
                 double hh = (std::abs(n.w * std::sin(turn)) + std::abs(n.h * std::cos(turn))) / 2;
                 SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " seed " + std::to_string(seed));
-                EXPECT_GE(n.x - hw, bw::minVisibleX - 0.5);
-                EXPECT_LE(n.x + hw, bw::maxVisibleX + 0.5);
-                EXPECT_GE(n.y - hh, bw::minVisibleY - 0.5);
-                EXPECT_LE(n.y + hh, bw::maxVisibleY + 0.5);
+                EXPECT_GE(n.x - hw, bw::layout().minVisibleX - 0.5);
+                EXPECT_LE(n.x + hw, bw::layout().maxVisibleX + 0.5);
+                EXPECT_GE(n.y - hh, bw::layout().minVisibleY - 0.5);
+                EXPECT_LE(n.y + hh, bw::layout().maxVisibleY + 0.5);
             }
         }
         // A hammered nail's white flash is the question's own: it lies under the clock and the lives.
@@ -339,12 +340,12 @@ TEST_F(GameTest, Question10TheyBounceOffTheEdgesAndAMissCostsALife) {
     auto& frame = *d.imageAt("SquareOutlineNew.png")->object;
     // The potato turns at the right edge and faces left; the frame, slower, turns later.
     ASSERT_GE(waitUntil(d, [&] { return potato.xScale < 0; }, 1000), 0);
-    EXPECT_NEAR(potato.x, bw::maxVisibleX - 35.5, 7);
+    EXPECT_NEAR(potato.x, bw::layout().maxVisibleX - 35.5, 7);
     double px = potato.x, fx = frame.x;
     d.frames(1);
     EXPECT_DOUBLE_EQ(potato.x, px - 7);
     EXPECT_DOUBLE_EQ(frame.x, fx + 4);
-    ASSERT_FALSE(bw::helper.pointInObject(potato.x, potato.y, frame, 40));
+    ASSERT_FALSE(bw::toolkit.pointInObject(potato.x, potato.y, frame, 40));
     d.tap(40, bw::HEIGHT - 25);
     EXPECT_EQ(bw::getLives(), 9);
     EXPECT_EQ(d.overlay(), "none");
@@ -353,7 +354,7 @@ TEST_F(GameTest, Question10TheyBounceOffTheEdgesAndAMissCostsALife) {
     EXPECT_NE(potato.x, after) << "a miss does not stop the motion";
     // Back at the left edge the potato faces right again.
     ASSERT_GE(waitUntil(d, [&] { return potato.xScale > 0; }, 2000), 0);
-    EXPECT_NEAR(potato.x, bw::minVisibleX + 35.5, 7);
+    EXPECT_NEAR(potato.x, bw::layout().minVisibleX + 35.5, 7);
 }
 
 TEST_F(GameTest, Question10AMissWithTheLastLifeFreezesBothUnderTheOverlay) {
@@ -361,7 +362,7 @@ TEST_F(GameTest, Question10AMissWithTheLastLifeFreezesBothUnderTheOverlay) {
     bw::loseLife(9);
     auto& potato = *d.imageAt("Potato.png")->object;
     auto& frame = *d.imageAt("SquareOutlineNew.png")->object;
-    ASSERT_GE(waitUntil(d, [&] { return !bw::helper.pointInObject(potato.x, potato.y, frame, 40); }, 1000), 0);
+    ASSERT_GE(waitUntil(d, [&] { return !bw::toolkit.pointInObject(potato.x, potato.y, frame, 40); }, 1000), 0);
     d.tap(40, bw::HEIGHT - 25);
     EXPECT_EQ(d.overlay(), "continue");
     double px = potato.x, fx = frame.x;

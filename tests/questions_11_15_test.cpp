@@ -10,8 +10,8 @@
 #include "engine/platform/Audio.h"
 #include "run/QuestionManager.h"
 #include "scenes/questions/Links.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
+#include "toolkit/Hud.h"
 
 using namespace bwtest;
 
@@ -108,11 +108,11 @@ TEST_F(Question11Test, TheBowlMovesSidewaysOnlyAndKeepsHalfItsWidthFromTheEdges)
         jumpToQuestion(11);
         double y = bowlY();
         EXPECT_DOUBLE_EQ(y, cy + 25);
-        slideBowlTo(bw::minVisibleX - 200, y - 120);
-        EXPECT_DOUBLE_EQ(bowlX(), bw::minVisibleX + 69.5);
+        slideBowlTo(bw::layout().minVisibleX - 200, y - 120);
+        EXPECT_DOUBLE_EQ(bowlX(), bw::layout().minVisibleX + 69.5);
         EXPECT_DOUBLE_EQ(bowlY(), y);
-        slideBowlTo(bw::maxVisibleX + 200, y + 100);
-        EXPECT_DOUBLE_EQ(bowlX(), bw::maxVisibleX - 69.5);
+        slideBowlTo(bw::layout().maxVisibleX + 200, y + 100);
+        EXPECT_DOUBLE_EQ(bowlX(), bw::layout().maxVisibleX - 69.5);
         EXPECT_DOUBLE_EQ(bowlY(), y);
         // Holding the bowl off centre keeps the offset between finger and centre.
         d.drag(bowlX() - 30, y + 20, 300, y - 40, 300);

@@ -8,8 +8,9 @@
 #include "engine/Api.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
+#include "shell/Random.h"
+#include "toolkit/Hud.h"
 
 using namespace bwtest;
 
@@ -147,12 +148,12 @@ TEST_F(Question16, TheSoapStaysAboveTheBottomBand) {
     auto soap = d.imageAt("Soap_bar.png");
     d.drag(soap->x, soap->y, soap->x + 600, soap->y + 600, 300);
     soap = d.imageAt("Soap_bar.png");
-    EXPECT_NEAR(soap->x, bw::maxVisibleX - 91 / 2.0, 1e-6);
-    EXPECT_NEAR(soap->y, bw::maxVisibleY - 102 / 2.0 - 50, 1e-6);
+    EXPECT_NEAR(soap->x, bw::layout().maxVisibleX - 91 / 2.0, 1e-6);
+    EXPECT_NEAR(soap->y, bw::layout().maxVisibleY - 102 / 2.0 - 50, 1e-6);
 }
 
 TEST_F(Question16, OtherTouchesAreIgnoredAndTheBombTakesEveryLife) {
-    for (auto [x, y] : std::vector<std::pair<double, double>>{{cx, cy}, {40, 300}, {bw::bombXPosition, bw::bombYPosition}})
+    for (auto [x, y] : std::vector<std::pair<double, double>>{{cx, cy}, {40, 300}, {bw::layout().bombXPosition, bw::layout().bombYPosition}})
         d.tap(x, y);
     EXPECT_EQ(bw::getLives(), 10);
     // The player still holds the soap when the bomb runs out.
@@ -281,7 +282,7 @@ TEST_F(GameTest, Question18LastLifeDetachesTheListener) {
 class Question19 : public GameTest {
 protected:
     void press(const std::string& which) {
-        double x = which == "minus" ? cx + 50 : which == "plus" ? cx + 185 : bw::maxVisibleX - 95;
+        double x = which == "minus" ? cx + 50 : which == "plus" ? cx + 185 : bw::layout().maxVisibleX - 95;
         double y = which == "submit" ? cy + 50 : cy - 40;
         d.tap(x, y);
         d.wait(250);
@@ -360,11 +361,11 @@ TEST_F(GameTest, Question19WantsNoneAfterAVisitOf17WithoutGold) {
     ASSERT_EQ(question(), 19);
     d.tap(cx + 185, cy - 40);  // plus: 1
     d.wait(250);
-    d.tap(bw::maxVisibleX - 95, cy + 50);
+    d.tap(bw::layout().maxVisibleX - 95, cy + 50);
     EXPECT_EQ(bw::getLives(), 9);
     d.tap(cx + 50, cy - 40);  // minus: 0
     d.wait(250);
-    d.tap(bw::maxVisibleX - 95, cy + 50);
+    d.tap(bw::layout().maxVisibleX - 95, cy + 50);
     d.wait(100);
     EXPECT_EQ(question(), 20);
 }
@@ -397,10 +398,10 @@ TEST_F(Question20, TheBoxFallsBouncesAndComesToRestOnTheFloor) {
         d.frames(1);
         lowest = std::max(lowest, box()->y);
     }
-    // The floor's top is at maxVisibleY - 40; the box is 76 tall.
-    EXPECT_NEAR(lowest, bw::maxVisibleY - 40 - 38, 2);
+    // The floor's top is at layout().maxVisibleY - 40; the box is 76 tall.
+    EXPECT_NEAR(lowest, bw::layout().maxVisibleY - 40 - 38, 2);
     d.wait(10000);
-    EXPECT_NEAR(box()->y, bw::maxVisibleY - 40 - 38, 1);
+    EXPECT_NEAR(box()->y, bw::layout().maxVisibleY - 40 - 38, 1);
     EXPECT_NEAR(box()->x, cx, 1);
 }
 

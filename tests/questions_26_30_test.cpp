@@ -9,8 +9,9 @@
 #include "engine/display/Image.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
+#include "shell/Random.h"
+#include "toolkit/Hud.h"
 
 using namespace bwtest;
 
@@ -59,7 +60,7 @@ protected:
     // The label of an answer arm, told from a HUD text by its height on the screen.
     std::optional<bw::SeenObject> arm(const std::string& label) {
         for (const auto& t : d.findText(label))
-            if (std::fabs(t.y - bw::multChoiceTopY) < 30 || std::fabs(t.y - bw::multChoiceBottomY) < 30) return t;
+            if (std::fabs(t.y - bw::layout().multChoiceTopY) < 30 || std::fabs(t.y - bw::layout().multChoiceBottomY) < 30) return t;
         return std::nullopt;
     }
 };
@@ -85,7 +86,7 @@ TEST_F(Question26Test, EveryArmCostsOneLifeEachTimeAndStays) {
 TEST_F(Question26Test, TouchesBesideTheTermDoNothingAndTheTermAdvances) {
     jumpToQuestion(26);
     d.wait(1000);
-    double termX = cx - 40, termY = bw::questionTitlePosition + 10;
+    double termX = cx - 40, termY = bw::layout().questionTitlePosition + 10;
     struct Touch {
         const char* where;
         double x, y;
@@ -116,7 +117,7 @@ TEST_F(Question26Test, InAMirrorRunTheTermIsTouchedWhereItIsDrawn) {
     jumpToQuestion(26);
     d.wait(1000);
     shot("q26-mirror");
-    double termY = bw::questionTitlePosition + 10;
+    double termY = bw::layout().questionTitlePosition + 10;
     d.tap(cx - 40, termY);  // where the term lies unmirrored: now another part of the sum
     d.wait(50);
     EXPECT_EQ(question(), 26);
@@ -152,8 +153,8 @@ TEST_F(GameTest, Question27ThreeShakesWinEvenDuringTheSecondSlide) {
     EXPECT_NEAR(cracks[0].rotation, 90, 1e-6);
     // Made as tall as the screen is wide and turned, the crack covers the whole screen; it lies above
     // the HUD, blended with the screen mode.
-    EXPECT_NEAR(cracks[0].w, bw::maxVisibleY - bw::minVisibleY, 1);
-    EXPECT_NEAR(cracks[0].h, bw::maxVisibleX - bw::minVisibleX, 1);
+    EXPECT_NEAR(cracks[0].w, bw::layout().maxVisibleY - bw::layout().minVisibleY, 1);
+    EXPECT_NEAR(cracks[0].h, bw::layout().maxVisibleX - bw::layout().minVisibleX, 1);
     EXPECT_EQ(cracks[0].object->blendMode, eng::BlendMode::Screen);
     auto all = d.seen();
     size_t crackIndex = 0, lastHud = 0;
@@ -222,7 +223,7 @@ TEST_F(GameTest, Question28CatchingEveryBallWinsAfterEightSecondsAndMovesOnAfter
     jumpToQuestion(28);
     soundsOn();
     d.tap(cx, cy + 120);  // a touch that misses the balls does nothing
-    d.tap(cx, bw::questionTitlePosition + 10);
+    d.tap(cx, bw::layout().questionTitlePosition + 10);
     EXPECT_EQ(bw::getLives(), 10);
     int caught = 0, frames = 0;
     bool shotTaken = false;
@@ -332,7 +333,7 @@ protected:
             auto c = creature();
             double dist = std::hypot(c.x - fx, c.y - fy);
             if (dist < 150) {
-                fx = fx < cx ? bw::maxVisibleX - 30 : bw::minVisibleX + 30;
+                fx = fx < cx ? bw::layout().maxVisibleX - 30 : bw::layout().minVisibleX + 30;
                 d.move(fx, fy);
             } else {
                 d.frames(1);
@@ -345,7 +346,7 @@ protected:
         return c ? *c : bw::SeenObject{};
     }
     void press() { d.down(fx, fy); }  // one frame
-    double fx = bw::minVisibleX + 30, fy = bw::maxVisibleY - 30;
+    double fx = bw::layout().minVisibleX + 30, fy = bw::layout().maxVisibleY - 30;
 };
 
 TEST_F(Question29Test, FiveTurnsTakeExactly360HeldFramesAndTheLastTakesNoLife) {
@@ -381,7 +382,7 @@ TEST_F(Question29Test, LiftingTheFingerKeepsTheTurnAndTheCreatureWalksOnHarmless
     EXPECT_NEAR(c.rotation, rotation, 1e-6);
     EXPECT_EQ(bw::getLives(), 10);
     // Held again, from far away: the turns go on from where they stopped, 260 frames more.
-    fx = fx < cx ? bw::maxVisibleX - 30 : bw::minVisibleX + 30;
+    fx = fx < cx ? bw::layout().maxVisibleX - 30 : bw::layout().minVisibleX + 30;
     press();
     evade(258);  // 359 frames held in all
     EXPECT_EQ(question(), 29);

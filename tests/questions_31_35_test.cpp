@@ -12,8 +12,8 @@
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "scenes/questions/Links.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
+#include "toolkit/Hud.h"
 #include "toolkit/RainbowScreen.h"
 
 using namespace bwtest;
@@ -53,9 +53,9 @@ TEST_F(GameTest, Question31EveryTouchButTheRunClockCostsOneLife) {
         {"clock centre", cx, cy},
         {"on the scribble", cx + 40, cy + 20},
         {"clock rim", cx, cy + 90},
-        {"empty corner", bw::minVisibleX + 20, bw::maxVisibleY - 20},
-        {"beside the run clock square", bw::minVisibleX + 70, bw::minVisibleY + 30},
-        {"below the run clock square", bw::minVisibleX + 30, bw::minVisibleY + 70},
+        {"empty corner", bw::layout().minVisibleX + 20, bw::layout().maxVisibleY - 20},
+        {"beside the run clock square", bw::layout().minVisibleX + 70, bw::layout().minVisibleY + 30},
+        {"below the run clock square", bw::layout().minVisibleX + 30, bw::layout().minVisibleY + 70},
     };
     int lives = bw::getLives();
     for (const auto& c : cases) {
@@ -74,10 +74,10 @@ TEST_F(GameTest, Question31EveryTouchButTheRunClockCostsOneLife) {
 }
 
 TEST_F(GameTest, Question31TheSquareWorksAtItsEdgesToo) {
-    // The 50 x 50 square centred at (minVisibleX + 30, minVisibleY + 30).
+    // The 50 x 50 square centred at (layout().minVisibleX + 30, layout().minVisibleY + 30).
     for (auto [dx, dy] : std::vector<std::pair<double, double>>{{-24, -24}, {24, 24}, {24, -24}}) {
         jumpToQuestion(31);
-        d.tap(bw::minVisibleX + 30 + dx, bw::minVisibleY + 30 + dy);
+        d.tap(bw::layout().minVisibleX + 30 + dx, bw::layout().minVisibleY + 30 + dy);
         d.wait(100);
         EXPECT_EQ(question(), 32) << dx << "," << dy;
         EXPECT_EQ(bw::getLives(), 10);
@@ -173,7 +173,7 @@ TEST_F(GameTest, Question32TapsOnTheCageDoNothingTheBackgroundCostsALife) {
     d.tap(bars->x - 90, bars->y + 80);  // on the cage frame, which has no handler: still the bars' area
     EXPECT_EQ(bw::getLives(), 10);
     EXPECT_DOUBLE_EQ(d.imageAt("Cage_bars.png")->alpha, 1.0);
-    d.tap(bw::minVisibleX + 30, bw::maxVisibleY - 20);
+    d.tap(bw::layout().minVisibleX + 30, bw::layout().maxVisibleY - 20);
     EXPECT_EQ(bw::getLives(), 9);
     EXPECT_EQ(question(), 32);
 }
@@ -208,8 +208,8 @@ TEST_F(GameTest, Question32RubbingTheBarsThenTheGhostSetsItFree) {
         minX = std::min(minX, g->x);
         maxX = std::max(maxX, g->x);
     }
-    EXPECT_LT(minX, bw::minVisibleX + 70);
-    EXPECT_GT(maxX, bw::maxVisibleX - 70);
+    EXPECT_LT(minX, bw::layout().minVisibleX + 70);
+    EXPECT_GT(maxX, bw::layout().maxVisibleX - 70);
 
     // 150 more move events over the ghost; 149 are not enough.
     ghost = d.imageAt("Ghost.png");
@@ -237,7 +237,7 @@ TEST_F(GameTest, Question32ADragFromTheBackgroundCostsALifeAndStillRubs) {
 TEST_F(GameTest, Question32TheLastLifeFreezesTheGhost) {
     jumpToQuestion(32);
     toLastLife();
-    d.tap(bw::minVisibleX + 30, bw::maxVisibleY - 20);
+    d.tap(bw::layout().minVisibleX + 30, bw::layout().maxVisibleY - 20);
     EXPECT_EQ(d.overlay(), "continue");
     auto before = d.imageAt("Ghost.png");
     ASSERT_TRUE(before);
@@ -287,7 +287,7 @@ TEST_F(GameTest, Question33EachTileCountsOnceAndAllTwelveAdvance) {
     d.wait(300);
     d.tap(jx, jy);  // and once it is gone
     d.tap(jx + 38, jy + 38);  // between the tiles: nothing
-    d.tap(cx, bw::maxVisibleY - 20);
+    d.tap(cx, bw::layout().maxVisibleY - 20);
     for (int i = 1; i < 11; ++i) {
         auto [x, y] = tileOf(d, kMonthNames[i]);
         d.tap(x, y);
@@ -400,7 +400,7 @@ TEST_F(GameTest, Question34TheThreeWordsOfThePromptInAnyCaseAdvance) {
         tapField(d);
         typeKeys(d, c.typed);
         if (std::string(c.finish) == "tap away")
-            d.tap(cx, bw::maxVisibleY - 30);
+            d.tap(cx, bw::layout().maxVisibleY - 30);
         else
             keys(c.finish);
         d.wait(100);
@@ -422,9 +422,9 @@ TEST_F(GameTest, Question34TheThreeWordsOfThePromptInAnyCaseAdvance) {
 TEST_F(GameTest, Question34TappingInAndAwayWithoutTypingCostsALife) {
     jumpToQuestion(34);
     tapField(d);
-    d.tap(cx, bw::maxVisibleY - 30);  // away from the field: the empty text is judged
+    d.tap(cx, bw::layout().maxVisibleY - 30);  // away from the field: the empty text is judged
     EXPECT_EQ(bw::getLives(), 9);
-    d.tap(cx, bw::maxVisibleY - 30);  // the field no longer has the keyboard: a plain stray touch
+    d.tap(cx, bw::layout().maxVisibleY - 30);  // the field no longer has the keyboard: a plain stray touch
     EXPECT_EQ(bw::getLives(), 9);
     tapField(d);
     keys("key Return");  // submitting nothing
@@ -520,7 +520,7 @@ TEST_F(GameTest, Question35OnlyTheRobotsOwnOrderAdvances) {
         }
     }
     d.tap(cx, cy);  // beside the arms: nothing
-    d.tap(cx, bw::maxVisibleY - 20);
+    d.tap(cx, bw::layout().maxVisibleY - 20);
     EXPECT_EQ(bw::getLives(), lives);
     auto right = d.findText(saying({1, 2, 3, 4}));
     ASSERT_EQ(right.size(), 1u);

@@ -13,10 +13,10 @@
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "scenes/questions/Links.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
 #include "store/Settings.h"
+#include "toolkit/Hud.h"
 #include "toolkit/ProgressBar.h"
 
 using namespace bwtest;

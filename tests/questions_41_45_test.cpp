@@ -15,9 +15,9 @@
 #include "engine/display/Image.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
+#include "toolkit/Hud.h"
 
 using namespace bwtest;
 
@@ -98,7 +98,7 @@ TEST_F(Question41Test, TurningTheScreenToTheFloorBringsOutTheBatAndTappingItAdva
     shot("q41_dark");
 
     // Beside the bat nothing costs a life any more: the background, the prompt, next to the bat.
-    for (auto [x, y] : {std::pair{60.0, bw::HEIGHT - 40.0}, {cx, bw::questionTitlePosition + 12}, {cx + 150, cy}})
+    for (auto [x, y] : {std::pair{60.0, bw::HEIGHT - 40.0}, {cx, bw::layout().questionTitlePosition + 12}, {cx + 150, cy}})
         d.tap(x, y);
     EXPECT_EQ(bw::getLives(), 9);
     EXPECT_EQ(question(), 41);
@@ -511,7 +511,7 @@ TEST_F(Question45Test, TheGlitchBlocksAreTheSameContentSizeOnEveryScreen) {
         startGame({}, w, h);
         jumpToQuestion(45);
         for (int i = 0; i < 6; ++i) {
-            for (auto [file, width] : {std::pair{"Enemy.png", 185.0}, std::pair{"background.jpg", bw::BG_WIDTH}}) {
+            for (auto [file, width] : {std::pair{"Enemy.png", 185.0}, std::pair{"background.jpg", bw::layout().backgroundWidth}}) {
                 const auto* e = engine->images.get(file);
                 ASSERT_TRUE(e && !e->missing) << file;
                 double perUnit = e->pw / width;
@@ -553,7 +553,7 @@ TEST_F(Question45Test, TouchesOutsideTheSquareCostALifeEachAndTheSquareKeepsItsC
         {"the enemy's top right", cx + 60, cy - 60},
         {"the enemy just right of the square", squareX + 32, squareY},
         {"the enemy just above the square", squareX, squareY - 32},
-        {"the prompt", cx, bw::questionTitlePosition + 12},
+        {"the prompt", cx, bw::layout().questionTitlePosition + 12},
         {"bare background", 30, bw::HEIGHT - 30},
     };
     d.tap(squareX, squareY);

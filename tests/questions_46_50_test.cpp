@@ -11,9 +11,9 @@
 #include "engine/display/Image.h"
 #include "run/QuestionManager.h"
 #include "scenes/questions/Links.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
+#include "toolkit/Hud.h"
 
 using namespace bwtest;
 
@@ -266,8 +266,8 @@ TEST_F(Question47Test, TheDraggedBombStaysOnTheScreen) {
         double toX, toY, wantX, wantY;  // wanted bomb centre
     };
     const Case cases[] = {
-        {"far left, far up", -400, -400, bw::minVisibleX + hw, bw::minVisibleY + hh},
-        {"far right, far down", 900, 900, bw::maxVisibleX - hw, bw::maxVisibleY - hh - 50},
+        {"far left, far up", -400, -400, bw::layout().minVisibleX + hw, bw::layout().minVisibleY + hh},
+        {"far right, far down", 900, 900, bw::layout().maxVisibleX - hw, bw::layout().maxVisibleY - hh - 50},
     };
     for (const auto& c : cases) {
         auto now = bombBody();
@@ -470,7 +470,7 @@ protected:
     const eng::DisplayObject* background() const {
         for (const auto& c : bw::switcher.currentScene()->children())
             if (c->kind() == eng::DisplayObject::Kind::Image &&
-                static_cast<const eng::Image*>(c.get())->file() == bw::BG_NAME)
+                static_cast<const eng::Image*>(c.get())->file() == bw::layout().backgroundName)
                 return c.get();
         return nullptr;
     }

@@ -13,7 +13,7 @@
 #include "Harness.h"
 #include "engine/Api.h"
 #include "engine/display/Renderer.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 using namespace bwtest;
 
@@ -132,7 +132,7 @@ TEST_F(Drawing, AStillScreenIsNotDrawnAgainAndEveryVisibleChangeIs) {
     d.wait(1500);  // the sounds screen settles
     auto layer = eng::newGroup(eng::stageGroup());
     auto box = eng::newRect(layer.get(), 100, 100, 40, 40);
-    auto word = eng::newText(layer.get(), "still", bw::TEXT, 20, 300, 100);
+    auto word = eng::newText(layer.get(), "still", bw::layout().font, 20, 300, 100);
     auto pic = eng::newImage(layer.get(), "Egg.png", 50, 60, 200, 200);
     ASSERT_TRUE(engine->drawIfChanged());
     d.wait(500);  // nothing runs on this screen any more

@@ -8,8 +8,8 @@
 #include "engine/display/Screen.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
+#include "toolkit/Hud.h"
 
 using namespace bwtest;
 
@@ -43,31 +43,31 @@ TEST_F(GameTest, NewInsetsMoveTheHudOnShowAndLayOutTheScreensAfterIt) {
     startGame({}, 2532, 1170);
     jumpToQuestion(1);
     auto clock = bw::hudClockBounds(), help = bw::hudHelpBounds();
-    EXPECT_NEAR(clock.x0, bw::minVisibleX + 1, 0.5);
+    EXPECT_NEAR(clock.x0, bw::layout().minVisibleX + 1, 0.5);
     // The page measured a notch on either side and a home indicator.
     engine->setInsets({141, 0, 141, 63});
     const double inset = 141 / engine->screen().k, bottom = 63 / engine->screen().k;
-    EXPECT_NEAR(bw::minSafeX, bw::minVisibleX + inset, 1e-9);
-    EXPECT_NEAR(bw::maxSafeY, bw::maxVisibleY - bottom, 1e-9);
+    EXPECT_NEAR(bw::layout().minSafeX, bw::layout().minVisibleX + inset, 1e-9);
+    EXPECT_NEAR(bw::layout().maxSafeY, bw::layout().maxVisibleY - bottom, 1e-9);
     auto movedClock = bw::hudClockBounds(), movedHelp = bw::hudHelpBounds();
     EXPECT_NEAR(movedClock.x0, clock.x0 + inset, 1e-6);
     EXPECT_NEAR(movedHelp.x1, help.x1 - inset, 1e-6);
     auto heart = d.imageAt("HUD_livesheart.png");
     ASSERT_TRUE(heart);
-    EXPECT_LE(heart->y + heart->h / 2, bw::maxSafeY);
+    EXPECT_LE(heart->y + heart->h / 2, bw::layout().maxSafeY);
     // The question built again under the new insets: its backdrop still fills the whole screen.
     bw::questionmanager.reloadCurrentQuestion();
     d.wait(700);
     auto paper = d.imageAt("background.jpg", -1);
     ASSERT_TRUE(paper);
-    EXPECT_LE(paper->x - paper->w / 2, bw::minVisibleX);
-    EXPECT_GE(paper->x + paper->w / 2, bw::maxVisibleX);
+    EXPECT_LE(paper->x - paper->w / 2, bw::layout().minVisibleX);
+    EXPECT_GE(paper->x + paper->w / 2, bw::layout().maxVisibleX);
     // The same insets again change nothing; none at all bring the visible edges back.
     engine->setInsets({141, 0, 141, 63});
     EXPECT_NEAR(bw::hudClockBounds().x0, movedClock.x0, 1e-9);
     engine->setInsets({});
     EXPECT_NEAR(bw::hudClockBounds().x0, clock.x0, 1e-9);
-    EXPECT_EQ(bw::minSafeX, bw::minVisibleX);
+    EXPECT_EQ(bw::layout().minSafeX, bw::layout().minVisibleX);
 }
 
 TEST_F(GameTest, TheMenuShowsABestTimeOnlyOnceARunWasFinished) {
@@ -79,5 +79,5 @@ TEST_F(GameTest, TheMenuShowsABestTimeOnlyOnceARunWasFinished) {
     auto line = d.findText("Best Time: 412 sec");
     ASSERT_EQ(line.size(), 1u);
     // Right-aligned five units in from the right edge of the safe area, at its top.
-    EXPECT_NEAR(line[0].x + line[0].w / 2, bw::maxSafeX - 5, 0.5);
+    EXPECT_NEAR(line[0].x + line[0].w / 2, bw::layout().maxSafeX - 5, 0.5);
 }

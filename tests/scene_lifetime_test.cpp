@@ -17,8 +17,8 @@
 
 #include "app/Script.h"
 #include "engine/Api.h"
-#include "shell/Hud.h"
 #include "shell/SceneSwitcher.h"
+#include "toolkit/Hud.h"
 
 using namespace bwtest;
 

@@ -5,7 +5,7 @@
 #include "Harness.h"
 #include "engine/platform/Errors.h"
 #include "run/GameTracker.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
 
 using namespace bwtest;

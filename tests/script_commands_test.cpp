@@ -6,7 +6,8 @@
 #include "GameProcess.h"
 #include "app/Script.h"
 #include "engine/Api.h"
-#include "shell/Globals.h"
+#include "run/GameTracker.h"
+#include "shell/Layout.h"
 #include "shell/Solutions.h"
 
 using namespace bwtest;

@@ -11,7 +11,7 @@
 #include "Harness.h"
 #include "engine/Api.h"
 #include "engine/input/ShakeDetector.h"
-#include "shell/Hud.h"
+#include "toolkit/Hud.h"
 
 using namespace bwtest;
 

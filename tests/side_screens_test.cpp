@@ -25,9 +25,9 @@
 #include "services/GameNetworkManager.h"
 #include "services/MoreGames.h"
 #include "shell/BuildSettings.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
+#include "toolkit/Hud.h"
 
 using namespace bwtest;
 
@@ -145,9 +145,9 @@ TEST_F(SideScreens, TheWholeSheetScrollsIntoViewWhileTheBackControlStays) {
     ASSERT_TRUE(back);
     auto last = b.back();
     auto bottomOnScreen = [&] { return last->worldTransform().apply(0, last->height()).y; };
-    EXPECT_GT(bottomOnScreen(), bw::maxVisibleY);
-    for (int i = 0; i < 30 && bottomOnScreen() > bw::maxVisibleY; ++i) d.drag(200, 280, 200, 40, 150);
-    EXPECT_LE(bottomOnScreen(), bw::maxVisibleY);  // the entry of question 50 can be read
+    EXPECT_GT(bottomOnScreen(), bw::layout().maxVisibleY);
+    for (int i = 0; i < 30 && bottomOnScreen() > bw::layout().maxVisibleY; ++i) d.drag(200, 280, 200, 40, 150);
+    EXPECT_LE(bottomOnScreen(), bw::layout().maxVisibleY);  // the entry of question 50 can be read
     auto backNow = d.imageAt("ContinueArrow.png");
     ASSERT_TRUE(backNow);
     EXPECT_DOUBLE_EQ(backNow->x, back->x);
@@ -329,17 +329,17 @@ TEST_F(SideScreens, OnTheDesktopMoreGamesOpensThePageInTheBrowserAndSaysSo) {
 }
 
 TEST_F(SideScreens, TheLeaderboardsListBothBoardsFewestSecondsFirst) {
-    ASSERT_TRUE(bw::gnmanager.isLoggedIn());
+    ASSERT_TRUE(bw::gameNetwork.isLoggedIn());
     const std::string prefix = bw::build::gameNetworkIdPrefix();
     const std::pair<const char*, long> entries[] = {{"Ada", 300}, {"Bo", 120}, {"Cy", 200}};
     for (const auto& [player, seconds] : entries) {
-        bw::gnmanager.local()->playerName = player;
-        bw::gnmanager.setHighScore(prefix + ".besttime50", seconds);
+        bw::gameNetwork.local()->playerName = player;
+        bw::gameNetwork.setHighScore(prefix + ".besttime50", seconds);
     }
-    bw::gnmanager.setHighScore(prefix + ".besttime50mirror", 250);
+    bw::gameNetwork.setHighScore(prefix + ".besttime50mirror", 250);
     go("menu");
-    bw::gnmanager.showLeaderboards();
-    ASSERT_TRUE(bw::gnmanager.leaderboardsOpen());
+    bw::gameNetwork.showLeaderboards();
+    ASSERT_TRUE(bw::gameNetwork.leaderboardsOpen());
     saveShot("leaderboards");
     auto row = [&](const std::string& s) {
         auto t = d.findText(s);
@@ -351,21 +351,21 @@ TEST_F(SideScreens, TheLeaderboardsListBothBoardsFewestSecondsFirst) {
     EXPECT_GT(third, second);
     EXPECT_GT(row("1. Cy  250 s"), 0);
     d.tap(bw::WIDTH / 2, bw::HEIGHT / 2 - 130);  // the dim layer: the menu underneath is not touched
-    EXPECT_TRUE(bw::gnmanager.leaderboardsOpen());
+    EXPECT_TRUE(bw::gameNetwork.leaderboardsOpen());
     tapText("Close");
-    EXPECT_FALSE(bw::gnmanager.leaderboardsOpen());
+    EXPECT_FALSE(bw::gameNetwork.leaderboardsOpen());
     EXPECT_LT(row("1. Bo  120 s"), 0);
 
     // Not logged in: nothing opens, and a report is dropped.
-    bw::gnmanager.local()->answer = eng::LocalGameNetwork::LoginAnswer::Refused;
+    bw::gameNetwork.local()->answer = eng::LocalGameNetwork::LoginAnswer::Refused;
     engine->system.emit(eng::SystemEvent::Resume);
     d.wait(50);
-    ASSERT_FALSE(bw::gnmanager.isLoggedIn());
-    int submissions = bw::gnmanager.local()->submissions();
-    bw::gnmanager.setHighScore(prefix + ".besttime50", 10);
-    EXPECT_EQ(bw::gnmanager.local()->submissions(), submissions);
-    bw::gnmanager.showLeaderboards();
-    EXPECT_FALSE(bw::gnmanager.leaderboardsOpen());
+    ASSERT_FALSE(bw::gameNetwork.isLoggedIn());
+    int submissions = bw::gameNetwork.local()->submissions();
+    bw::gameNetwork.setHighScore(prefix + ".besttime50", 10);
+    EXPECT_EQ(bw::gameNetwork.local()->submissions(), submissions);
+    bw::gameNetwork.showLeaderboards();
+    EXPECT_FALSE(bw::gameNetwork.leaderboardsOpen());
 }
 
 // ---- the widgets ----

@@ -8,11 +8,11 @@
 #include "app/Script.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
 #include "shell/Solutions.h"
-#include "shell/Stage.h"
+#include "toolkit/Hud.h"
+#include "toolkit/Stage.h"
 
 using namespace bwtest;
 

@@ -3,7 +3,7 @@
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "services/AdManager.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 using namespace bwtest;
 

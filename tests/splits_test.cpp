@@ -12,11 +12,11 @@
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "run/Splits.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
 #include "shell/Solutions.h"
 #include "store/Settings.h"
+#include "toolkit/Hud.h"
 
 using namespace bwtest;
 

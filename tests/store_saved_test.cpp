@@ -11,10 +11,10 @@
 #include "Harness.h"
 #include "run/GameTracker.h"
 #include "services/GameNetworkManager.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
 #include "store/Settings.h"
+#include "toolkit/Hud.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/Api.h"
 #include "engine/display/TextMeasure.h"
 #include "engine/widgets/TextField.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 using namespace bwtest;
 
@@ -49,7 +49,7 @@ void tenUnitsEach(const eng::Text& t, double& w, double& h) {
 
 eng::TextFieldPtr makeField() {
     eng::TextFieldOptions opts;
-    opts.font = bw::TEXT;
+    opts.font = bw::layout().font;
     return eng::TextField::create(eng::stageGroup(), opts, 240, 100);
 }
 

@@ -14,7 +14,7 @@
 #include "engine/display/Text.h"
 #include "engine/display/TextExtent.h"
 #include "engine/widgets/ScrollView.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
 
 using namespace bwtest;
@@ -109,7 +109,7 @@ TEST_F(GameTest, MeasuredTextsHaveTheSizeOfSdlTtfsRaster) {
     std::string scratch;
     for (const SizeCase& c : kSizeCases) {
         SCOPED_TRACE(::testing::Message() << '"' << c.text << "\" " << c.px << "px wrap " << c.wrapPx);
-        TTF_Font* font = engine->fonts.get(bw::TEXT, c.px);
+        TTF_Font* font = engine->fonts.get(bw::layout().font, c.px);
         ASSERT_NE(font, nullptr);
         TTF_SetFontWrappedAlign(font, c.align);
         SDL_Surface* drawn =
@@ -123,7 +123,7 @@ TEST_F(GameTest, MeasuredTextsHaveTheSizeOfSdlTtfsRaster) {
     }
     // Where SDL_ttf draws nothing, nothing is measured.
     int w = -1, h = -1;
-    EXPECT_FALSE(eng::rasterExtent(engine->fonts.get(bw::TEXT, 20), "", 100, true, scratch, w, h));
+    EXPECT_FALSE(eng::rasterExtent(engine->fonts.get(bw::layout().font, 20), "", 100, true, scratch, w, h));
     EXPECT_FALSE(eng::rasterExtent(nullptr, "text", 0, true, scratch, w, h));
 }
 
@@ -133,7 +133,7 @@ TEST_F(GameTest, ATextIsMeasuredWithoutItsRasterAndDrawnAtThatSize) {
         const auto align = c.align == TTF_WRAPPED_ALIGN_LEFT    ? eng::Align::Left
                            : c.align == TTF_WRAPPED_ALIGN_RIGHT ? eng::Align::Right
                                                                 : eng::Align::Center;
-        eng::Text t(c.text, bw::TEXT, c.px / 2.0, c.wrapPx / 2.0, align);
+        eng::Text t(c.text, bw::layout().font, c.px / 2.0, c.wrapPx / 2.0, align);
         const double w = t.width(), h = t.height();
         EXPECT_EQ(t.raster, nullptr);  // measuring made no raster
         EXPECT_GT(h, 0);
@@ -163,7 +163,7 @@ TEST_F(AnswerSheetTest, EntriesStandByTheHeightsTheirRastersHave) {
     int unmade = 0;
     for (auto* t : texts) unmade += t->raster == nullptr;
     EXPECT_GE(unmade, 30);
-    const double line = eng::Text("Q", bw::TEXT, 18, 432, eng::Align::Left).height();
+    const double line = eng::Text("Q", bw::layout().font, 18, 432, eng::Align::Left).height();
     for (size_t i = 0; i < texts.size(); ++i) {
         SCOPED_TRACE(texts[i]->text());
         const double measured = texts[i]->height();

@@ -6,12 +6,13 @@
 #include "engine/Api.h"
 #include "engine/display/TextFit.h"
 #include "run/GameTracker.h"
-#include "shell/Globals.h"
-#include "shell/Stage.h"
+#include "shell/Layout.h"
+#include "shell/Random.h"
 #include "toolkit/Helper.h"
 #include "toolkit/ProgressBar.h"
 #include "toolkit/RainbowScreen.h"
 #include "toolkit/Shake.h"
+#include "toolkit/Stage.h"
 
 using namespace bwtest;
 
@@ -20,7 +21,7 @@ TEST_F(GameTest, ABombCallsItsZeroOnceAndNeverEarly) {
         int calls = 0;
         double at = -1;
         double start = engine->now();
-        auto bomb = bw::helper.makeNewBomb(seconds, [&] {
+        auto bomb = bw::toolkit.makeNewBomb(seconds, [&] {
             ++calls;
             at = engine->now() - start;
         });
@@ -39,7 +40,7 @@ TEST_F(GameTest, ABombCallsItsZeroOnceAndNeverEarly) {
 
 TEST_F(GameTest, StopBombFreezesTheCountAndTheFuse) {
     bool called = false;
-    auto bomb = bw::helper.makeNewBomb(5, [&] { called = true; });
+    auto bomb = bw::toolkit.makeNewBomb(5, [&] { called = true; });
     bomb->x = 240;
     bomb->y = 160;
     eng::stageGroup()->insert(bomb);
@@ -62,15 +63,15 @@ TEST_F(GameTest, StopBombFreezesTheCountAndTheFuse) {
 TEST_F(GameTest, ABombWithoutExplosionMakesNoFlashShakeOrSound) {
     bw::soundmanager.setSoundsChoice(true);
     bw::soundmanager.loadSFX();
-    auto quiet = bw::helper.makeNewBomb(1, [] {}, false);
+    auto quiet = bw::toolkit.makeNewBomb(1, [] {}, false);
     eng::stageGroup()->insert(quiet);
     d.wait(1100);
-    EXPECT_FALSE(bw::shakenew.running());
+    EXPECT_FALSE(bw::screenShake.running());
     EXPECT_EQ(bw::soundmanager.playedCounts().count("bomb"), 0u);
-    auto loud = bw::helper.makeNewBomb(1, [] {});
+    auto loud = bw::toolkit.makeNewBomb(1, [] {});
     eng::stageGroup()->insert(loud);
     d.wait(1050);
-    EXPECT_TRUE(bw::shakenew.running());
+    EXPECT_TRUE(bw::screenShake.running());
     EXPECT_EQ(bw::soundmanager.playedCounts().at("bomb"), 1);
 }
 
@@ -79,36 +80,36 @@ TEST_F(GameTest, TheBombBlastShakesTheStageAndEndsExactlyAtRest) {
         bw::gametracker.setMirrorMode(mirrored);
         if (mirrored) bw::doMirrorMode();
         double restX = engine->stage->x, restY = engine->stage->y;
-        bw::shakenew.start({.duration = 999000, .amount = 7, .autoSlowDown = true, .slowSpeed = 0.96});
+        bw::screenShake.start({.duration = 999000, .amount = 7, .autoSlowDown = true, .slowSpeed = 0.96});
         d.wait(200);
         EXPECT_TRUE(engine->stage->x != restX || engine->stage->y != restY);
         d.wait(2000);
-        EXPECT_FALSE(bw::shakenew.running());
-        EXPECT_EQ(bw::shakenew.steps(), 78);
+        EXPECT_FALSE(bw::screenShake.running());
+        EXPECT_EQ(bw::screenShake.steps(), 78);
         EXPECT_DOUBLE_EQ(engine->stage->x, restX);
         EXPECT_DOUBLE_EQ(engine->stage->y, restY);
     }
 }
 
 TEST_F(GameTest, AJoltMovesOnceAndASecondJoltKeepsTheFirstRest) {
-    bw::shakenew.start({.duration = 50, .amount = 8});
+    bw::screenShake.start({.duration = 50, .amount = 8});
     d.wait(20);
     double dx = engine->stage->x, dy = engine->stage->y;
     EXPECT_NEAR(std::hypot(dx, dy), 8, 1e-9);
-    bw::shakenew.start({.duration = 50, .amount = 8});  // starts from the displaced stage
+    bw::screenShake.start({.duration = 50, .amount = 8});  // starts from the displaced stage
     d.wait(200);
     EXPECT_EQ(engine->stage->x, 0);
     EXPECT_EQ(engine->stage->y, 0);
-    bw::shakenew.cancel();  // nothing running: nothing happens
-    bw::shakenew.start({.duration = 0, .amount = 8});
-    EXPECT_FALSE(bw::shakenew.running());
+    bw::screenShake.cancel();  // nothing running: nothing happens
+    bw::screenShake.start({.duration = 0, .amount = 8});
+    EXPECT_FALSE(bw::screenShake.running());
 }
 
 TEST_F(GameTest, TwoPopsInQuickSuccessionGrowOnce) {
     auto box = eng::newRect(eng::stageGroup(), 100, 100, 50, 50);
     int done = 0;
-    bw::helper.showPop(box, [&] { ++done; });
-    bw::helper.showPop(box, [&] { ++done; });
+    bw::toolkit.showPop(box, [&] { ++done; });
+    bw::toolkit.showPop(box, [&] { ++done; });
     d.frames(3);
     EXPECT_NEAR(box->xScale, 1.2, 1e-9);
     d.wait(200);
@@ -116,7 +117,7 @@ TEST_F(GameTest, TwoPopsInQuickSuccessionGrowOnce) {
     EXPECT_DOUBLE_EQ(box->yScale, 1);
     EXPECT_EQ(done, 1);
     // Removed before the second step: nothing more, no completion.
-    bw::helper.showPop(box, [&] { ++done; });
+    bw::toolkit.showPop(box, [&] { ++done; });
     d.frames(1);
     box->removeSelf();
     d.wait(200);
@@ -125,19 +126,19 @@ TEST_F(GameTest, TwoPopsInQuickSuccessionGrowOnce) {
 
 TEST_F(GameTest, SliderLabelsTakeTheLargestSizeThatLiesOnTheArmWithNoWordBroken) {
     // A one-line label grows from 13 until it is taller than 30, as far as an arm label goes.
-    auto shortLabel = bw::helper.makeNewSingleButtonSlider("On", bw::Slider::Side::Right, nullptr);
+    auto shortLabel = bw::toolkit.makeNewSingleButtonSlider("On", bw::Slider::Side::Right, nullptr);
     EXPECT_GT(shortLabel->label->height(), 30);
     shortLabel->label->setTextSize(shortLabel->label->size() - 1);
     EXPECT_LE(shortLabel->label->height(), 30);  // one size less still fitted
     double largest = shortLabel->label->size() + 1;
-    eng::Text oneLine("Ag", bw::TEXT, 13);
+    eng::Text oneLine("Ag", bw::layout().font, 13);
     struct Case {
         const char* label;
         double atLeast;  // the size it must reach at least
     };
     for (Case c : {Case{"Anything, he can't hear you!", 14}, Case{"OPQRSTUVWXYZ", 14}, Case{"Beating every Brainwarp", 14},
                    Case{"A label so long that at the smallest size it wraps onto three lines or more", 9}}) {
-        auto arm = bw::helper.makeNewSingleButtonSlider(c.label, bw::Slider::Side::Left, nullptr);
+        auto arm = bw::toolkit.makeNewSingleButtonSlider(c.label, bw::Slider::Side::Left, nullptr);
         const auto& t = *arm->label;
         EXPECT_GE(t.size(), c.atLeast) << c.label;
         EXPECT_LE(t.size(), largest) << c.label;
@@ -148,11 +149,11 @@ TEST_F(GameTest, SliderLabelsTakeTheLargestSizeThatLiesOnTheArmWithNoWordBroken)
             EXPECT_LT(t.height(), oneLine.height() * 1.5) << "the one word stays on one line";
         }
     }
-    auto arm = bw::helper.makeNewSingleButtonSlider("x", bw::Slider::Side::Left, nullptr);
-    EXPECT_DOUBLE_EQ(shortLabel->x, bw::maxVisibleX - 95);
-    EXPECT_DOUBLE_EQ(arm->x, bw::minVisibleX + 95);
+    auto arm = bw::toolkit.makeNewSingleButtonSlider("x", bw::Slider::Side::Left, nullptr);
+    EXPECT_DOUBLE_EQ(shortLabel->x, bw::layout().maxVisibleX - 95);
+    EXPECT_DOUBLE_EQ(arm->x, bw::layout().minVisibleX + 95);
     arm->setEdgeOffset(60);
-    EXPECT_DOUBLE_EQ(arm->x, bw::minVisibleX + 60);
+    EXPECT_DOUBLE_EQ(arm->x, bw::layout().minVisibleX + 60);
 }
 
 TEST(Toolkit, PointInObjectUsesTheInsetOnBothAxes) {
@@ -164,9 +165,9 @@ TEST(Toolkit, PointInObjectUsesTheInsetOnBothAxes) {
         double x, y;
         bool in;
     } cases[] = {{240, 240, true}, {241, 200, false}, {160, 160, true}, {200, 159, false}, {200, 200, true}};
-    for (auto c : cases) EXPECT_EQ(bw::helper.pointInObject(c.x, c.y, r, 10), c.in) << c.x << "," << c.y;
-    EXPECT_TRUE(bw::helper.pointInObject(250, 250, r));
-    EXPECT_DOUBLE_EQ(bw::helper.distanceBetweenPoints(0, 0, 3, 4), 5);
+    for (auto c : cases) EXPECT_EQ(bw::toolkit.pointInObject(c.x, c.y, r, 10), c.in) << c.x << "," << c.y;
+    EXPECT_TRUE(bw::toolkit.pointInObject(250, 250, r));
+    EXPECT_DOUBLE_EQ(bw::toolkit.distanceBetweenPoints(0, 0, 3, 4), 5);
 }
 
 TEST_F(GameTest, TheProgressBarShowsItsFillOnlyAboveZero) {
@@ -212,6 +213,6 @@ TEST(Toolkit, ASeedDealsTheSameNumbersOnEveryPlatform) {
                           {7, 7, 7},         {10, 1, 10}};
     bw::setFixedSeed(4242);
     bw::seedRandomFromClock();
-    for (const Draw& d : draws) EXPECT_EQ(bw::mRand(d.a, d.b), d.expected) << d.a << ".." << d.b;
+    for (const Draw& d : draws) EXPECT_EQ(bw::randomInt(d.a, d.b), d.expected) << d.a << ".." << d.b;
     bw::setFixedSeed(std::nullopt);
 }

@@ -34,12 +34,12 @@
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "scenes/MedalManager.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
 #include "shell/Solutions.h"
-#include "shell/Stage.h"
 #include "store/Settings.h"
+#include "toolkit/Hud.h"
+#include "toolkit/Stage.h"
 
 using namespace bwtest;
 

@@ -12,10 +12,11 @@
 #include "engine/display/Image.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
+#include "shell/Random.h"
 #include "shell/SceneSwitcher.h"
 #include "shell/Solutions.h"
+#include "toolkit/Hud.h"
 
 using namespace bwtest;
 
@@ -36,7 +37,7 @@ protected:
     }
     // A point of the left or right strip: beyond the 570 units the paper used to cover, and outside
     // the 3:2 content area.
-    double stripX(bool left) const { return left ? bw::minVisibleX + 12 : bw::maxVisibleX - 12; }
+    double stripX(bool left) const { return left ? bw::layout().minVisibleX + 12 : bw::layout().maxVisibleX - 12; }
 };
 
 TEST_P(SideStrips, TheStripsAreWideEnoughToTest) {
@@ -48,7 +49,7 @@ TEST_P(SideStrips, Question29SpinsForAFingerHeldOnlyInTheStrips) {
     jumpToQuestion(29);
     // The finger stays in the strips, and goes to the farthest of their four corners whenever the
     // creature comes near.
-    const double ys[] = {bw::minVisibleY + 40, bw::maxVisibleY - 40};
+    const double ys[] = {bw::layout().minVisibleY + 40, bw::layout().maxVisibleY - 40};
     int corner = 0;
     auto at = [&](int c) { return std::pair{stripX(c % 2 == 0), ys[c / 2]}; };
     d.down(at(corner).first, at(corner).second);
@@ -90,7 +91,7 @@ TEST_P(SideStrips, Question23TakesItsTapInEitherStrip) {
         };
         for (int f = 0; f < 120 && !threes(); ++f) d.frames(1);
         ASSERT_TRUE(threes());
-        d.tap(stripX(left), bw::maxVisibleY - 20);
+        d.tap(stripX(left), bw::layout().maxVisibleY - 20);
         d.wait(100);
         EXPECT_EQ(question(), 24);
         EXPECT_EQ(bw::getLives(), 9);
@@ -173,8 +174,8 @@ TEST_F(GameTest, AFullWidthPictureTakesTouchesBesideItButNotAboveOrBelowIt) {
     const struct {
         double x, y;
         bool takes;
-    } cases[] = {{240, 160, true}, {bw::minVisibleX + 2, 160, true}, {bw::maxVisibleX - 2, 199, true},
-                 {bw::minVisibleX + 2, 119, false}, {240, 201, false}, {240, 10, false}};
+    } cases[] = {{240, 160, true}, {bw::layout().minVisibleX + 2, 160, true}, {bw::layout().maxVisibleX - 2, 199, true},
+                 {bw::layout().minVisibleX + 2, 119, false}, {240, 201, false}, {240, 10, false}};
     for (const auto& c : cases) {
         const int before = got;
         engine->touch(eng::TouchEvent::Began, c.x, c.y);
@@ -184,8 +185,8 @@ TEST_F(GameTest, AFullWidthPictureTakesTouchesBesideItButNotAboveOrBelowIt) {
     // Pulled down by 100, it uncovers the band above it.
     paper->y += 100;
     const int before = got;
-    engine->touch(eng::TouchEvent::Began, bw::minVisibleX + 2, 150);
-    engine->touch(eng::TouchEvent::Ended, bw::minVisibleX + 2, 150);
+    engine->touch(eng::TouchEvent::Began, bw::layout().minVisibleX + 2, 150);
+    engine->touch(eng::TouchEvent::Ended, bw::layout().minVisibleX + 2, 150);
     EXPECT_EQ(got, before);
     layer->removeSelf();
 }

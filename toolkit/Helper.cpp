@@ -6,23 +6,24 @@
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/display/TextFit.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
+#include "shell/Random.h"
 #include "toolkit/Shake.h"
 
 namespace bw {
 
-HelperFunctions helper;
+Toolkit toolkit;
 
-bool HelperFunctions::pointInObject(double x, double y, const eng::DisplayObject& obj, double inset) const {
+bool Toolkit::pointInObject(double x, double y, const eng::DisplayObject& obj, double inset) const {
     double hw = obj.width() / 2 - inset, hh = obj.height() / 2 - inset;
     return x >= obj.x - hw && x <= obj.x + hw && y >= obj.y - hh && y <= obj.y + hh;
 }
 
-double HelperFunctions::distanceBetweenPoints(double x1, double y1, double x2, double y2) const {
+double Toolkit::distanceBetweenPoints(double x1, double y1, double x2, double y2) const {
     return std::hypot(x2 - x1, y2 - y1);
 }
 
-void HelperFunctions::showPop(const eng::ObjectPtr& obj, std::function<void()> done, double amount) {
+void Toolkit::showPop(const eng::ObjectPtr& obj, std::function<void()> done, double amount) {
     if (!obj || (obj->userFlags & kPopping)) return;
     obj->userFlags |= kPopping;
     eng::tweenTo(obj, {.xScale = amount, .yScale = amount, .time = 50, .delta = true,
@@ -44,12 +45,12 @@ void explode() {
     auto flash = eng::newRect(eng::stageGroup(), WIDTH / 2, HEIGHT / 2, s.visibleW() + 50, s.visibleH() + 50);
     flash->setFill({1, 1, 1, 1});
     eng::tweenTo(flash, {.alpha = 0.0, .time = 1000, .delay = 90, .onComplete = [flash] { flash->removeSelf(); }});
-    shakenew.start({.duration = 999000, .amount = 7, .autoSlowDown = true, .slowSpeed = 0.96});
+    screenShake.start({.duration = 999000, .amount = 7, .autoSlowDown = true, .slowSpeed = 0.96});
     soundmanager.playSound("bomb");
 }
 }  // namespace
 
-BombPtr HelperFunctions::makeNewBomb(int seconds, std::function<void()> atZero, bool explodeAtZero) {
+BombPtr Toolkit::makeNewBomb(int seconds, std::function<void()> atZero, bool explodeAtZero) {
     auto b = std::make_shared<Bomb>();
     b->name = "bomb";
     // Parts are laid out about the body's centre; the inner group is shifted so that the bomb's
@@ -61,8 +62,8 @@ BombPtr HelperFunctions::makeNewBomb(int seconds, std::function<void()> atZero, 
     b->wick_ = eng::newImage(in, "Bomb_wick.png", 33, 31, 16.5, -30.5);
     b->body_ = eng::newImage(in, "Bomb_bomb.png", 59, 56, 0, 0);
     b->spark_ = eng::newImage(in, "Bomb_fuse.png", 38, 39, 33, -46);
-    b->spark_->rotation = mRand(1, 360);
-    b->count_ = eng::newText(in, std::to_string(seconds), TEXT, 50, 0, 3);
+    b->spark_->rotation = randomInt(1, 360);
+    b->count_ = eng::newText(in, std::to_string(seconds), layout().font, 50, 0, 3);
     b->left_ = seconds;
     b->counting_ = seconds > 0;
 
@@ -74,10 +75,10 @@ BombPtr HelperFunctions::makeNewBomb(int seconds, std::function<void()> atZero, 
     b->jitter_ = eng::timer(30, 0, [weak] {
         auto bomb = weak.lock();
         if (!bomb) return;
-        bomb->rotation = mRand(-1, 1);
-        bomb->spark_->rotation = mRand(1, 360);
+        bomb->rotation = randomInt(-1, 1);
+        bomb->spark_->rotation = randomInt(1, 360);
         static const double scales[] = {0.9, 1.0, 1.1};
-        bomb->spark_->setScale(scales[mRand(0, 2)]);
+        bomb->spark_->setScale(scales[randomInt(0, 2)]);
     });
     // The countdown keeps the bomb alive: its timers belong to the question, which stops them.
     Bomb* raw = b.get();
@@ -87,8 +88,8 @@ BombPtr HelperFunctions::makeNewBomb(int seconds, std::function<void()> atZero, 
         if (!bomb.counting_) return;
         --bomb.left_;
         bomb.count_->setText(std::to_string(bomb.left_));
-        helper.showPop(keep, {}, 0.2);
-        bomb.count_->rotation = mRand(-70, 70);
+        toolkit.showPop(keep, {}, 0.2);
+        bomb.count_->rotation = randomInt(-70, 70);
         bomb.count_->setScale(2);
         eng::tweenTo(bomb.count_, {.xScale = 1.0, .yScale = 1.0, .rotation = 0.0, .time = 500});
         if (bomb.left_ <= 0) {
@@ -123,8 +124,8 @@ double armLabelCap() {
     static double cap = 0, capScale = 0;
     static std::string capFont;
     double k = eng::engine().texts.scale();
-    if (cap > 0 && capScale == k && capFont == TEXT) return cap;
-    eng::Text line("Ag", TEXT, 13, 0);
+    if (cap > 0 && capScale == k && capFont == layout().font) return cap;
+    eng::Text line("Ag", layout().font, 13, 0);
     const double limit = 80 / 2.0 - 10;
     const int first = 13, last = 80;
     // The first size past the limit (the last size when none is). A line's height grows with its size,
@@ -144,7 +145,7 @@ double armLabelCap() {
     }
     cap = size;
     capScale = k;
-    capFont = TEXT;
+    capFont = layout().font;
     return cap;
 }
 }  // namespace
@@ -164,13 +165,13 @@ void sameArmLabelSize(const std::vector<SliderPtr>& arms) {
 
 double Slider::offX() const {
     double w = width();
-    return side_ == Side::Left ? minVisibleX - w - 20 : maxVisibleX + w + 20;
+    return side_ == Side::Left ? layout().minVisibleX - w - 20 : layout().maxVisibleX + w + 20;
 }
 
 void Slider::customScale(double f) { setScale(f); }
 
 void Slider::setEdgeOffset(double d) {
-    homeX_ = side_ == Side::Left ? minSafeX + d : maxSafeX - d;
+    homeX_ = side_ == Side::Left ? layout().minSafeX + d : layout().maxSafeX - d;
     if (slide_.active()) {
         // Still sliding in: aim the slide at the new place.
         slide_.cancel();
@@ -189,7 +190,7 @@ void Slider::animateOff() {
     eng::tweenTo(self, {.x = offX(), .time = 400, .ease = eng::ease::inBack});
 }
 
-SliderPtr HelperFunctions::makeNewSingleButtonSlider(const std::string& text, Slider::Side side,
+SliderPtr Toolkit::makeNewSingleButtonSlider(const std::string& text, Slider::Side side,
                                                      std::function<void(eng::ImageButton&)> onRelease, bool slideIn,
                                                      double slideDelay) {
     auto s = std::make_shared<Slider>();
@@ -199,9 +200,9 @@ SliderPtr HelperFunctions::makeNewSingleButtonSlider(const std::string& text, Sl
     s->btn = eng::ImageButton::create(s.get(), {"SingleButtonArm.png", "SingleButtonArmDown.png", 272, 80});
     if (!left) s->btn->mirror();
     s->btn->onRelease = std::move(onRelease);
-    s->label = eng::newText(s.get(), text, TEXT, 13, left ? 37 : -37, -3, 155, eng::Align::Center);
+    s->label = eng::newText(s.get(), text, layout().font, 13, left ? 37 : -37, -3, 155, eng::Align::Center);
     fitArmLabel(*s->label);
-    s->homeX_ = left ? minSafeX + 95 : maxSafeX - 95;
+    s->homeX_ = left ? layout().minSafeX + 95 : layout().maxSafeX - 95;
     s->x = s->homeX_;
     if (slideIn) {
         s->x = s->offX();

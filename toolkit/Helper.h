@@ -22,7 +22,7 @@ public:
     bool counting() const { return counting_; }
 
 private:
-    friend class HelperFunctions;
+    friend class Toolkit;
     eng::GroupPtr inner_;
     std::shared_ptr<eng::Image> wick_, body_, spark_;
     std::shared_ptr<eng::Text> count_;
@@ -44,7 +44,7 @@ public:
     Side side() const { return side_; }
 
 private:
-    friend class HelperFunctions;
+    friend class Toolkit;
     double offX() const;
     Side side_ = Side::Left;
     double homeX_ = 0;
@@ -59,7 +59,7 @@ double fitArmLabel(eng::Text& label, double maxSize = 0);
 // A set of arms reads at one size: the smallest their labels fit at.
 void sameArmLabelSize(const std::vector<SliderPtr>& arms);
 
-class HelperFunctions {
+class Toolkit {
 public:
     static constexpr unsigned kPopping = 1u << 0;
 
@@ -74,6 +74,6 @@ public:
     void showPop(const eng::ObjectPtr& obj, std::function<void()> done = {}, double amount = 0.2);
 };
 
-extern HelperFunctions helper;
+extern Toolkit toolkit;
 
 }  // namespace bw

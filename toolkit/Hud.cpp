@@ -11,7 +11,7 @@
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "shell/BuildSettings.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
 #include "toolkit/Helper.h"
 
@@ -52,15 +52,15 @@ void showLifeLost() {
     flash->setFill(eng::Color::grey(0.2f));
     flash->alpha = 0.25;
     eng::tweenTo(flash, {.alpha = 0.0, .time = 250, .delay = 300, .onComplete = [flash] { flash->removeSelf(); }});
-    auto pop = eng::newImage(eng::stageGroup(), "LoseLife.png", 206, 205, maxSafeX - 110, maxSafeY - 110);
+    auto pop = eng::newImage(eng::stageGroup(), "LoseLife.png", 206, 205, layout().maxSafeX - 110, layout().maxSafeY - 110);
     pop->setScale(0.6);
-    helper.showPop(pop);
-    eng::tweenTo(pop, {.x = maxSafeX - 10, .y = maxSafeY - 40, .xScale = 0.2, .yScale = 0.2, .rotation = 90.0,
+    toolkit.showPop(pop);
+    eng::tweenTo(pop, {.x = layout().maxSafeX - 10, .y = layout().maxSafeY - 40, .xScale = 0.2, .yScale = 0.2, .rotation = 90.0,
                        .alpha = 0.0, .time = 250, .delay = 300, .onComplete = [pop] { pop->removeSelf(); }});
 }
 
 void showLivesGiven(int n) {
-    auto t = eng::newText(eng::stageGroup(), "+" + std::to_string(n), TEXT, 100, WIDTH / 2, HEIGHT / 2);
+    auto t = eng::newText(eng::stageGroup(), "+" + std::to_string(n), layout().font, 100, WIDTH / 2, HEIGHT / 2);
     t->color = eng::Color::rgb255(14, 216, 3);
     eng::tweenTo(t, {.x = WIDTH, .y = HEIGHT, .rotation = 180.0, .alpha = 0.0, .time = 1500,
                      .onComplete = [t] { t->removeSelf(); }});
@@ -73,7 +73,7 @@ void showCrownAwarded() {
     dim->alpha = 0.7;
     eng::tweenTo(dim, {.alpha = 0.0, .time = 500, .delay = 1500, .onComplete = [dim] { dim->removeSelf(); }});
     auto crown = eng::newImage(eng::stageGroup(), "CrownPopup.png", 207, 206, WIDTH / 2, HEIGHT / 2);
-    helper.showPop(crown);
+    toolkit.showPop(crown);
     eng::tweenTo(crown, {.xScale = 0.2, .yScale = 0.2, .rotation = 180.0, .alpha = 0.0, .time = 500, .delay = 1500,
                          .onComplete = [crown] { crown->removeSelf(); }});
 }
@@ -87,10 +87,10 @@ void buildHUD() {
     g.hand = eng::newImage(h, "HUD_timehand.png", 6, 20, 0, 0);
     g.hand->anchorY = 1;  // turns about the middle of its bottom edge
     g.hand->tint = {1, 0, 0, 1};
-    g.time = eng::newText(h, "0", TEXT, kTimeSize, 0, 0);
+    g.time = eng::newText(h, "0", layout().font, kTimeSize, 0, 0);
     g.heart = eng::newImage(h, "HUD_livesheart.png", 51, 44, 0, 0);
-    g.lives = eng::newText(h, "10", TEXT, 26, 0, 0);
-    eng::ButtonSpec props{"SquareButton.png", "SquareButtonDown.png", 67, 61, " Help?", TEXT, 16, {1, 1, 1, 1}, -6, -16};
+    g.lives = eng::newText(h, "10", layout().font, 26, 0, 0);
+    eng::ButtonSpec props{"SquareButton.png", "SquareButtonDown.png", 67, 61, " Help?", layout().font, 16, {1, 1, 1, 1}, -6, -16};
     g.help = eng::ImageButton::create(h, props, 0, 0);
     g.help->setScale(0.9);
     g.help->onRelease = [](eng::ImageButton&) { helpShare(); };
@@ -118,12 +118,12 @@ void placeHUD() {
     if (!g.face) return;
     // The clock in the top-left corner of the safe area, the Help button in the top-right one, the
     // lives above the bottom-right one.
-    double fx = minSafeX + 24, fy = minSafeY + 24;
+    double fx = layout().minSafeX + 24, fy = layout().minSafeY + 24;
     for (eng::DisplayObject* o : {static_cast<eng::DisplayObject*>(g.face.get()), static_cast<eng::DisplayObject*>(g.hand.get()), static_cast<eng::DisplayObject*>(g.time.get())})
         o->setPosition(fx, fy);
-    g.heart->setPosition(maxSafeX - 25.5 - 3, maxSafeY - 60);
+    g.heart->setPosition(layout().maxSafeX - 25.5 - 3, layout().maxSafeY - 60);
     g.lives->setPosition(g.heart->x, g.heart->y + 2);
-    g.help->setPosition(maxSafeX - 28, minSafeY + 30);
+    g.help->setPosition(layout().maxSafeX - 28, layout().minSafeY + 30);
     g.helpLabel->setPosition(g.help->x - 2, g.help->y + 5);
 }
 
@@ -138,7 +138,7 @@ void destroyHUD() {
 void showHUD() {
     for (auto* e : elements())
         if (e) e->alpha = 1;
-    if (ANDROID) {
+    if (layout().android()) {
         if (g.help) g.help->alpha = 0;
         if (g.helpLabel) g.helpLabel->alpha = 0;
     }

@@ -4,7 +4,8 @@
 #include <limits>
 
 #include "engine/Api.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
+#include "shell/Random.h"
 
 namespace bw {
 
@@ -40,10 +41,10 @@ void RainbowScreen::build() {
     struct Corner {
         double x, y, sx, sy;
     } corners[4] = {
-        {minVisibleX + 128 - 5, maxVisibleY - 96 + 5, 1, 1},
-        {minVisibleX + 128 - 5, minVisibleY + 96 - 5, 1, -1},
-        {maxVisibleX - 128 + 5, minVisibleY + 96 - 5, -1, -1},
-        {maxVisibleX - 128 + 5, maxVisibleY - 96 + 5, -1, 1},
+        {layout().minVisibleX + 128 - 5, layout().maxVisibleY - 96 + 5, 1, 1},
+        {layout().minVisibleX + 128 - 5, layout().minVisibleY + 96 - 5, 1, -1},
+        {layout().maxVisibleX - 128 + 5, layout().minVisibleY + 96 - 5, -1, -1},
+        {layout().maxVisibleX - 128 + 5, layout().maxVisibleY - 96 + 5, -1, 1},
     };
     for (int i = 0; i < 4; ++i) {
         corners_[i] = eng::newImage(frameGroup_.get(), "border-freeze.png", 256, 192, corners[i].x, corners[i].y);
@@ -73,8 +74,8 @@ void RainbowScreen::start(const RainbowOptions& o) {
 }
 
 void RainbowScreen::pick() {
-    int i = mRand(1, 9);
-    while (i == lastPick_) i = mRand(1, 9);
+    int i = randomInt(1, 9);
+    while (i == lastPick_) i = randomInt(1, 9);
     lastPick_ = i;
     eng::Color fromC = coverColour_, fromF = frameColour_, to = paletteColour(i);
     blend_.cancel();

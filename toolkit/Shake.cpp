@@ -3,19 +3,20 @@
 #include <cmath>
 
 #include "engine/Api.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
+#include "shell/Random.h"
 
 namespace bw {
 
-ShakeNew shakenew;
+ScreenShake screenShake;
 
-void ShakeNew::start(const ShakeParams& p) {
+void ScreenShake::start(const ShakeParams& p) {
     if (p.duration == 0) return;
     if (running_) stop();
     n_ = p.duration * 60.0 / 1000.0;  // frames at 60 a second
     counter_ = 1;
     amp_ = p.amount;
-    angle_ = mRand(1, 360);
+    angle_ = randomInt(1, 360);
     slow_ = p.autoSlowDown;
     factor_ = p.slowSpeed;
     stepsTaken_ = 0;
@@ -29,7 +30,7 @@ void ShakeNew::start(const ShakeParams& p) {
     endTimer_ = eng::after(p.duration, [this] { stop(); });
 }
 
-void ShakeNew::step() {
+void ScreenShake::step() {
     if (!running_) return;
     ++counter_;
     auto t = target_.lock();
@@ -48,13 +49,13 @@ void ShakeNew::step() {
                 return;
             }
         }
-        angle_ += 180 + mRand(1, 60);
+        angle_ += 180 + randomInt(1, 60);
     } else {
         stop();
     }
 }
 
-void ShakeNew::stop() {
+void ScreenShake::stop() {
     stepTimer_.cancel();
     endTimer_.cancel();
     if (auto t = target_.lock()) {
@@ -64,14 +65,14 @@ void ShakeNew::stop() {
     running_ = false;
 }
 
-void ShakeNew::cancel() {
+void ScreenShake::cancel() {
     if (running_) stop();
 }
 
 }  // namespace bw
 
 namespace bw {
-void ShakeNew::cancelStageShake() {
+void ScreenShake::cancelStageShake() {
     if (running_ && target_.lock() == eng::ObjectPtr(eng::engine().stage)) stop();
 }
 }  // namespace bw

@@ -15,7 +15,7 @@ struct ShakeParams {
     eng::ObjectPtr group;  // default: the stage
 };
 
-class ShakeNew {
+class ScreenShake {
 public:
     void start(const ShakeParams& p);
     void cancel();
@@ -40,6 +40,6 @@ private:
     eng::TimerHandle stepTimer_, endTimer_;
 };
 
-extern ShakeNew shakenew;
+extern ScreenShake screenShake;
 
 }  // namespace bw

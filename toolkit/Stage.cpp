@@ -4,7 +4,7 @@
 
 #include "engine/Api.h"
 #include "run/GameTracker.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 #include "toolkit/Hud.h"
 #include "toolkit/Shake.h"
 
@@ -19,7 +19,7 @@ bool stageMirrored() { return eng::engine().stage && eng::engine().stage->xScale
 void doMirrorMode() {
     auto& stage = eng::engine().stage;
     if (gametracker.mirrorMode() && stage) {
-        shakenew.cancelStageShake();
+        screenShake.cancelStageShake();
         stage->xScale = -1;
         stage->x = WIDTH;
     }
@@ -32,7 +32,7 @@ void doMirrorMode() {
 void undoMirror() {
     auto& stage = eng::engine().stage;
     if (!stage) return;
-    shakenew.cancelStageShake();
+    screenShake.cancelStageShake();
     stage->xScale = 1;
     stage->x -= WIDTH;
 }
@@ -48,11 +48,11 @@ void placeMotionControls() {
         // The side room of a wide screen, between the safe edge and the content area; on a screen
         // without any, the buttons stand in the content area by its left edge, above the answer arms
         // and beside the prompt, where no motion question has a control.
-        double room = -minSafeX - 2 * margin;
+        double room = -layout().minSafeX - 2 * margin;
         double w = room >= least ? std::min(room, widest) : widest;
-        double x0 = minSafeX + margin;
+        double x0 = layout().minSafeX + margin;
         // Below the clock (or, mirrored, the Help button) in the top corner.
-        double y0 = minSafeY + 64;
+        double y0 = layout().minSafeY + 64;
         eng::Bounds b;
         b.add(x0, y0);
         b.add(x0 + w, y0 + buttons * button + (buttons - 1) * gap);

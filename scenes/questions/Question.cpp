@@ -5,10 +5,10 @@
 
 #include "audio/SoundManager.h"
 #include "run/QuestionManager.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
-#include "shell/Stage.h"
+#include "toolkit/Hud.h"
+#include "toolkit/Stage.h"
 
 namespace bw {
 
@@ -152,8 +152,8 @@ protected:
 
 eng::Bounds visibleArea(double foot) {
     eng::Bounds b;
-    b.add(minVisibleX, minVisibleY);
-    b.add(maxVisibleX, maxVisibleY - foot);
+    b.add(layout().minVisibleX, layout().minVisibleY);
+    b.add(layout().maxVisibleX, layout().maxVisibleY - foot);
     return b;
 }
 
@@ -163,11 +163,11 @@ Q Question::create(int number, const Prompt& p, Stray stray) {
     q->group_ = eng::newGroup();
     q->group_->name = "Question" + std::to_string(number);
     switcher.building(q->group_);  // a constructor that throws later leaves nothing behind
-    q->background_ = eng::newImage(q->g(), BG_NAME, BG_WIDTH, BG_HEIGHT, WIDTH / 2, HEIGHT / 2);
+    q->background_ = eng::newImage(q->g(), layout().backgroundName, layout().backgroundWidth, layout().backgroundHeight, WIDTH / 2, HEIGHT / 2);
     q->background_->hitsFullWidth = true;  // a touch anywhere across the screen reaches the backdrop's listener
-    double size = questionTextSize + p.sizeOffset, wrap = p.width;
-    fitBesideHud(p.text, TEXT, size, wrap);
-    q->prompt_ = eng::newText(q->g(), p.text, TEXT, size, WIDTH / 2, questionTitlePosition, wrap, eng::Align::Center);
+    double size = layout().questionTextSize + p.sizeOffset, wrap = p.width;
+    fitBesideHud(p.text, layout().font, size, wrap);
+    q->prompt_ = eng::newText(q->g(), p.text, layout().font, size, WIDTH / 2, layout().questionTitlePosition, wrap, eng::Align::Center);
     q->prompt_->anchorY = 0;  // its top edge sits at the title position
     q->prompt_->color = questionColour();
     if (stray == Stray::Background) {
@@ -204,11 +204,11 @@ std::vector<SliderPtr> Question::answerArms(const std::vector<std::string>& labe
                                             double edge) {
     std::vector<SliderPtr> arms;
     const Slider::Side sides[] = {Slider::Side::Left, Slider::Side::Left, Slider::Side::Right, Slider::Side::Right};
-    double ys[] = {multChoiceTopY, multChoiceBottomY, multChoiceTopY, multChoiceBottomY};
+    double ys[] = {layout().multChoiceTopY, layout().multChoiceBottomY, layout().multChoiceTopY, layout().multChoiceBottomY};
     auto q = shared_from_this();
     for (size_t i = 0; i < labels.size() && i < 4; ++i) {
         bool isRight = static_cast<int>(i) == right;
-        auto arm = helper.makeNewSingleButtonSlider(labels[i], sides[i], [q, isRight](eng::ImageButton&) {
+        auto arm = toolkit.makeNewSingleButtonSlider(labels[i], sides[i], [q, isRight](eng::ImageButton&) {
             if (isRight)
                 q->right();
             else
@@ -290,9 +290,9 @@ eng::Handle Question::chain(const eng::ObjectPtr& obj, std::function<eng::Tween(
 }
 
 BombPtr Question::bomb(int seconds, std::function<void()> atZero, bool explode, double x, double y) {
-    auto b = helper.makeNewBomb(seconds, std::move(atZero), explode);
-    b->x = x > -1e8 ? x : bombXPosition;
-    b->y = y > -1e8 ? y : bombYPosition;
+    auto b = toolkit.makeNewBomb(seconds, std::move(atZero), explode);
+    b->x = x > -1e8 ? x : layout().bombXPosition;
+    b->y = y > -1e8 ? y : layout().bombYPosition;
     g()->insert(b);
     bombs_.push_back(b);
     return b;

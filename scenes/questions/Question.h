@@ -24,6 +24,7 @@
 
 #include "engine/Api.h"
 #include "engine/widgets/ImageButton.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
 #include "toolkit/Helper.h"
 
@@ -34,7 +35,7 @@ enum class Stray { Ignored, Background, CatchArea };
 struct Prompt {
     std::string text;
     double width = 390;
-    double sizeOffset = 0;  // added to questionTextSize
+    double sizeOffset = 0;  // added to layout().questionTextSize
 };
 
 // What a held touch runs. The touch begins on the object, which keeps every later phase of it wherever

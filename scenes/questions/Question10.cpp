@@ -2,7 +2,7 @@
 // a touch anywhere is a shot, and only a shot with the potato well inside the frame takes the picture.
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 namespace {
@@ -23,21 +23,21 @@ eng::GroupPtr question10() {
         potato->x += m->potatoVx;
         frame->x += m->frameVx;
         double hp = potato->width() / 2, hf = frame->width() / 2;
-        if (potato->x >= maxVisibleX - hp) {
+        if (potato->x >= layout().maxVisibleX - hp) {
             m->potatoVx = -m->potatoVx;
             potato->xScale = -1;  // facing left
-        } else if (potato->x <= minVisibleX + hp) {
+        } else if (potato->x <= layout().minVisibleX + hp) {
             m->potatoVx = -m->potatoVx;
             potato->xScale = 1;
         }
-        if (frame->x >= maxVisibleX - hf || frame->x <= minVisibleX + hf) m->frameVx = -m->frameVx;
+        if (frame->x >= layout().maxVisibleX - hf || frame->x <= layout().minVisibleX + hf) m->frameVx = -m->frameVx;
     });
 
     // Potato and frame have no handler: every touch reaches the background and is a shot.
     auto bg = q->background();
     bg->onTouch([q, potato, frame, m, bg](const eng::TouchEvent& e) {
         if (!e.began()) return true;
-        if (!helper.pointInObject(potato->x, potato->y, *frame, 40)) {
+        if (!toolkit.pointInObject(potato->x, potato->y, *frame, 40)) {
             q->wrong();  // with the last life the motion stops first
             return true;
         }

@@ -2,8 +2,9 @@
 // so that the flakes fall out of the words and into the bowl.
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
-#include "shell/Stage.h"
+#include "shell/Layout.h"
+#include "shell/Random.h"
+#include "toolkit/Stage.h"
 
 namespace bw {
 namespace {
@@ -26,9 +27,9 @@ eng::GroupPtr question11() {
 
     auto dropFlake = [q, flakes, bowl, cx] {
         if (flakes->removed()) return;
-        auto flake = eng::newImage(flakes.get(), "FishFood.png", 55, 34, cx + 95, questionTitlePosition + 15);
+        auto flake = eng::newImage(flakes.get(), "FishFood.png", 55, 34, cx + 95, layout().questionTitlePosition + 15);
         flake->setScale(0.6);
-        flake->rotation = mRand(1, 360);
+        flake->rotation = randomInt(1, 360);
         showPop(flake);
         q->tween(flake, {.x = bowl->x + 40,
                          .y = bowl->y,

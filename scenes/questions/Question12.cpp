@@ -3,7 +3,7 @@
 #include "audio/SoundManager.h"
 #include "scenes/questions/Links.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 namespace {
@@ -12,7 +12,7 @@ eng::GroupPtr question12() {
     auto q = Question::create(12, {"Pound the alarm!", 390, 10}, Stray::Background);
     double cx = WIDTH / 2, cy = HEIGHT / 2;
     auto base = eng::newImage(q->g(), "Siren_base.png", 128, 129, cx, cy);
-    auto word = eng::newText(q->g(), links::sirenWords[0], TEXT, 24, cx, cy);
+    auto word = eng::newText(q->g(), links::sirenWords[0], layout().font, 24, cx, cy);
     word->color = {0.627f, 0.220f, 0.188f, 1};
     auto glow = eng::newImage(q->g(), "Siren_glow.png", 193, 193, cx, cy);
 

@@ -1,7 +1,7 @@
 // Take the speaker's card: tap the business card. The office number printed on it is the one that
 // question 50 asks the player to dial (links::officeNumber). Touches elsewhere do nothing.
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 namespace {

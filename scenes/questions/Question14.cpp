@@ -2,7 +2,7 @@
 // lies over it. All four answer arms are wrong; touches elsewhere do nothing.
 #include "engine/display/TextFit.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 namespace {
@@ -15,8 +15,8 @@ eng::GroupPtr question14() {
     // The area lies over the drawn question mark, wherever the fitted prompt puts it.
     const auto& prompt = *q->prompt();
     double inkRight = prompt.x - prompt.width() / 2 + eng::drawnBounds(prompt).x1;
-    eng::Text markGlyph("?", TEXT, prompt.size());
-    auto mark = eng::newTouchArea(q->g(), inkRight - markGlyph.width() / 2, questionTitlePosition + prompt.height() / 2,
+    eng::Text markGlyph("?", layout().font, prompt.size());
+    auto mark = eng::newTouchArea(q->g(), inkRight - markGlyph.width() / 2, layout().questionTitlePosition + prompt.height() / 2,
                                   50, 50);
     mark->name = "questionMark";
     q->onTap(mark, [q] { q->right(); });

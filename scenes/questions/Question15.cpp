@@ -2,7 +2,7 @@
 // left. The button pointing left is right; the other button, the bus and the background cost a life.
 #include "engine/widgets/ImageButton.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 namespace {

@@ -7,7 +7,8 @@
 
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
+#include "shell/Random.h"
 
 namespace bw {
 namespace {
@@ -20,7 +21,7 @@ constexpr int kBubblesWanted = 200;
 constexpr long kBubblesAsked = 200000000;
 
 double textWidth(const std::string& s) {
-    eng::Text t(s, TEXT, questionTextSize + kSizeOffset);
+    eng::Text t(s, layout().font, layout().questionTextSize + kSizeOffset);
     return t.width();
 }
 
@@ -50,11 +51,11 @@ eng::GroupPtr question16() {
     auto q = Question::create(16, {gappedPrompt(), 390, kSizeOffset}, Stray::Ignored);
     double cx = WIDTH / 2, cy = HEIGHT / 2;
 
-    auto zeros = eng::newText(q->g(), kZeros, TEXT, q->prompt()->size(), cx, questionTitlePosition);
+    auto zeros = eng::newText(q->g(), kZeros, layout().font, q->prompt()->size(), cx, layout().questionTitlePosition);
     zeros->anchorY = 0;
     zeros->color = questionColour();
     auto bubbles = eng::newGroup(q->g());
-    auto counter = eng::newText(q->g(), "0", TEXT, 128, cx, cy);
+    auto counter = eng::newText(q->g(), "0", layout().font, 128, cx, cy);
     counter->color = questionColour();
 
     struct State {
@@ -87,10 +88,10 @@ eng::GroupPtr question16() {
     q->drag(soap, {.within = visibleArea(50),
                    .onBegin = [](const eng::TouchEvent&) { soundmanager.playSound("clicksecondary"); },
                    .onMove = [q, st, s = soap, bubbles, counter](const eng::TouchEvent&) {
-                       if (helper.distanceBetweenPoints(s->x, s->y, st->lastX, st->lastY) <= 20) return;
+                       if (toolkit.distanceBetweenPoints(s->x, s->y, st->lastX, st->lastY) <= 20) return;
                        auto bubble = eng::newImage(bubbles.get(), "Soap_bubble.png", 77, 68, s->x, s->y);
-                       bubble->rotation = mRand(1, 360);
-                       helper.showPop(bubble);
+                       bubble->rotation = randomInt(1, 360);
+                       toolkit.showPop(bubble);
                        q->tween(bubble, {.xScale = 0.5,
                                          .yScale = 0.5,
                                          .alpha = 0.0,

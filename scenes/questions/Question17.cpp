@@ -6,7 +6,8 @@
 #include "audio/SoundManager.h"
 #include "run/GameTracker.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
+#include "shell/Random.h"
 #include "toolkit/Shake.h"
 
 namespace bw {
@@ -18,16 +19,16 @@ constexpr double kStampW = 79, kStampH = 113;
 int whole(double v) { return static_cast<int>(std::lround(v)); }
 
 void dropStamp(const Q& q, double tx, double ty) {
-    bool gold = mRand(1, 100) >= 80;
+    bool gold = randomInt(1, 100) >= 80;
     if (gold) gametracker.addGoldStamp();
     auto stamp = eng::newImage(q->g(), gold ? "Stamp_gold.png" : "Stamp_green.png", kStampW, kStampH,
-                               mRand(whole(minVisibleX), whole(maxVisibleX)), minVisibleY - 80);
+                               randomInt(whole(layout().minVisibleX), whole(layout().maxVisibleX)), layout().minVisibleY - 80);
     stamp->setScale(3);
     q->tween(stamp, {.x = tx,
                      .y = ty,
                      .xScale = 1.0,
                      .yScale = 1.0,
-                     .rotation = static_cast<double>(mRand(-55, 55)),
+                     .rotation = static_cast<double>(randomInt(-55, 55)),
                      .time = 300,
                      .ease = eng::ease::inCirc,
                      .onComplete = [s = stamp, q] {
@@ -42,7 +43,7 @@ void dropStamp(const Q& q, double tx, double ty) {
                                           .time = 400,
                                           .ease = eng::ease::outCirc,
                                           .onComplete = [print] { print->removeSelf(); }});
-                         shakenew.start({.duration = 50, .amount = 8});
+                         screenShake.start({.duration = 50, .amount = 8});
                          soundmanager.playSound("stampdown");
                      }});
 }
@@ -61,8 +62,8 @@ eng::GroupPtr question17() {
         if (++r->c < r->t) return;
         r->c = 1;
         r->t = std::max(10, r->t - 4);
-        double tx = mRand(whole(minVisibleX + 50), whole(maxVisibleX - 50));
-        double ty = mRand(whole(minVisibleY + 50), whole(maxVisibleY - 50));
+        double tx = randomInt(whole(layout().minVisibleX + 50), whole(layout().maxVisibleX - 50));
+        double ty = randomInt(whole(layout().minVisibleY + 50), whole(layout().maxVisibleY - 50));
         dropStamp(q, tx, ty);
     });
     q->after(7000, [dropping]() mutable { dropping.cancel(); });

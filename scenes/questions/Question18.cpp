@@ -1,7 +1,7 @@
 // Go on: the recorder's only way forward is its rewind button held upside down, when it points the
 // other way. Press the button while the device is upside down; any other touch costs a life.
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 namespace {

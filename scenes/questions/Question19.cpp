@@ -7,7 +7,7 @@
 #include "audio/SoundManager.h"
 #include "run/GameTracker.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 namespace {
@@ -19,12 +19,12 @@ eng::GroupPtr question19() {
 
     const double countX = cx + 120, countY = cy - 40;
     auto count = std::make_shared<int>(0);
-    auto countText = eng::newText(q->g(), "0", TEXT, 70, countX, countY);
+    auto countText = eng::newText(q->g(), "0", layout().font, 70, countX, countY);
     countText->color = questionColour();
 
     // The old number drops away and fades; the new one comes down from above.
     auto change = [q, count, text = countText, countX, countY](int step) {
-        auto old = eng::newText(q->g(), text->text(), TEXT, 70, countX, countY);
+        auto old = eng::newText(q->g(), text->text(), layout().font, 70, countX, countY);
         old->color = questionColour();
         q->tween(old, {.y = countY + 50, .alpha = 0.0, .time = 200, .onComplete = [old] { old->removeSelf(); }});
         *count = std::max(0, *count + step);
@@ -48,7 +48,7 @@ eng::GroupPtr question19() {
         btn->onRelease = [change, step](eng::ImageButton&) { change(step); };
     }
 
-    auto submit = helper.makeNewSingleButtonSlider("", Slider::Side::Right, [q, count](eng::ImageButton&) {
+    auto submit = toolkit.makeNewSingleButtonSlider("", Slider::Side::Right, [q, count](eng::ImageButton&) {
         if (*count == gametracker.goldStamps())
             q->right();
         else
@@ -57,7 +57,7 @@ eng::GroupPtr question19() {
     submit->customScale(0.8);
     submit->y = cy + 50;
     q->g()->insert(submit);
-    auto label = eng::newText(q->g(), "PRESS ME!", TEXT, 24, submit->x - 30, submit->y - 2);
+    auto label = eng::newText(q->g(), "PRESS ME!", layout().font, 24, submit->x - 30, submit->y - 2);
     label->color = {1, 1, 1, 1};
     return q->finish();
 }

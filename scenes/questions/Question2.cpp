@@ -1,6 +1,6 @@
 // Which ruler is bigger? The upper one: drawn shorter, it measures the larger length.
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 namespace {

@@ -6,8 +6,9 @@
 #include "audio/SoundManager.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
+#include "shell/Random.h"
+#include "toolkit/Hud.h"
 
 namespace bw {
 namespace {
@@ -27,13 +28,13 @@ eng::GroupPtr question20() {
     q->onStop([world] { world->stop(); });
     world->start();
 
-    double screenW = maxVisibleX - minVisibleX, screenH = maxVisibleY - minVisibleY;
+    double screenW = layout().maxVisibleX - layout().minVisibleX, screenH = layout().maxVisibleY - layout().minVisibleY;
     struct Wall {
         double x, y, w, h;
-    } walls[] = {{cx, maxVisibleY - 30, screenW, 20},
-                 {cx, minVisibleY - 14, screenW, 20},
-                 {minVisibleX - 14, cy, 20, screenH},
-                 {maxVisibleX + 14, cy, 20, screenH}};
+    } walls[] = {{cx, layout().maxVisibleY - 30, screenW, 20},
+                 {cx, layout().minVisibleY - 14, screenW, 20},
+                 {layout().minVisibleX - 14, cy, 20, screenH},
+                 {layout().maxVisibleX + 14, cy, 20, screenH}};
     for (const Wall& w : walls) {
         auto r = eng::newRect(q->g(), w.x, w.y, w.w, w.h);
         r->isVisible = false;
@@ -63,7 +64,7 @@ eng::GroupPtr question20() {
 
     auto hits = std::make_shared<int>(0);
     q->onTap(box, [q, world, body, hits, cracks, b = box, catchArea, follow]() mutable {
-        body->applyLinearImpulse(mRand(15, 25), mRand(15, 25));
+        body->applyLinearImpulse(randomInt(15, 25), randomInt(15, 25));
         ++*hits;
         soundmanager.playSound("metal");
         if (*hits <= 4) {

@@ -6,7 +6,7 @@
 
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 namespace {
@@ -24,7 +24,7 @@ eng::GroupPtr question21() {
         }
         ++*expected;
         if (used) used();
-        helper.showPop(q->prompt());
+        toolkit.showPop(q->prompt());
         if (*expected == 7)
             q->right();  // its click is the last touch's click
         else
@@ -36,14 +36,14 @@ eng::GroupPtr question21() {
         Slider::Side side;
         double y;
         int place;
-    } arms[] = {{"0.0000", Slider::Side::Left, multChoiceTopY, 6},
-                {"350,000", Slider::Side::Left, multChoiceBottomY, 2},
-                {"45,000", Slider::Side::Right, multChoiceTopY, 3},
-                {"12,500,000", Slider::Side::Right, multChoiceBottomY, 1}};
+    } arms[] = {{"0.0000", Slider::Side::Left, layout().multChoiceTopY, 6},
+                {"350,000", Slider::Side::Left, layout().multChoiceBottomY, 2},
+                {"45,000", Slider::Side::Right, layout().multChoiceTopY, 3},
+                {"12,500,000", Slider::Side::Right, layout().multChoiceBottomY, 1}};
     std::vector<SliderPtr> sliders;
     for (const auto& a : arms) {
         int place = a.place;
-        auto arm = helper.makeNewSingleButtonSlider(a.label, a.side, [touch, place](eng::ImageButton& b) {
+        auto arm = toolkit.makeNewSingleButtonSlider(a.label, a.side, [touch, place](eng::ImageButton& b) {
             // The arm is the button's parent; once used it slides off beyond its screen edge.
             auto* arm = dynamic_cast<Slider*>(b.parent());
             touch(place, [arm] {
@@ -58,10 +58,10 @@ eng::GroupPtr question21() {
 
     // Over the HUD's clock and its count of lives. The HUD lies above these areas; its pieces take no
     // touches, so a touch there reaches them. They stay where they are once used.
-    auto clock = eng::newTouchArea(q->g(), minSafeX + 20, minSafeY + 20, 60, 60);
+    auto clock = eng::newTouchArea(q->g(), layout().minSafeX + 20, layout().minSafeY + 20, 60, 60);
     clock->name = "clockArea";
     q->onTap(clock, [touch] { touch(4, {}); });
-    auto lives = eng::newTouchArea(q->g(), maxSafeX - 20, maxSafeY - 63, 40, 40);
+    auto lives = eng::newTouchArea(q->g(), layout().maxSafeX - 20, layout().maxSafeY - 63, 40, 40);
     lives->name = "livesArea";
     q->onTap(lives, [touch] { touch(5, {}); });
     return q->finish();

@@ -7,7 +7,7 @@
 
 #include "scenes/questions/Links.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 #include "toolkit/Shake.h"
 
 namespace bw {
@@ -33,10 +33,10 @@ eng::GroupPtr question22() {
         bool trembling = false;
     };
     auto st = std::make_shared<State>();
-    shakenew.start({.duration = 999999000, .amount = 1, .group = troll});
+    screenShake.start({.duration = 999999000, .amount = 1, .group = troll});
     st->trembling = true;
     auto stopTrembling = [st] {
-        if (st->trembling) shakenew.cancel();
+        if (st->trembling) screenShake.cancel();
         st->trembling = false;
     };
     q->onStop(stopTrembling);
@@ -50,7 +50,7 @@ eng::GroupPtr question22() {
         st->laugh.cancel();
         bomb->stopBomb();
         q->onTap(troll, [q] { q->right(); });
-        q->prompt()->setTextSize(questionTextSize + 2);
+        q->prompt()->setTextSize(layout().questionTextSize + 2);
         // The siren's warning, heeded; short enough to stay clear of the troll's crown.
         q->prompt()->setText(sirenWarning() + " Well done! Tap him.");
         stopTrembling();

@@ -4,7 +4,8 @@
 #include <memory>
 
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
+#include "shell/Random.h"
 
 namespace bw {
 namespace {
@@ -38,7 +39,7 @@ eng::GroupPtr question23() {
     // All three turn over together: first after 250 ms, then each time after 250 to 600 ms.
     q->repeat(250, [cards] {
         for (auto& c : *cards) c.show(!c.showsThree);
-        return mRand(250, 600);
+        return randomInt(250, 600);
     });
 
     // The cards have no handler, so a touch anywhere reaches the background. The frame's wrong()

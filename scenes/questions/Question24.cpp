@@ -6,7 +6,7 @@
 #include "audio/SoundManager.h"
 #include "scenes/questions/Links.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 namespace {
@@ -32,7 +32,7 @@ eng::GroupPtr question24() {
             allOff();
             auto& img = (*lights)[light];
             img->tint = on;
-            helper.showPop(img);
+            toolkit.showPop(img);
             soundmanager.playSound("clicksecondary");
         });
     }

@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
+#include "shell/Random.h"
 
 namespace bw {
 namespace {
 
 // A number for a button: anything from 1 to 30 except 12.
-int drawNumber() { return mRand(1, 3) == 1 ? mRand(1, 11) : mRand(13, 30); }
+int drawNumber() { return randomInt(1, 3) == 1 ? randomInt(1, 11) : randomInt(13, 30); }
 
 eng::GroupPtr question25() {
     auto q = Question::create(25, {"12", 390, 14}, Stray::Background);
@@ -23,11 +24,11 @@ eng::GroupPtr question25() {
         button->x = x;
         button->y = y;
         eng::newImage(button.get(), "DigitalButton.png", 66, 66);
-        auto number = eng::newText(button.get(), std::to_string(drawNumber()), TEXT, 28);
+        auto number = eng::newText(button.get(), std::to_string(drawNumber()), layout().font, 28);
         number->color = {1, 1, 1, 1};
         // Each button redraws on a period of its own; the frame stops all eighteen timers when the
         // question is solved or when the last life goes.
-        q->timer(mRand(450, 1200), 0, [number] { number->setText(std::to_string(drawNumber())); });
+        q->timer(randomInt(450, 1200), 0, [number] { number->setText(std::to_string(drawNumber())); });
         x += 75;
         if (x > WIDTH) {
             x = cx - 190;

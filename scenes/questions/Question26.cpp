@@ -1,7 +1,7 @@
 // A long sum whose result is 1. Every answer arm is wrong: the answer is the 1 already written in the
 // sum, the fourth term of its first line. Touches beside the arms and the term do nothing.
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 namespace {
@@ -12,7 +12,7 @@ eng::GroupPtr question26() {
     // A different whole number, a negative one, a hair above 1, another small whole number.
     q->answerArms({"3", "-1", "1.001", "2"}, -1);
     // The term 1 of the prompt's first line.
-    auto one = eng::newTouchArea(q->g(), WIDTH / 2 - 40, questionTitlePosition + 10, 40, 40);
+    auto one = eng::newTouchArea(q->g(), WIDTH / 2 - 40, layout().questionTitlePosition + 10, 40, 40);
     one->name = "termOne";
     q->onTap(one, [q] { q->right(); });
     return q->finish();

@@ -4,8 +4,8 @@
 
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
+#include "toolkit/Hud.h"
 
 namespace bw {
 namespace {
@@ -25,12 +25,12 @@ eng::GroupPtr question27() {
         if (*shakes == 1) {
             (*cracks)[0]->alpha = 1;
             gloves->rotation = 90;
-            gloves->x = minVisibleX - 150;
+            gloves->x = layout().minVisibleX - 150;
             q->tween(gloves, {.x = WIDTH / 2 + 50, .time = 150});
         } else if (*shakes == 2) {
             (*cracks)[1]->alpha = 1;
             gloves->rotation = -90;
-            gloves->x = maxVisibleX + 150;
+            gloves->x = layout().maxVisibleX + 150;
             q->tween(gloves, {.x = WIDTH / 2 - 50, .time = 150});
         } else if (*shakes == 3) {
             q->right();  // stops listening, clicks and moves on
@@ -41,7 +41,7 @@ eng::GroupPtr question27() {
     auto group = q->finish();
     // The two cracks, each turned to cover the whole screen, screen-blended over everything, the HUD
     // included; hidden until their punch lands.
-    double contentW = maxVisibleX - minVisibleX, contentH = maxVisibleY - minVisibleY;
+    double contentW = layout().maxVisibleX - layout().minVisibleX, contentH = layout().maxVisibleY - layout().minVisibleY;
     for (int i = 0; i < 2; ++i) {
         auto crack = eng::newImage(q->g(), "crackoverlay.jpg", contentH, contentW, cx, cy);
         crack->rotation = i == 0 ? 90 : 270;

@@ -5,8 +5,9 @@
 
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
+#include "shell/Random.h"
+#include "toolkit/Hud.h"
 
 namespace bw {
 namespace {
@@ -39,18 +40,18 @@ eng::GroupPtr question28() {
     // The last-life rule and the scene's end stop the timers through the frame; the balls go with them.
     q->onStop(clearBalls);
 
-    int left = static_cast<int>(std::ceil(minVisibleX + 80)), right = static_cast<int>(std::floor(maxVisibleX - 80));
+    int left = static_cast<int>(std::ceil(layout().minVisibleX + 80)), right = static_cast<int>(std::floor(layout().maxVisibleX - 80));
     st->spawn = q->timer(250, 0, [q, st, balls, left, right] {
-        auto ball = eng::newImage(balls.get(), "CrumpledPaper.png", 100, 100, mRand(left, right), minVisibleY - 80);
-        ball->rotation = mRand(1, 360);
+        auto ball = eng::newImage(balls.get(), "CrumpledPaper.png", 100, 100, randomInt(left, right), layout().minVisibleY - 80);
+        ball->rotation = randomInt(1, 360);
         q->onTap(ball, [b = ball] {
             soundmanager.playSound();
             eng::cancelTweens(b);
             b->removeSelf();
         });
-        q->tween(ball, {.y = maxVisibleY - 80,
+        q->tween(ball, {.y = layout().maxVisibleY - 80,
                         .rotation = ball->rotation + 180,
-                        .time = static_cast<double>(mRand(1500, 2000)),
+                        .time = static_cast<double>(randomInt(1500, 2000)),
                         .ease = eng::ease::inQuad,
                         .onComplete = [q, st, ball] {
                             if (st->finished) return;
@@ -68,7 +69,7 @@ eng::GroupPtr question28() {
         clearBalls();
         st->finished = true;
         q->prompt()->setText("Well done!");
-        q->prompt()->setTextSize(questionTextSize + 20);
+        q->prompt()->setTextSize(layout().questionTextSize + 20);
         // The prompt's anchor is its top edge.
         q->tween(q->prompt(), {.y = HEIGHT / 2 - 15, .time = 500, .ease = eng::ease::outBack});
         q->after(1500, [q] { q->right("-"); });

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
+#include "toolkit/Hud.h"
 
 namespace bw {
 namespace {
@@ -68,7 +68,7 @@ eng::GroupPtr question29() {
         step(creature->y, st->targetY);
         // A hit, at most one a second, only while the finger is down.
         if (st->fingerDown &&
-            helper.distanceBetweenPoints(creature->x, creature->y, st->targetX, st->targetY) < 45 &&
+            toolkit.distanceBetweenPoints(creature->x, creature->y, st->targetX, st->targetY) < 45 &&
             eng::now() - st->lastHit >= 1000) {
             st->lastHit = eng::now();
             q->wrong();  // with the last life the frame stops this work and lets go of the finger first

@@ -1,6 +1,6 @@
 // How many slices of cake are there? One: the cake is whole. Touches beside the arms do nothing.
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 namespace {

@@ -2,7 +2,7 @@
 // beside the book cost a life, also where the wider open book will be before it is shown.
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 namespace {
@@ -16,7 +16,7 @@ eng::GroupPtr question30() {
     q->onTap(closed, [closed, open] {
         open->isVisible = true;
         closed->isVisible = false;
-        helper.showPop(open, {}, 0.1);
+        toolkit.showPop(open, {}, 0.1);
         closed->clearTouch();
         soundmanager.playSound();
     });

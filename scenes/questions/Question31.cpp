@@ -2,7 +2,7 @@
 // clock of the HUD in the top-left corner, whose face has no handler of its own: an invisible square
 // lies under it, above the catch area that covers the rest of the screen.
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 namespace {
@@ -32,7 +32,7 @@ eng::GroupPtr question31() {
 
     // A touch on the clock, or anywhere else, costs a life; with the last one the spinning stops first.
     q->catchArea();
-    auto runClock = eng::newTouchArea(q->g(), minSafeX + 30, minSafeY + 30, 50, 50);
+    auto runClock = eng::newTouchArea(q->g(), layout().minSafeX + 30, layout().minSafeY + 30, 50, 50);
     runClock->name = "runClockArea";
     q->onTap(runClock, [q] { q->right(); });
     return q->finish();

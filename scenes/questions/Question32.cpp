@@ -4,7 +4,7 @@
 
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 namespace {
@@ -60,8 +60,8 @@ eng::GroupPtr question32() {
             bars->clearTouch();
             q->tween(frame, {.yScale = 0.05, .alpha = 0.0, .time = 200});
             q->tween(ghost, {.width = 84.7 * 1.45, .height = 103.6 * 1.45, .time = 200});
-            st->left = minVisibleX + 60;
-            st->right = maxVisibleX - 60;
+            st->left = layout().minVisibleX + 60;
+            st->right = layout().maxVisibleX - 60;
             ghost->onTouch(rubGhost);
             soundmanager.playSound();
         }

@@ -6,7 +6,7 @@
 #include "audio/SoundManager.h"
 #include "engine/display/TextFit.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 namespace {
@@ -37,7 +37,7 @@ eng::GroupPtr question33() {
 
     // Every month's name at one size, the largest at which the longest fits the calendar page.
     double nameSize = 12;
-    for (const Month& m : kMonths) nameSize = std::min(nameSize, eng::fittedSize(m.name, TEXT, 12, 6, 0, {kNameRoom, 0}));
+    for (const Month& m : kMonths) nameSize = std::min(nameSize, eng::fittedSize(m.name, layout().font, 12, 6, 0, {kNameRoom, 0}));
 
     for (int i = 1; i <= 12; ++i) {
         const Month& m = kMonths[i - 1];
@@ -45,8 +45,8 @@ eng::GroupPtr question33() {
         tile->name = m.name;
         tile->anchorChildren = true;
         auto page = eng::newImage(tile.get(), "Calendar.png", 68, 68);
-        eng::newText(tile.get(), m.name, TEXT, nameSize, 0, -page->height() / 2 + 15);
-        eng::newText(tile.get(), std::to_string(m.days), TEXT, 34, 0, 6);
+        eng::newText(tile.get(), m.name, layout().font, nameSize, 0, -page->height() / 2 + 15);
+        eng::newText(tile.get(), std::to_string(m.days), layout().font, 34, 0, 6);
         tile->x = 47 + 76 * ((i - 1) % 6);
         tile->y = i <= 6 ? 128 : 204;
         q->onTap(tile, [q, touched, tile] {

@@ -8,7 +8,7 @@
 #include "engine/display/TextFit.h"
 #include "engine/widgets/TextField.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 #include "toolkit/RainbowScreen.h"
 
 namespace bw {
@@ -32,11 +32,11 @@ eng::GroupPtr question34() {
     eng::TextFieldOptions opts;
     opts.width = 180;
     opts.height = 20;
-    opts.font = TEXT;
+    opts.font = layout().font;
     // The answer shows whole as it is typed: the field's size is the largest at which it fits the box
     // (the field scrolls only a longer text).
     constexpr double kFieldPad = 3 + 1;
-    opts.fontSize = eng::fittedSize(kAnswer, TEXT, 20, 10, 0, {opts.width - 2 * kFieldPad, opts.height + 6});
+    opts.fontSize = eng::fittedSize(kAnswer, layout().font, 20, 10, 0, {opts.width - 2 * kFieldPad, opts.height + 6});
     opts.hasBackground = false;  // the picture is the field's box
     auto field = eng::TextField::create(eng::stageGroup(), opts, WIDTH / 2, 100);
     field->name = "question34Field";

@@ -3,7 +3,7 @@
 
 #include "scenes/questions/Links.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 namespace {

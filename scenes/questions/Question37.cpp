@@ -4,8 +4,8 @@
 // anything any more.
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
+#include "toolkit/Hud.h"
 
 namespace bw {
 namespace {
@@ -30,7 +30,7 @@ eng::GroupPtr question37() {
     auto crownSpot = eng::newTouchArea(q->g(), WIDTH / 2, promptBottom - 8, 20, 20);
     crownSpot->name = "crownSpot";
     q->onTap(crownSpot, [catchArea, crownSpot] {
-        getCrown();
+        awardCrown();
         // The rest of the second is free: neither the spot nor the catch area takes touches now.
         crownSpot->clearTouch();
         catchArea->clearTouch();

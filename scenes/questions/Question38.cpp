@@ -1,7 +1,7 @@
 // Pick one: the arm that offers one life is the one choice asked for, and the player really gains that
 // life. Touches beside the arms do nothing.
 #include "scenes/questions/Question.h"
-#include "shell/Hud.h"
+#include "toolkit/Hud.h"
 
 namespace bw {
 namespace {

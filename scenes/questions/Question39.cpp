@@ -3,8 +3,8 @@
 // helicopter flies off past the top-right corner. Touches elsewhere do nothing.
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
+#include "toolkit/Hud.h"
 #include "toolkit/ProgressBar.h"
 
 namespace bw {
@@ -47,7 +47,7 @@ eng::GroupPtr question39() {
         bomb->stopBomb();
         h->clearTouch();  // the flight takes no more taps
         st->rotor = q->timer(20, 0, swap);
-        q->tween(h, {.x = maxVisibleX - 100, .y = minVisibleY - 80, .time = 3000, .ease = eng::ease::linear,
+        q->tween(h, {.x = layout().maxVisibleX - 100, .y = layout().minVisibleY - 80, .time = 3000, .ease = eng::ease::linear,
                      .onComplete = [q, st] {
                          st->rotor.cancel();
                          q->right();

@@ -1,7 +1,7 @@
 // Press the code shown in the prompt on the controller before it fades: U U D D L R L R B A.
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 namespace {
@@ -37,7 +37,7 @@ eng::GroupPtr question4() {
                 q->right();
                 return;
             }
-            helper.showPop(controller, {}, 0.05);
+            toolkit.showPop(controller, {}, 0.05);
             soundmanager.playSound();
         });
     }

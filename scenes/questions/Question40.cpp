@@ -6,7 +6,7 @@
 #include "audio/SoundManager.h"
 #include "scenes/questions/Links.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 namespace {
@@ -33,7 +33,7 @@ eng::GroupPtr question40() {
             }
             ++*step;
             soundmanager.playSound();
-            helper.showPop(circles[i]);
+            toolkit.showPop(circles[i]);
             for (const auto& c : circles) c->tint = dim;
             circles[i]->tint = lit;
             soundmanager.playSound("clicksecondary");

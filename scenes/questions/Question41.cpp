@@ -4,7 +4,7 @@
 #include "audio/SoundManager.h"
 #include "engine/display/Screen.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 namespace {

@@ -3,7 +3,8 @@
 
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
+#include "shell/Random.h"
 #include "toolkit/Helper.h"
 
 namespace bw {
@@ -13,7 +14,7 @@ constexpr double kWaitMs = 4000;
 
 eng::GroupPtr question42() {
     // The taps needed, drawn as the scene is built: as many as the m's of the hum.
-    int needed = mRand(5, 8);
+    int needed = randomInt(5, 8);
     auto q = Question::create(42, {"H" + std::string(needed, 'm') + "...", 390, 10}, Stray::Ignored);
     double cx = WIDTH / 2, cy = HEIGHT / 2;
 
@@ -26,7 +27,7 @@ eng::GroupPtr question42() {
     auto counted = std::make_shared<int>(0);
     q->onTap(button, [q, button, counted, needed] {
         ++*counted;
-        helper.showPop(button);
+        toolkit.showPop(button);
         soundmanager.playSound();
         if (*counted < needed) return;
         // Enough: the button lets touches through to the catch area, and the question moves on by itself.

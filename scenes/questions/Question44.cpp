@@ -5,7 +5,7 @@
 #include "audio/SoundManager.h"
 #include "engine/anim/Easing.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 namespace {
@@ -59,8 +59,8 @@ eng::GroupPtr question44() {
     };
 
     // The upper row runs right to left, the lower row left to right, both from the start, without end.
-    q->timer(kBeatMs, 0, [spawn, contentW] { spawn(contentW + 70, minVisibleX - 70, HEIGHT / 2 - 60); });
-    q->timer(kBeatMs, 0, [spawn, contentW] { spawn(minVisibleX - 70, contentW + 70, HEIGHT / 2 + 42); });
+    q->timer(kBeatMs, 0, [spawn, contentW] { spawn(contentW + 70, layout().minVisibleX - 70, HEIGHT / 2 - 60); });
+    q->timer(kBeatMs, 0, [spawn, contentW] { spawn(layout().minVisibleX - 70, contentW + 70, HEIGHT / 2 + 42); });
     return q->finish();
 }
 

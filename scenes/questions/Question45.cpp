@@ -9,7 +9,8 @@
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
+#include "shell/Random.h"
 
 namespace bw {
 namespace {
@@ -48,18 +49,18 @@ eng::GroupPtr question45() {
     auto enemy = eng::newImage(q->g(), "Enemy.png", 185, 174, cx, cy);
     enemy->name = "enemy";
     auto background = q->background();
-    glitch(*background, mRand(2, 8));
-    glitch(*enemy, mRand(2, 8));
+    glitch(*background, randomInt(2, 8));
+    glitch(*enemy, randomInt(2, 8));
 
     // Both glitches run from the start without end; the frame cancels them on the answer and, with the
     // last life, before the loss.
     auto running = std::make_shared<bool>(true);
     q->onStop([running] { *running = false; });
     q->timer(kPixelateMs, 0, [background, enemy] {
-        glitch(*background, mRand(2, 8));
-        glitch(*enemy, mRand(2, 8));
+        glitch(*background, randomInt(2, 8));
+        glitch(*enemy, randomInt(2, 8));
     });
-    q->timer(kNoiseMs, 0, [q] { q->prompt()->setText(kNoise[mRand(1, 9) - 1]); });
+    q->timer(kNoiseMs, 0, [q] { q->prompt()->setText(kNoise[randomInt(1, 9) - 1]); });
 
     // The secret square over the lower-left part of the enemy. Once the glitches have stopped it takes
     // no touches, and they fall through to the catch area.

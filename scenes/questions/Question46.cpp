@@ -3,7 +3,7 @@
 // ride goes on; the background (the lift picture around the buttons included) costs a life too.
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 namespace {
@@ -17,7 +17,7 @@ eng::GroupPtr question46() {
     double cx = WIDTH / 2, cy = HEIGHT / 2;
     // The lift has no handler: touches on it reach the background.
     eng::newImage(q->g(), "Elevator.png", 233, 200, cx, cy);
-    auto shown = eng::newText(q->g(), "1", TEXT, 20, cx, cy - 82);
+    auto shown = eng::newText(q->g(), "1", layout().font, 20, cx, cy - 82);
     shown->color = {1, 1, 1, 1};
 
     struct State {

@@ -5,7 +5,7 @@
 
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 namespace {
@@ -57,7 +57,7 @@ eng::GroupPtr question49() {
                  .onRelease = [q, back, b = bg, r = red, g = green, cx, cy](const eng::TouchEvent&) {
                      r->alpha = 0;
                      g->alpha = 1;
-                     helper.showPop(g);
+                     toolkit.showPop(g);
                      *back = q->tween(b, {.x = cx, .y = cy, .time = 800, .ease = eng::ease::outBack});
                  }});
     return q->finish();

@@ -1,6 +1,6 @@
 // Go on carefully: tap the yellow lamp of the traffic light while it is lit.
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 namespace {

@@ -7,7 +7,7 @@
 #include "audio/SoundManager.h"
 #include "scenes/questions/Links.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 namespace {
@@ -16,7 +16,7 @@ eng::GroupPtr question50() {
     auto q = Question::create(50, {"Give my office a call.", 390, 6}, Stray::Ignored);
     double cx = WIDTH / 2, cy = HEIGHT / 2;
     eng::newImage(q->g(), "OldPhone.png", 314, 220, cx - 5, cy);
-    auto display = eng::newText(q->g(), "", TEXT, 20, cx + 12, cy - 25);
+    auto display = eng::newText(q->g(), "", layout().font, 20, cx + 12, cy - 25);
     display->color = eng::Color::rgb255(255, 235, 235);
 
     const std::string& number = links::officeNumber;

@@ -1,6 +1,6 @@
 // Untangle the negations: the prompt says to touch the creature. Anywhere else costs a life.
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 namespace {

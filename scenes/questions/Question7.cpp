@@ -2,7 +2,7 @@
 // robot moves on. Nothing here costs a life: every touch before then, or beside the robot, is ignored.
 #include "scenes/questions/Links.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 namespace {
@@ -22,7 +22,7 @@ eng::GroupPtr question7() {
         mouths.push_back(m);
     }
     auto bubble = eng::newImage(q->g(), "Robot_speech.png", 211, 110, cx + 110, cy);
-    auto said = eng::newText(q->g(), "", TEXT, 40, bubble->x - 10, bubble->y - 10);
+    auto said = eng::newText(q->g(), "", layout().font, 40, bubble->x - 10, bubble->y - 10);
     said->color = eng::Color::grey(0.431f);
 
     // The mouth moves on every 100 ms, 1 to 2 to 3 and round again, for as long as the scene lives.
@@ -43,7 +43,7 @@ eng::GroupPtr question7() {
         if (*index != 7) return;
         // Done talking: the bubble leaves, the robot steps to the middle and waits for a tap.
         q->prompt()->setText("Tap the robot to continue.");
-        q->tween(bubble, {.x = maxVisibleX + 120, .time = 250, .ease = eng::ease::outBack});
+        q->tween(bubble, {.x = layout().maxVisibleX + 120, .time = 250, .ease = eng::ease::outBack});
         q->tween(robot, {.x = WIDTH / 2, .time = 250, .ease = eng::ease::outBack});
         q->onTap(robot, [q] { q->right(); });
     });

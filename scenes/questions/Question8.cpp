@@ -5,8 +5,9 @@
 
 #include "audio/SoundManager.h"
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
-#include "shell/Hud.h"
+#include "shell/Layout.h"
+#include "shell/Random.h"
+#include "toolkit/Hud.h"
 
 namespace bw {
 namespace {
@@ -28,17 +29,17 @@ eng::GroupPtr question8() {
         Nail n;
         n.group = eng::newGroup(q->g());
         n.image = eng::newImage(n.group.get(), "Nail.png", 111, 102);
-        n.image->rotation = mRand(1, 360);
+        n.image->rotation = randomInt(1, 360);
         // The whole turned nail lies in the safe area of the screen, whatever its shape. Bounds taken from the screen's
         // edges can be fractional; they are rounded inwards.
         double turn = n.image->rotation * M_PI / 180;
         double halfW = (std::abs(111 * std::cos(turn)) + std::abs(102 * std::sin(turn))) / 2;
         double halfH = (std::abs(111 * std::sin(turn)) + std::abs(102 * std::cos(turn))) / 2;
-        int xMin = static_cast<int>(std::ceil(minSafeX + halfW)), xMax = static_cast<int>(std::floor(maxSafeX - halfW));
-        int yMin = static_cast<int>(std::ceil(minSafeY + std::max(halfH, 80.0)));
-        int yMax = static_cast<int>(std::floor(maxSafeY - std::max(halfH, 80.0)));
-        n.group->x = mRand(xMin, xMax);
-        n.group->y = mRand(yMin, yMax);
+        int xMin = static_cast<int>(std::ceil(layout().minSafeX + halfW)), xMax = static_cast<int>(std::floor(layout().maxSafeX - halfW));
+        int yMin = static_cast<int>(std::ceil(layout().minSafeY + std::max(halfH, 80.0)));
+        int yMax = static_cast<int>(std::floor(layout().maxSafeY - std::max(halfH, 80.0)));
+        n.group->x = randomInt(xMin, xMax);
+        n.group->y = randomInt(yMin, yMax);
         nails->push_back(n);
     }
 

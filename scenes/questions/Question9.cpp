@@ -1,7 +1,7 @@
 // What do you call a bear with no ears? A "b": take the "ear" out of "bear". The bottom-left arm is
 // right; the other three cost a life each, and touches beside the arms (the bear too) are ignored.
 #include "scenes/questions/Question.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace bw {
 namespace {

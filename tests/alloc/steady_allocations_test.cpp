@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "Harness.h"
-#include "engine/display/Group.h"
 #include "engine/Api.h"
+#include "engine/display/Group.h"
 #include "engine/display/Text.h"
 #include "engine/display/TextFit.h"
-#include "shell/Globals.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
+#include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
 
 namespace {
@@ -116,7 +116,7 @@ const Change kChanges[] = {
 TEST_F(GameTest, TextsThatChangeAllocateNothingOnceTheirGlyphsAreKnown) {
     for (const Change& c : kChanges) {
         SCOPED_TRACE(c.what);
-        auto t = eng::newText(engine->stage.get(), c.at(0), bw::TEXT, c.size, 240, 160, c.wrap);
+        auto t = eng::newText(engine->stage.get(), c.at(0), bw::layout().font, c.size, 240, 160, c.wrap);
         std::vector<std::string> strings;
         for (int f = 0; f < 240; ++f) strings.push_back(c.at(f));
         auto show = [&](int f) {

@@ -7,7 +7,7 @@
 #include "app/Driver.h"
 #include "app/Gestures.h"
 #include "engine/Api.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace soak {
 
@@ -19,8 +19,8 @@ namespace {
 std::vector<bw::SeenObject> controls() {
     std::vector<bw::SeenObject> out;
     for (auto& s : bw::Driver().seen())
-        if (s.alpha > 0.01 && s.x >= bw::minVisibleX && s.x <= bw::maxVisibleX && s.y >= bw::minVisibleY &&
-            s.y <= bw::maxVisibleY)
+        if (s.alpha > 0.01 && s.x >= bw::layout().minVisibleX && s.x <= bw::layout().maxVisibleX && s.y >= bw::layout().minVisibleY &&
+            s.y <= bw::layout().maxVisibleY)
             out.push_back(s);
     return out;
 }
@@ -37,7 +37,7 @@ std::string point(const char* command, double x, double y) { return std::string(
 }  // namespace
 
 RandomEvents::Point RandomEvents::anywhere() {
-    double x0 = bw::minVisibleX, x1 = bw::maxVisibleX, y0 = bw::minVisibleY, y1 = bw::maxVisibleY;
+    double x0 = bw::layout().minVisibleX, x1 = bw::layout().maxVisibleX, y0 = bw::layout().minVisibleY, y1 = bw::layout().maxVisibleY;
     if (rng_.chance(0.005)) {
         // Far outside anything drawn, up to the farthest point a script may name.
         static const double far[] = {-100000, -5000, 5000, 100000};

@@ -26,7 +26,7 @@
 #include "engine/Engine.h"
 #include "engine/platform/Errors.h"
 #include "shell/BuildSettings.h"
-#include "shell/Globals.h"
+#include "shell/Layout.h"
 
 namespace soak {
 
@@ -70,8 +70,8 @@ int firstQuestionLine(bool mirror) {
 }
 
 bool contentFillsScreen() {
-    return bw::minVisibleX == 0 && bw::minVisibleY == 0 && bw::maxVisibleX == bw::WIDTH &&
-           bw::maxVisibleY == bw::HEIGHT;
+    return bw::layout().minVisibleX == 0 && bw::layout().minVisibleY == 0 && bw::layout().maxVisibleX == bw::WIDTH &&
+           bw::layout().maxVisibleY == bw::HEIGHT;
 }
 
 // On a screen of another shape the layout moves with the screen's edges: a recorded tap whose note
