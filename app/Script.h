@@ -4,7 +4,7 @@
 //
 // The commands of the automation contract (wait, tap, down, move, up, drag, tapon, tapany, rub, shake,
 // pose, gravity, type, key, alert, suspend, resume, shot, expect, quit), and those that read the screen
-// (README "Automating it"): things named by picture, "text" or #name with filters (app/Selector.h);
+// (docs/automation.md): things named by picture, "text" or #name with filters (app/Selector.h);
 // waitfor THING [N] MS; repeat N|goldstamps|letters C THING ... end; loop MS ... end; avoid THING D MS;
 // drag THING DX DY MS; rub THING MS [STROKE]; coords scene|screen; solve [MS]; positions may be the
 // visible edges left, right, top, bottom with +N or -N.
