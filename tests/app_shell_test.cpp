@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "Harness.h"
+#include "RunProcess.h"
 #include "engine/Api.h"
 #include "engine/platform/Errors.h"
 #include "shell/Globals.h"
@@ -246,10 +248,13 @@ struct BinaryRun {
 };
 BinaryRun runBinary(const std::string& args) {
     std::string errFile = bwtest::freshDir("err") + "/stderr.txt";
-    int rc = std::system((std::string(BW_BINARY) + " " + args + " 2>" + errFile + " >/dev/null").c_str());
+    std::vector<std::string> argv = {BW_BINARY};
+    std::istringstream words(args);
+    for (std::string w; words >> w;) argv.push_back(w);
+    auto end = bwtest::runProcess(argv, "/dev/null", errFile);
     std::ifstream f(errFile);
     std::string err((std::istreambuf_iterator<char>(f)), {});
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, err};
+    return {end.status, err};
 }
 std::string writeScript(const std::string& body) {
     std::string p = bwtest::freshDir("script") + "/s.txt";
