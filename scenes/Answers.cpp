@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/widgets/ImageButton.h"
 #include "engine/widgets/ScrollView.h"
@@ -15,6 +14,7 @@
 #include "scenes/questions/Links.h"
 #include "shell/Globals.h"
 #include "shell/SceneSwitcher.h"
+#include "toolkit/Buttons.h"
 
 namespace bw {
 namespace {
@@ -169,10 +169,7 @@ eng::GroupPtr answersscreen() {
     auto holder = eng::newGroup(back.get());
     holder->xScale = -1;  // the arrow points left
     eng::newImage(holder.get(), "ContinueArrow.png", 60, 60)->setScale(0.8);
-    back->onRelease = [](eng::ImageButton&) {
-        soundmanager.playSound();
-        switcher.gotoScene(goingToAnswersFrom, Effect::FromLeft);
-    };
+    back->onRelease = goesBackTo(goingToAnswersFrom, Effect::FromLeft);
     return screen.done();
 }
 

@@ -146,10 +146,7 @@ eng::GroupPtr medals() {
     keeping->color = questionColour();
 
     auto back = singleButton(g, "Back", 0.8, 26, cx, insideSafeY(cy + 130, singleButtonDrawnHalfH(0.8)));
-    back->onRelease = [](eng::ImageButton&) {
-        switcher.gotoScene("pregame", Effect::FromTop);
-        soundmanager.playSound();
-    };
+    back->onRelease = goesTo("pregame", Effect::FromTop);
 
     auto exportButton = singleButton(g, "Export", 0.5, 17, cx - 155, insideSafeY(cy + 132, singleButtonDrawnHalfH(0.5)));
     exportButton->name = "export";

@@ -1,5 +1,6 @@
 #include "toolkit/Buttons.h"
 
+#include "audio/SoundManager.h"
 #include "shell/Globals.h"
 
 namespace bw {
@@ -14,5 +15,19 @@ eng::ButtonPtr singleButton(eng::Group* parent, const std::string& label, double
 }
 
 double singleButtonDrawnHalfH(double scale) { return (singleButtonH / 2 - 2) * scale; }
+
+ButtonAction goesTo(std::string scene, Effect effect) {
+    return [scene = std::move(scene), effect](eng::ImageButton&) {
+        soundmanager.playSound();
+        switcher.gotoScene(scene, effect);
+    };
+}
+
+ButtonAction goesBackTo(const std::string& remembered, Effect effect) {
+    return [&remembered, effect](eng::ImageButton&) {
+        soundmanager.playSound();
+        switcher.gotoScene(remembered, effect);
+    };
+}
 
 }  // namespace bw
