@@ -24,22 +24,9 @@ const fs = require('fs');
 const path = require('path');
 const { runInBrowser } = require('../../tools/web/session');
 
-const ROOT = path.join(__dirname, '..', '..');
-const SCRIPTS = path.join(ROOT, 'tests', 'scripts');
-const [site, which] = process.argv.slice(2);
-if (!site || !which) {
-  process.stderr.write('usage: tests/web/phone.js SITE touch|turn|storage|field|promotions\n');
-  process.exit(2);
-}
-if (!fs.existsSync(path.join(site, 'index.html'))) {
-  process.stdout.write(`no web build in ${site} (make web): skipped\n`);
-  process.exit(77);
-}
+const { caseArguments, failures, check, pause, script, runCase } = require('./cases');
 
-const failures = [];
-const check = (ok, what) => { if (!ok) failures.push(what); };
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const script = (name) => ({ scriptPath: `tests/scripts/${name}`, script: fs.readFileSync(path.join(SCRIPTS, name), 'utf8') });
+const { site, which } = caseArguments('phone.js', ['touch', 'turn', 'storage', 'field', 'promotions']);
 
 // A run that must end with every expectation held and nothing wrong on the page.
 async function play(label, o) {
@@ -445,14 +432,4 @@ async function promotionsCase() {
 }
 
 const cases = { touch: touchCase, turn: turnCase, storage: storageCase, field: fieldCase, promotions: promotionsCase };
-if (!cases[which]) {
-  process.stderr.write(`phone.js: no case '${which}'\n`);
-  process.exit(2);
-}
-cases[which]().then(() => {
-  for (const f of failures) process.stderr.write(`phone.js ${which}: ${f}\n`);
-  process.exit(failures.length ? 1 : 0);
-}, (e) => {
-  process.stderr.write(`phone.js ${which}: ${e.stack || e}\n`);
-  process.exit(1);
-});
+runCase('phone.js', which, cases[which]);
