@@ -125,6 +125,16 @@ void GameTest::jumpToQuestion(int n) {
     ASSERT_EQ(d.scene(), bw::QuestionManager::sceneName(n));
 }
 
+void GameTest::finishRun(int seconds, bool mirror) {
+    bw::wantsMirrorMode = mirror;
+    bw::gametracker.resetData();
+    bw::gametracker.updateTime(seconds);
+    bw::hideHUD();
+    ASSERT_TRUE(bw::switcher.gotoScene("gamecomplete"));
+    d.wait(100);
+    ASSERT_EQ(d.scene(), "gamecomplete");
+}
+
 void GameTest::showScene(const std::string& name) {
     if (name.rfind("Question", 0) == 0) {
         jumpToQuestion(std::stoi(name.substr(8)));

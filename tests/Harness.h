@@ -42,6 +42,8 @@ protected:
     // Shows the scene NAME as the game reaches it: a question in a fresh run, any other screen outside
     // a run (no clock, no HUD, the stage unmirrored).
     void showScene(const std::string& name);
+    // A run of `seconds` in the mode asked for that has just answered the last question: the report card.
+    void finishRun(int seconds, bool mirror = false);
 
     bw::Driver d;
     eng::Engine* engine = nullptr;

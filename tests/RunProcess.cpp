@@ -34,15 +34,19 @@ pid_t spawnProcess(const std::vector<std::string>& args, const std::string& out,
     return spawned == 0 ? pid : -1;
 }
 
-ProcessEnd runProcess(const std::vector<std::string>& args, const std::string& out, const std::string& err) {
+ProcessEnd waitForProcess(pid_t pid) {
     ProcessEnd end;
-    auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = spawnProcess(args, out, err);
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid) return end;
-    end.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (WIFEXITED(status)) end.status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
+    return end;
+}
+
+ProcessEnd runProcess(const std::vector<std::string>& args, const std::string& out, const std::string& err) {
+    auto t0 = std::chrono::steady_clock::now();
+    ProcessEnd end = waitForProcess(spawnProcess(args, out, err));
+    end.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     return end;
 }
 

@@ -23,6 +23,8 @@ struct ProcessEnd {
 // process id, or -1 when it could not start.
 pid_t spawnProcess(const std::vector<std::string>& args, const std::string& out = "/dev/null",
                    const std::string& err = "/dev/null");
+// Waits for the child `pid` to end (a pid below 0: one that never started).
+ProcessEnd waitForProcess(pid_t pid);
 // Starts `args` as spawnProcess() does and waits for it to end.
 ProcessEnd runProcess(const std::vector<std::string>& args, const std::string& out = "/dev/null",
                       const std::string& err = "/dev/null");

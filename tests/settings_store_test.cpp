@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -12,6 +11,7 @@
 #include <stdexcept>
 
 #include "Harness.h"
+#include "RunProcess.h"
 #include "store/Settings.h"
 
 using bw::Settings;
@@ -56,9 +56,7 @@ int inChildProcess(const std::function<int()>& body, bool unprivileged = false) 
         if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
         ::_exit(body());
     }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return bwtest::waitForProcess(pid).status;
 }
 }  // namespace
 
