@@ -17,6 +17,11 @@
 
 namespace bwtest {
 
+long envNumber(const char* name, long fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::strtol(v, nullptr, 10) : fallback;
+}
+
 std::string freshDir(const std::string& tag) {
     auto base = std::filesystem::temp_directory_path() / "bw-tests";
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

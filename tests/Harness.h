@@ -12,6 +12,9 @@
 namespace bwtest {
 
 std::string freshDir(const std::string& tag);
+// The whole number in the environment variable `name` (a longer slice of a soak test asked for by
+// hand), `fallback` when it is not set.
+long envNumber(const char* name, long fallback);
 // The change counter of the SQLite file at `path` (bytes 24 to 27): every transaction that writes to
 // the file moves it.
 unsigned sqliteChangeCounter(const std::string& path);

@@ -43,11 +43,24 @@ bw::SceneFactory probeScene(Probe& p) {
 }
 }  // namespace
 
-TEST_F(GameTest, TwoRequestsAtOnceOnlyTheFirstIsCarriedOut) {
+// Two probe scenes, "probeA" and "probeB", registered in a started game.
+class ProbeScenes : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        bw::switcher.registerScene("probeA", probeScene(a));
+        bw::switcher.registerScene("probeB", probeScene(b));
+        d.wait(100);
+    }
+    // Goes to `name` and lets the switch end.
+    void go(const std::string& name) {
+        bw::switcher.gotoScene(name);
+        d.wait(100);
+    }
     Probe a, b;
-    bw::switcher.registerScene("probeA", probeScene(a));
-    bw::switcher.registerScene("probeB", probeScene(b));
-    d.wait(100);
+};
+
+TEST_F(ProbeScenes, TwoRequestsAtOnceOnlyTheFirstIsCarriedOut) {
     EXPECT_TRUE(bw::switcher.gotoScene("probeA"));
     EXPECT_FALSE(bw::switcher.gotoScene("probeB"));
     d.wait(100);
@@ -56,44 +69,27 @@ TEST_F(GameTest, TwoRequestsAtOnceOnlyTheFirstIsCarriedOut) {
     EXPECT_EQ(b.builds, 0);
 }
 
-TEST_F(GameTest, AReloadBuildsAFreshSceneAndKeepsTheModule) {
-    Probe a;
-    bw::switcher.registerScene("probeA", probeScene(a));
-    d.wait(100);
-    bw::switcher.gotoScene("probeA");
-    d.wait(100);
+TEST_F(ProbeScenes, AReloadBuildsAFreshSceneAndKeepsTheModule) {
+    go("probeA");
     eng::Group* first = a.last;
     auto firstRef = bw::switcher.currentScene();
-    bw::switcher.gotoScene("probeA");
-    d.wait(100);
+    go("probeA");
     EXPECT_EQ(a.builds, 2);
     EXPECT_NE(bw::switcher.currentScene().get(), first);
     EXPECT_TRUE(firstRef->removed());  // the old build is destroyed, not reused
     EXPECT_TRUE(bw::switcher.loadedModules().count("probeA"));
 }
 
-TEST_F(GameTest, LeavingAndComingBackBuildsFromScratchAndDropsTheModule) {
-    Probe a, b;
-    bw::switcher.registerScene("probeA", probeScene(a));
-    bw::switcher.registerScene("probeB", probeScene(b));
-    d.wait(100);
-    bw::switcher.gotoScene("probeA");
-    d.wait(100);
-    bw::switcher.gotoScene("probeB");
-    d.wait(100);
+TEST_F(ProbeScenes, LeavingAndComingBackBuildsFromScratchAndDropsTheModule) {
+    go("probeA");
+    go("probeB");
     EXPECT_FALSE(bw::switcher.loadedModules().count("probeA"));
-    bw::switcher.gotoScene("probeA");
-    d.wait(100);
+    go("probeA");
     EXPECT_EQ(a.builds, 2);
 }
 
-TEST_F(GameTest, ATouchDuringASlideReachesNeitherSceneAndTheHudComesWithTheNewOne) {
-    Probe a, b;
-    bw::switcher.registerScene("probeA", probeScene(a));
-    bw::switcher.registerScene("probeB", probeScene(b));
-    d.wait(100);
-    bw::switcher.gotoScene("probeA");
-    d.wait(100);
+TEST_F(ProbeScenes, ATouchDuringASlideReachesNeitherSceneAndTheHudComesWithTheNewOne) {
+    go("probeA");
     bw::switcher.gotoScene("probeB", bw::Effect::FromRight);
     EXPECT_EQ(bw::HUD->parent(), b.last);  // the incoming scene has taken the HUD already
     d.wait(100);                           // mid-slide
@@ -106,10 +102,7 @@ TEST_F(GameTest, ATouchDuringASlideReachesNeitherSceneAndTheHudComesWithTheNewOn
     EXPECT_EQ(b.touches, 1);
 }
 
-TEST_F(GameTest, SlidesComeFromTheNamedSideAndEndAtTheOrigin) {
-    Probe a;
-    bw::switcher.registerScene("probeA", probeScene(a));
-    d.wait(100);
+TEST_F(ProbeScenes, SlidesComeFromTheNamedSideAndEndAtTheOrigin) {
     struct Case {
         bw::Effect effect;
         double startX, startY;

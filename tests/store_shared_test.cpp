@@ -36,10 +36,7 @@ constexpr long kSliceRounds = 8;  // a game built with the sanitizers runs a few
 constexpr long kSliceRounds = 20;
 #endif
 
-long envNumber(const char* name, long fallback) {
-    const char* v = std::getenv(name);
-    return v && *v ? std::strtol(v, nullptr, 10) : fallback;
-}
+using bwtest::envNumber;
 
 // The exit status of `pid`, as a shell gives it (128 + the signal that killed it).
 int waitFor(pid_t pid) {
