@@ -312,6 +312,8 @@ async function pixelAt(page, x, y) {
 // The maker's promotion over the browser's fetch, as a player meets it (no script: the real clock,
 // the real network code), launch after launch in one profile. The promotion server is the test's own
 // on this machine, standing in for the build's address; nothing else may be asked of anything off it.
+// More than 80 lines as one story of launches in one profile: each launch leans on what the ones before
+// it left in the profile and the servers' logs.
 async function promotionsCase() {
   const http = require('http');
   const os = require('os');

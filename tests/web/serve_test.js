@@ -190,11 +190,12 @@ function checkAnswer(r, status, headers, body) {
   if (body !== null) assert.strictEqual(Buffer.compare(decoded(r), Buffer.from(body)), 0, 'body');
 }
 
-
 function listen(server) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server.address().port)));
 }
 
+// The cases against the real program, one after another on one site and one server process (a case
+// that broke the server shows in the next): more than 80 lines as the list of those cases.
 async function main() {
   const { dir, site, files } = makeSite();
   let passed = 0;

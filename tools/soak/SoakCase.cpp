@@ -221,6 +221,11 @@ CasePlan planCase(std::uint64_t seed, int events, int twinEvery) {
     return p;
 }
 
+// One case in this process, as the game binary runs a script: the game started as for --script, the
+// case's commands run one a frame (the recording's part, then the random events), the twin waited for,
+// the state and the figures written. It is one function of more than 80 lines because its steps share
+// the game, the driver, the script and the files from the first line to the last; apart, each step
+// would take all of them.
 int runCase(const CasePlan& plan, const CaseFiles& files, const std::string& binary) {
     Script script(files.script);
     if (!script.ok()) {

@@ -123,6 +123,9 @@ std::string replay(const Running& r) {
 
 }  // namespace
 
+// The soak in order: the options read, the cases started `jobs` at a time and collected as each ends
+// (its figures, a failure replayed), then the summary. More than 80 lines as one sequence, because the
+// cases running, the counts and the scenes visited are shared by all three parts.
 int main(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
