@@ -48,6 +48,15 @@ std::string queryOn(const std::string& dbPath, const std::string& sql) {
     return out;
 }
 
+// A fresh documents folder whose settings file holds `values`, the store closed again.
+std::string folderHolding(std::initializer_list<std::pair<const char*, SettingValue>> values) {
+    std::string dir = bwtest::freshDir("store");
+    Settings s;
+    s.open(dir);
+    for (const auto& [key, value] : values) s.saveVar(key, value);
+    return dir;
+}
+
 // Runs `body` in a child process, as a user without privileges when asked (root writes anywhere, so
 // folder permissions only hold for someone else); returns its exit status, or -1 when it did not exit.
 int inChildProcess(const std::function<int()>& body, bool unprivileged = false) {
@@ -107,13 +116,7 @@ TEST(SettingsStore, AKeyThatChangesKindReadsTheNewKind) {
 }
 
 TEST(SettingsStore, KeepsItsRowsAcrossLaunchesInTheTableLayout) {
-    std::string dir = bwtest::freshDir("store");
-    {
-        Settings s;
-        s.open(dir);
-        s.saveVar("RankS", 1);
-        s.saveVar("SavedNorvanePromo", "abc");
-    }
+    std::string dir = folderHolding({{"RankS", SettingValue(1.0)}, {"SavedNorvanePromo", SettingValue(std::string("abc"))}});
     Settings again;
     again.open(dir);
     EXPECT_EQ(number(again.loadVar("RankS")), 1);
@@ -137,12 +140,7 @@ TEST(SettingsStore, KeepsItsRowsAcrossLaunchesInTheTableLayout) {
 // A launch that only reads leaves the file exactly as it was: the check that proves the store can be
 // written at every launch commits nothing (a commit there would write and sync the file each time).
 TEST(SettingsStore, OpeningAStoreToReadLeavesItsFileAsItWas) {
-    std::string dir = bwtest::freshDir("store");
-    {
-        Settings s;
-        s.open(dir);
-        s.saveVar("RankS", 1);
-    }
+    std::string dir = folderHolding({{"RankS", SettingValue(1.0)}});
     const std::string db = dir + "/settings.db";
     auto bytes = [&db] {
         std::ifstream in(db, std::ios::binary);
@@ -199,12 +197,7 @@ TEST(SettingsStore, AnUnwritableDirectoryFallsBackToMemoryAndLosesNothing) {
         EXPECT_EQ(number(s.loadVar("RankA")), 1);
         return;
     }
-    std::string dir = bwtest::freshDir("store");
-    {
-        Settings s;
-        s.open(dir);
-        s.saveVar("BestTime", 300);
-    }
+    std::string dir = folderHolding({{"BestTime", SettingValue(300.0)}});
     ::chmod((dir + "/settings.db").c_str(), 0444);
     ::chmod(dir.c_str(), 0555);
     Settings s;
@@ -284,12 +277,7 @@ TEST(SettingsStore, ATableTheStoreCannotReallyUseIsKeptAsideAndAFreshOneSaves) {
 // A documents folder where nothing can be created (so no journal) holding a settings file that can
 // be written: the launch plays on a copy in memory, as for a read-only file, and the file is untouched.
 TEST(SettingsStore, AFolderWhereTheJournalCannotBeCreatedKeepsTheLaunchInMemory) {
-    std::string dir = bwtest::freshDir("store");
-    {
-        Settings s;
-        s.open(dir);
-        s.saveVar("BestTime", 300);
-    }
+    std::string dir = folderHolding({{"BestTime", SettingValue(300.0)}});
     const std::string db = dir + "/settings.db";
     if (::geteuid() == 0) {  // the child runs as nobody: the folder and the file are its own
         ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
