@@ -12,15 +12,11 @@
 // Ratios come from one run; absolute times move with the machine's load.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <sched.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,11 +24,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <new>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "CountingNew.h"
+#include "RunProcess.h"
 #include "app/App.h"
 #include "app/Driver.h"
 #include "app/Script.h"
@@ -45,21 +42,7 @@
 #include "shell/SceneSwitcher.h"
 #include "toolkit/Hud.h"
 
-extern char** environ;
-
-// ---- heap allocations, counted ----
-static std::atomic<long> g_allocs{0};
-static std::atomic<bool> g_counting{false};
-void* operator new(std::size_t n) {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+using bwtest::runProcess;
 
 namespace {
 
@@ -164,20 +147,19 @@ SceneFigures runFrames(const std::string& scene, int w, int h) {
     std::vector<eng::DrawCall> calls;
     for (int i = 0; i < kBusyFrames; ++i) {
         long made = eng::DisplayObject::createdCount();
-        g_allocs = 0;
-        g_counting = true;
+        bwtest::counting::start();
         auto t0 = std::chrono::steady_clock::now();
         g.engine.frame();
         g.engine.renderToScreen();
         f.frameNs += sinceNs(t0);
-        g_counting = false;
+        long allocs = bwtest::counting::stop();
         long added = eng::DisplayObject::createdCount() - made;
         if (added > 0) {
             f.objectsAdded += added;
-            f.addingAllocs += g_allocs;
+            f.addingAllocs += allocs;
         } else {
-            f.steadyAllocs += g_allocs;
-            f.steadyAllocFrames += g_allocs > 0;
+            f.steadyAllocs += allocs;
+            f.steadyAllocFrames += allocs > 0;
         }
         calls.clear();
         g.engine.renderer()->setRecorder(&calls);
@@ -282,25 +264,6 @@ void sceneBuild(benchmark::State& state, std::string scene, bool cold) {
     (cold ? b.second : b.first) = total / std::max(1L, n);
 }
 
-// Runs a program with its output dropped; returns its wall time in ms and its exit status.
-std::pair<double, int> runProcess(std::vector<std::string> args, const std::string& out = "/dev/null") {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) return {-1, -1};
-    int status = 0;
-    waitpid(pid, &status, 0);
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    posix_spawn_file_actions_destroy(&fa);
-    return {ms, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
-
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -309,8 +272,8 @@ double median(std::vector<double> v) {
 void startUp(benchmark::State& state) {
     std::vector<double> game, bare;
     for (auto _ : state) {
-        game.push_back(runProcess({BW_BINARY, "--headless", "--frames", "1", "--data-dir", scratch("start")}).first);
-        bare.push_back(runProcess({BW_BARE_SDL, "--headless"}).first);
+        game.push_back(runProcess({BW_BINARY, "--headless", "--frames", "1", "--data-dir", scratch("start")}).ms);
+        bare.push_back(runProcess({BW_BARE_SDL, "--headless"}).ms);
     }
     g_figures["start-up game ms"] = median(game);
     g_figures["start-up bare ms"] = median(bare);
@@ -336,7 +299,7 @@ void headlessRun(benchmark::State& state) {
     for (auto _ : state) {
         wallMs = std::min(wallMs, runProcess({BW_BINARY, "--script", script, "--seed", std::to_string(seed),
                                               "--data-dir", scratch("run"), "--state", scratch("run/state.json")})
-                                      .first);
+                                      .ms);
     }
     std::ifstream f(scratch("run/state.json"));
     std::string json((std::istreambuf_iterator<char>(f)), {});

@@ -8,7 +8,8 @@
 #   engine                      the 2D platform, nothing of this game
 #   shell                       the switcher, the layout, build settings, script play hooks
 #   store, audio, run           the settings store; sound; the run state and its rules (run sees store, audio)
-#   toolkit, services           the game's own widgets and the HUD; the outside services' managers
+#   toolkit                     the game's own widgets, panels and the HUD
+#   services                    the outside services' managers (their panels are the toolkit's)
 #   scenes                      the screens and the questions
 #   app                         start-up, the automation driver, the script runner
 set(BW_LAYER_engine engine)
@@ -17,7 +18,7 @@ set(BW_LAYER_store engine shell store)
 set(BW_LAYER_audio engine shell audio)
 set(BW_LAYER_run engine shell store audio run)
 set(BW_LAYER_toolkit engine shell store audio run toolkit)
-set(BW_LAYER_services engine shell store audio run services)
+set(BW_LAYER_services engine shell store audio run toolkit services)
 set(BW_LAYER_scenes engine shell store audio run toolkit services scenes)
 set(BW_LAYER_app engine shell store audio run toolkit services scenes app)
 set(BW_LAYERS engine shell store audio run toolkit services scenes app)

@@ -13,38 +13,20 @@ namespace eng {
 
 inline Group* stageGroup() { return engine().stage.get(); }
 
-template <class T>
-std::shared_ptr<T> addTo(Group* parent, std::shared_ptr<T> obj) {
-    if (parent) parent->insert(obj);
-    return obj;
-}
-
-inline GroupPtr newGroup(Group* parent = nullptr) { return addTo(parent, std::make_shared<Group>()); }
+inline GroupPtr newGroup(Group* parent = nullptr) { return placed(parent, std::make_shared<Group>(), 0, 0); }
 inline std::shared_ptr<Image> newImage(Group* parent, const std::string& file, double w, double h, double x = 0,
                                        double y = 0) {
-    auto img = std::make_shared<Image>(file, w, h);
-    img->x = x;
-    img->y = y;
-    return addTo(parent, img);
+    return placed(parent, std::make_shared<Image>(file, w, h), x, y);
 }
 inline std::shared_ptr<Text> newText(Group* parent, const std::string& text, const std::string& font, double size,
                                      double x = 0, double y = 0, double wrap = 0, Align align = Align::Center) {
-    auto t = std::make_shared<Text>(text, font, size, wrap, align);
-    t->x = x;
-    t->y = y;
-    return addTo(parent, t);
+    return placed(parent, std::make_shared<Text>(text, font, size, wrap, align), x, y);
 }
 inline std::shared_ptr<Rect> newRect(Group* parent, double x, double y, double w, double h) {
-    auto r = std::make_shared<Rect>(w, h);
-    r->x = x;
-    r->y = y;
-    return addTo(parent, r);
+    return placed(parent, std::make_shared<Rect>(w, h), x, y);
 }
 inline std::shared_ptr<Circle> newCircle(Group* parent, double x, double y, double radius) {
-    auto c = std::make_shared<Circle>(radius);
-    c->x = x;
-    c->y = y;
-    return addTo(parent, c);
+    return placed(parent, std::make_shared<Circle>(radius), x, y);
 }
 // An invisible touch area: fully transparent, still takes touches.
 inline std::shared_ptr<Rect> newTouchArea(Group* parent, double x, double y, double w, double h) {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/widgets/ImageButton.h"
 #include "engine/widgets/ScrollView.h"
@@ -16,6 +15,7 @@
 #include "scenes/questions/Links.h"
 #include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
+#include "toolkit/Buttons.h"
 
 namespace bw {
 namespace {
@@ -170,10 +170,7 @@ eng::GroupPtr answersscreen() {
     auto holder = eng::newGroup(back.get());
     holder->xScale = -1;  // the arrow points left
     eng::newImage(holder.get(), "ContinueArrow.png", 60, 60)->setScale(0.8);
-    back->onRelease = [](eng::ImageButton&) {
-        soundmanager.playSound();
-        switcher.gotoScene(switcher.backTo("answersscreen"), Effect::FromLeft);
-    };
+    back->onRelease = goesBackTo("answersscreen", Effect::FromLeft);
     return screen.done();
 }
 

@@ -1,5 +1,4 @@
 // The cheats screen: the way to the answer sheet, and back to the menu.
-#include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/widgets/ImageButton.h"
 #include "scenes/Screen.h"
@@ -19,17 +18,11 @@ eng::GroupPtr cheatsscreen() {
     double tileY = cy - 15;
     auto tile = eng::ImageButton::create(g, {"MenuSquareButton.png", "MenuSquareButtonDown.png", 104, 102.4}, cx, tileY);
     eng::newImage(tile.get(), "OverlayAnswers.png", 60, 60);
-    tile->onRelease = [](eng::ImageButton&) {
-        soundmanager.playSound();
-        switcher.gotoScene("answersscreen", Effect::FromRight);
-    };
+    tile->onRelease = goesTo("answersscreen", Effect::FromRight);
     eng::newText(g, "Answer Sheet", layout().font, 18, cx, tileY - 57)->color = questionColour();
 
     auto back = singleButton(g, "Back", 0.8, 26, cx, insideSafeY(cy + 130, singleButtonDrawnHalfH(0.8)));
-    back->onRelease = [](eng::ImageButton&) {
-        switcher.gotoScene("menu", Effect::FromLeft);
-        soundmanager.playSound();
-    };
+    back->onRelease = goesTo("menu", Effect::FromLeft);
     return screen.done();
 }
 

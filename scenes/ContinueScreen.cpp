@@ -6,6 +6,7 @@
 #include "run/GameTracker.h"
 #include "services/AdManager.h"
 #include "shell/Layout.h"
+#include "toolkit/ModalPanel.h"
 
 namespace bw {
 
@@ -18,19 +19,9 @@ void ContinueScreen::close() {
 
 eng::GroupPtr ContinueScreen::create(std::function<void(const std::string&)> callback) {
     close();
-    auto g = eng::newGroup(eng::stageGroup());
-    g->name = "continue";
+    auto g = modalPanel("continue", {"Keep playing?", 32, -100});
     group_ = g;
-    const auto& s = eng::engine().screen();
     double cx = WIDTH / 2, cy = HEIGHT / 2;
-
-    auto dim = eng::newRect(g.get(), cx, cy, s.visibleW() + 60, s.visibleH() + 70);
-    dim->setFill({0, 0, 0, 1});
-    dim->alpha = 0.6;
-    dim->isHitTestable = true;
-    dim->onTouch([](const eng::TouchEvent&) { return true; });  // nothing underneath can be touched
-    eng::newImage(g.get(), "LargeAlert.png", 446, 291, cx, cy);
-    eng::newText(g.get(), "Keep playing?", layout().font, 32, cx, cy - 100)->color = questionColour();
     eng::newImage(g.get(), "ContinueLargeInfinite.png", 233, 103, cx, cy - 25);
     eng::newText(g.get(), "You have Infinite continues", layout().font, 24, cx, cy + 45)->color = questionColour();
 

@@ -56,10 +56,7 @@ eng::GroupPtr gameover() {
     double tileX = cx + 100, tileY = cardY - 28;
     auto answers = eng::ImageButton::create(g, {"SquareButton.png", "SquareButtonDown.png", 80.4, 73.2}, tileX, tileY);
     eng::newImage(answers.get(), "OverlayAnswers.png", 55, 55);
-    answers->onRelease = [](eng::ImageButton&) {
-        soundmanager.playSound();
-        switcher.gotoScene("answersscreen", Effect::FromRight);
-    };
+    answers->onRelease = goesTo("answersscreen", Effect::FromRight);
     eng::newText(g, "See", layout().font, 16, tileX, tileY + 48)->color = questionColour();
     eng::newText(g, "Answers", layout().font, 16, tileX, tileY + 66)->color = questionColour();
 

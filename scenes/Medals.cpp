@@ -92,6 +92,78 @@ void importProgress(std::weak_ptr<eng::ImageButton> button) {
     });
 }
 
+// Export and Import of the progress file, at the card's lower corners.
+void addBackupButtons(eng::Group* g, double cx, double cy) {
+    auto exportButton = singleButton(g, "Export", 0.5, 17, cx - 155, insideSafeY(cy + 132, singleButtonDrawnHalfH(0.5)));
+    exportButton->name = "export";
+    exportButton->onRelease = [](eng::ImageButton&) {
+        soundmanager.playSound();
+        exportProgress();
+    };
+    auto importButton = singleButton(g, "Import", 0.5, 17, cx + 155, insideSafeY(cy + 132, singleButtonDrawnHalfH(0.5)));
+    importButton->name = "import";
+    std::weak_ptr<eng::ImageButton> self = importButton;
+    importButton->onRelease = [self](eng::ImageButton&) {
+        soundmanager.playSound();
+        importProgress(self);
+    };
+}
+
+// The arrows that turn between the page of the medals (`rows`) and the secret page (`crown`), the line
+// above the card (`infoRef`) saying which page shows.
+void addPageArrows(eng::Group* g, const eng::GroupPtr& rows, const std::shared_ptr<eng::Image>& crown,
+                   const std::weak_ptr<eng::Text>& infoRef, double cardTop, double cx, double cy) {
+    auto arrowButton = [g](double x, double y, bool pointsLeft) {
+        auto b = eng::ImageButton::create(g, {"SquareButton.png", "SquareButtonDown.png", 67, 61}, x, y);
+        // The picture is mirrored through a holder, so that its pop grows it like any other.
+        auto holder = eng::newGroup(g);
+        holder->x = x;
+        holder->y = y;
+        if (pointsLeft) holder->xScale = -1;
+        auto arrow = eng::newImage(holder.get(), "ContinueArrow.png", 60, 60);
+        arrow->setScale(0.7);
+        return std::make_pair(b, arrow);
+    };
+    auto [right, rightArrow] = arrowButton(insideSafeX(cx + 210, 31), cy, false);
+    auto [left, leftArrow] = arrowButton(insideSafeX(cx - 200, 31), cy, true);
+    left->isVisible = false;  // hidden controls are neither drawn nor touchable
+    leftArrow->isVisible = false;
+
+    // Both pages slide by one screen width with the "back" ease (it pulls back a little first).
+    auto slide = [rows, crown, infoRef, cardTop](bool toSecret) {
+        double rowsX = toSecret ? -(layout().maxVisibleX - layout().minVisibleX) : 0;
+        double crownX = WIDTH / 2 + (toSecret ? 0 : layout().maxVisibleX - layout().minVisibleX);
+        eng::tweenTo(rows, {.x = rowsX, .time = 500, .ease = eng::ease::inBack});
+        eng::tweenTo(crown, {.x = crownX, .time = 500, .ease = eng::ease::inBack});
+        if (auto t = infoRef.lock()) {
+            t->setText(toSecret ? "Super Secret Medals" : kFirstPageLine);
+            fitTitleOverCard(*t, cardTop, 22);
+        }
+    };
+    std::weak_ptr<eng::ImageButton> rightRef = right, leftRef = left;
+    std::weak_ptr<eng::Image> rightArrowRef = rightArrow, leftArrowRef = leftArrow;
+    auto showPage = [rightRef, leftRef, rightArrowRef, leftArrowRef, slide](bool secret) {
+        soundmanager.playSound();
+        slide(secret);
+        auto hideB = secret ? rightRef.lock() : leftRef.lock();
+        auto hideA = secret ? rightArrowRef.lock() : leftArrowRef.lock();
+        auto showB = secret ? leftRef.lock() : rightRef.lock();
+        auto showA = secret ? leftArrowRef.lock() : rightArrowRef.lock();
+        if (hideB) hideB->isVisible = false;
+        if (hideA) hideA->isVisible = false;
+        if (showB) {
+            showB->isVisible = true;
+            toolkit.showPop(showB);
+        }
+        if (showA) {
+            showA->isVisible = true;
+            toolkit.showPop(showA);
+        }
+    };
+    right->onRelease = [showPage](eng::ImageButton&) { showPage(true); };
+    left->onRelease = [showPage](eng::ImageButton&) { showPage(false); };
+}
+
 eng::GroupPtr medals() {
     Screen screen;
     auto* g = screen.group();
@@ -146,74 +218,10 @@ eng::GroupPtr medals() {
     keeping->color = questionColour();
 
     auto back = singleButton(g, "Back", 0.8, 26, cx, insideSafeY(cy + 130, singleButtonDrawnHalfH(0.8)));
-    back->onRelease = [](eng::ImageButton&) {
-        switcher.gotoScene("pregame", Effect::FromTop);
-        soundmanager.playSound();
-    };
+    back->onRelease = goesTo("pregame", Effect::FromTop);
 
-    auto exportButton = singleButton(g, "Export", 0.5, 17, cx - 155, insideSafeY(cy + 132, singleButtonDrawnHalfH(0.5)));
-    exportButton->name = "export";
-    exportButton->onRelease = [](eng::ImageButton&) {
-        soundmanager.playSound();
-        exportProgress();
-    };
-    auto importButton = singleButton(g, "Import", 0.5, 17, cx + 155, insideSafeY(cy + 132, singleButtonDrawnHalfH(0.5)));
-    importButton->name = "import";
-    std::weak_ptr<eng::ImageButton> self = importButton;
-    importButton->onRelease = [self](eng::ImageButton&) {
-        soundmanager.playSound();
-        importProgress(self);
-    };
-
-    auto arrowButton = [g](double x, double y, bool pointsLeft) {
-        auto b = eng::ImageButton::create(g, {"SquareButton.png", "SquareButtonDown.png", 67, 61}, x, y);
-        // The picture is mirrored through a holder, so that its pop grows it like any other.
-        auto holder = eng::newGroup(g);
-        holder->x = x;
-        holder->y = y;
-        if (pointsLeft) holder->xScale = -1;
-        auto arrow = eng::newImage(holder.get(), "ContinueArrow.png", 60, 60);
-        arrow->setScale(0.7);
-        return std::make_pair(b, arrow);
-    };
-    auto [right, rightArrow] = arrowButton(insideSafeX(cx + 210, 31), cy, false);
-    auto [left, leftArrow] = arrowButton(insideSafeX(cx - 200, 31), cy, true);
-    left->isVisible = false;  // hidden controls are neither drawn nor touchable
-    leftArrow->isVisible = false;
-
-    // Both pages slide by one screen width with the "back" ease (it pulls back a little first).
-    auto slide = [rows, crown, infoRef, cardTop](bool toSecret) {
-        double rowsX = toSecret ? -(layout().maxVisibleX - layout().minVisibleX) : 0;
-        double crownX = WIDTH / 2 + (toSecret ? 0 : layout().maxVisibleX - layout().minVisibleX);
-        eng::tweenTo(rows, {.x = rowsX, .time = 500, .ease = eng::ease::inBack});
-        eng::tweenTo(crown, {.x = crownX, .time = 500, .ease = eng::ease::inBack});
-        if (auto t = infoRef.lock()) {
-            t->setText(toSecret ? "Super Secret Medals" : kFirstPageLine);
-            fitTitleOverCard(*t, cardTop, 22);
-        }
-    };
-    std::weak_ptr<eng::ImageButton> rightRef = right, leftRef = left;
-    std::weak_ptr<eng::Image> rightArrowRef = rightArrow, leftArrowRef = leftArrow;
-    auto showPage = [rightRef, leftRef, rightArrowRef, leftArrowRef, slide](bool secret) {
-        soundmanager.playSound();
-        slide(secret);
-        auto hideB = secret ? rightRef.lock() : leftRef.lock();
-        auto hideA = secret ? rightArrowRef.lock() : leftArrowRef.lock();
-        auto showB = secret ? leftRef.lock() : rightRef.lock();
-        auto showA = secret ? leftArrowRef.lock() : rightArrowRef.lock();
-        if (hideB) hideB->isVisible = false;
-        if (hideA) hideA->isVisible = false;
-        if (showB) {
-            showB->isVisible = true;
-            toolkit.showPop(showB);
-        }
-        if (showA) {
-            showA->isVisible = true;
-            toolkit.showPop(showA);
-        }
-    };
-    right->onRelease = [showPage](eng::ImageButton&) { showPage(true); };
-    left->onRelease = [showPage](eng::ImageButton&) { showPage(false); };
+    addBackupButtons(g, cx, cy);
+    addPageArrows(g, rows, crown, infoRef, cardTop, cx, cy);
     return screen.done();
 }
 

@@ -39,16 +39,10 @@ eng::GroupPtr menu() {
     auto* g = screen.group();
     const double cx = screen.cx, cy = screen.cy;
 
-    auto play = toolkit.makeNewSingleButtonSlider("Play!", Slider::Side::Right, [](eng::ImageButton&) {
-        soundmanager.playSound();
-        switcher.gotoScene("pregame", Effect::FromRight);
-    });
+    auto play = toolkit.makeNewSingleButtonSlider("Play!", Slider::Side::Right, goesTo("pregame", Effect::FromRight));
     play->y = cy - 70;
     g->insert(play);
-    auto cheats = toolkit.makeNewSingleButtonSlider("Cheats", Slider::Side::Right, [](eng::ImageButton&) {
-        soundmanager.playSound();
-        switcher.gotoScene("cheatsscreen", Effect::FromRight);
-    });
+    auto cheats = toolkit.makeNewSingleButtonSlider("Cheats", Slider::Side::Right, goesTo("cheatsscreen", Effect::FromRight));
     cheats->y = play->y + 85;
     g->insert(cheats);
 
@@ -56,10 +50,7 @@ eng::GroupPtr menu() {
     double creditsX = layout().android() ? boardX - 40 : boardX - 70;
     if (layout().android()) rateX = boardX + 40;
     auto credits = squareButton(g, "OverlayInfo.png", creditsX, row);
-    credits->onRelease = [](eng::ImageButton&) {
-        soundmanager.playSound();
-        switcher.gotoScene("creditsscreen", Effect::FromBottom);
-    };
+    credits->onRelease = goesTo("creditsscreen", Effect::FromBottom);
     if (!layout().android()) {
         auto boards = squareButton(g, "OverlayGameCenter.png", boardX, row);
         boards->onRelease = [](eng::ImageButton&) {
@@ -116,10 +107,7 @@ eng::GroupPtr creditsscreen() {
     hotSpot(cx + 30, 116, build::facebookPage());
     hotSpot(cx - 33, 117, build::twitterPage());
     auto back = singleButton(g, "Back", 0.8, 26, cx, insideSafeY(cy + 124, singleButtonDrawnHalfH(0.8)));
-    back->onRelease = [](eng::ImageButton&) {
-        soundmanager.playSound();
-        switcher.gotoScene("menu", Effect::FromTop);
-    };
+    back->onRelease = goesTo("menu", Effect::FromTop);
     return screen.done();
 }
 

@@ -1,6 +1,5 @@
 // The other editions of the series as tiles that open their store pages; "Back" returns to the screen
 // that opened it.
-#include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/widgets/ImageButton.h"
 #include "scenes/Screen.h"
@@ -35,10 +34,7 @@ eng::GroupPtr otherthemes() {
     fitTitleOverCard(*title, card->y - card->height() / 2, 26);
 
     auto back = singleButton(g, "Back", 0.8, 26, cx, insideSafeY(cy + 124, singleButtonDrawnHalfH(0.8)));
-    back->onRelease = [](eng::ImageButton&) {
-        switcher.gotoScene(switcher.backTo("otherthemes"), Effect::FromLeft);
-        soundmanager.playSound();
-    };
+    back->onRelease = goesBackTo("otherthemes", Effect::FromLeft);
     return screen.done();
 }
 

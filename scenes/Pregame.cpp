@@ -22,10 +22,7 @@ eng::GroupPtr pregame() {
     auto arrow = eng::newImage(back.get(), "ContinueArrow.png", 60, 60);
     arrow->xScale = -0.7;  // points left
     arrow->yScale = 0.7;
-    back->onRelease = [](eng::ImageButton&) {
-        soundmanager.playSound();
-        switcher.gotoScene("menu", Effect::FromLeft);
-    };
+    back->onRelease = goesTo("menu", Effect::FromLeft);
 
     auto big = [g](const std::string& label, double x) {
         return eng::ImageButton::create(g, {"MenuSquareButton.png", "MenuSquareButtonDown.png", 130, 128, label, layout().font, 26,
@@ -48,10 +45,7 @@ eng::GroupPtr pregame() {
     big(" Mirror", cx + 135)->onRelease = startIn(true);
 
     auto medals = singleButton(g, "Medals", 0.8, 26, cx, cy + 100);
-    medals->onRelease = [](eng::ImageButton&) {
-        soundmanager.playSound();
-        switcher.gotoScene("medals", Effect::FromBottom);
-    };
+    medals->onRelease = goesTo("medals", Effect::FromBottom);
     return screen.done();
 }
 

@@ -6,6 +6,7 @@
 #include "engine/widgets/ImageButton.h"
 #include "shell/BuildSettings.h"
 #include "shell/Layout.h"
+#include "toolkit/ModalPanel.h"
 
 namespace bw {
 
@@ -49,20 +50,9 @@ void GameNetworkManager::unlockAchievement(const std::string& id, double) {
 void GameNetworkManager::showLeaderboards() {
     if (!loggedIn_ || !network_) return;
     closeLeaderboards();
-    auto& e = eng::engine();
-    const auto& s = e.screen();
     double cx = WIDTH / 2, cy = HEIGHT / 2;
-    auto g = eng::newGroup(eng::stageGroup());
-    g->name = "leaderboards";
+    auto g = modalPanel("leaderboards", {"Leaderboards", 28, -105});
     board_ = g;
-
-    auto dim = eng::newRect(g.get(), cx, cy, s.visibleW() + 20, s.visibleH() + 20);
-    dim->setFill({0, 0, 0, 1});
-    dim->alpha = 0.6;
-    dim->isHitTestable = true;
-    dim->onTouch([](const eng::TouchEvent&) { return true; });  // nothing underneath can be touched
-    eng::newImage(g.get(), "LargeAlert.png", 446, 291, cx, cy);
-    eng::newText(g.get(), "Leaderboards", layout().font, 28, cx, cy - 105)->color = questionColour();
 
     struct Board {
         const char* suffix;

@@ -193,45 +193,42 @@ void fetchPicture(const std::shared_ptr<NorvanePromos::State>& state) {
     });
 }
 
-void fetchLink(const std::shared_ptr<NorvanePromos::State>& state) {
+// One of the promotion's two text files, fetched: its own line end and spaces are not part of the
+// text; a text past the bound, or one that `take` refuses, cancels the promotion before anything shows.
+using StatePtr = std::shared_ptr<NorvanePromos::State>;
+using TakeText = bool (*)(const StatePtr&, const std::string&);
+void fetchText(const std::shared_ptr<NorvanePromos::State>& state, const std::string& address, const char* file,
+               TakeText take) {
     std::weak_ptr<NorvanePromos::State> weak = state;
-    state->http->get(state->linkAddress, [weak](const eng::HttpResult& r) {
+    state->http->get(address, [weak, file, take](const eng::HttpResult& r) {
         auto s = weak.lock();
         if (!s) return;
         if (r.isError) {
-            fetchFailed(*s, "link.txt", r);
+            fetchFailed(*s, file, r);
             return;
         }
-        // The file's own line end and spaces are not part of the address; an address the opener
-        // would refuse cancels the promotion before anything shows.
-        const std::string link = trimPromoText(r.text);
-        if (utf8Length(link) > NorvanePromos::kMaxTextLength || !promoLinkOpens(link)) {
-            cancel(*s);
-            return;
-        }
+        const std::string text = trimPromoText(r.text);
+        if (utf8Length(text) > NorvanePromos::kMaxTextLength || !take(s, text)) cancel(*s);
+    });
+}
+
+// The second: an address the opener would refuse cancels the promotion.
+void fetchLink(const std::shared_ptr<NorvanePromos::State>& state) {
+    fetchText(state, state->linkAddress, "link.txt", [](const StatePtr& s, const std::string& link) {
+        if (!promoLinkOpens(link)) return false;
         s->link = link;
         fetchPicture(s);
+        return true;
     });
 }
 
 // The first of the three: the value names the promotion, and a server that cannot be reached is
 // found out with a single request.
 void fetchValue(const std::shared_ptr<NorvanePromos::State>& state) {
-    std::weak_ptr<NorvanePromos::State> weak = state;
-    state->http->get(state->valueAddress, [weak](const eng::HttpResult& r) {
-        auto s = weak.lock();
-        if (!s) return;
-        if (r.isError) {
-            fetchFailed(*s, "value.txt", r);
-            return;
-        }
-        const std::string value = trimPromoText(r.text);
-        if (utf8Length(value) > NorvanePromos::kMaxTextLength) {
-            cancel(*s);
-            return;
-        }
+    fetchText(state, state->valueAddress, "value.txt", [](const StatePtr& s, const std::string& value) {
         s->value = value;
         fetchLink(s);
+        return true;
     });
 }
 

@@ -1,14 +1,11 @@
 #include "GameProcess.h"
 
-#include <fcntl.h>
-#include <spawn.h>
+#include "RunProcess.h"
 
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <vector>
-
-extern char** environ;
 
 namespace bwtest {
 
@@ -42,17 +39,7 @@ pid_t spawnGame(const RecordedRun& run, const std::string& dataDir, const std::s
 pid_t spawnGame(const std::vector<std::string>& options, const std::string& logPath) {
     std::vector<std::string> args = {BW_BINARY};
     args.insert(args.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&files, 1, 2);
-    pid_t pid = -1;
-    int spawned = posix_spawn(&pid, BW_BINARY, &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    return spawned == 0 ? pid : -1;
+    return spawnProcess(args, logPath, logPath);
 }
 
 }  // namespace bwtest

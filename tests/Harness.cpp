@@ -27,6 +27,11 @@ const bool g_checksFailTests = [] {
 }();
 }  // namespace
 
+long envNumber(const char* name, long fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::strtol(v, nullptr, 10) : fallback;
+}
+
 std::string freshDir(const std::string& tag) {
     auto base = std::filesystem::temp_directory_path() / "bw-tests";
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -133,6 +138,16 @@ void GameTest::jumpToQuestion(int n) {
     ASSERT_TRUE(bw::startRun(bw::gametracker.mirrorMode(), n));
     d.wait(100);
     ASSERT_EQ(d.scene(), bw::QuestionManager::sceneName(n));
+}
+
+void GameTest::finishRun(int seconds, bool mirror) {
+    bw::gametracker.setMirrorMode(mirror);
+    bw::gametracker.resetData();
+    bw::gametracker.updateTime(seconds);
+    bw::hideHUD();
+    ASSERT_TRUE(bw::switcher.gotoScene("gamecomplete"));
+    d.wait(100);
+    ASSERT_EQ(d.scene(), "gamecomplete");
 }
 
 void GameTest::showScene(const std::string& name) {

@@ -12,6 +12,9 @@
 namespace bwtest {
 
 std::string freshDir(const std::string& tag);
+// The whole number in the environment variable `name` (a longer slice of a soak test asked for by
+// hand), `fallback` when it is not set.
+long envNumber(const char* name, long fallback);
 // The change counter of the SQLite file at `path` (bytes 24 to 27): every transaction that writes to
 // the file moves it.
 unsigned sqliteChangeCounter(const std::string& path);
@@ -42,6 +45,8 @@ protected:
     // Shows the scene NAME as the game reaches it: a question in a fresh run, any other screen outside
     // a run (no clock, no HUD, the stage unmirrored).
     void showScene(const std::string& name);
+    // A run of `seconds` in the mode asked for that has just answered the last question: the report card.
+    void finishRun(int seconds, bool mirror = false);
 
     bw::Driver d;
     eng::Engine* engine = nullptr;

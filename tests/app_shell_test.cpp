@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "Harness.h"
+#include "RunProcess.h"
 #include "engine/Api.h"
 #include "engine/platform/Errors.h"
 #include "run/GameTracker.h"
@@ -42,11 +44,24 @@ bw::SceneFactory probeScene(Probe& p) {
 }
 }  // namespace
 
-TEST_F(GameTest, TwoRequestsAtOnceOnlyTheFirstIsCarriedOut) {
+// Two probe scenes, "probeA" and "probeB", registered in a started game.
+class ProbeScenes : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        bw::switcher.registerScene("probeA", probeScene(a));
+        bw::switcher.registerScene("probeB", probeScene(b));
+        d.wait(100);
+    }
+    // Goes to `name` and lets the switch end.
+    void go(const std::string& name) {
+        bw::switcher.gotoScene(name);
+        d.wait(100);
+    }
     Probe a, b;
-    bw::switcher.registerScene("probeA", probeScene(a));
-    bw::switcher.registerScene("probeB", probeScene(b));
-    d.wait(100);
+};
+
+TEST_F(ProbeScenes, TwoRequestsAtOnceOnlyTheFirstIsCarriedOut) {
     EXPECT_TRUE(bw::switcher.gotoScene("probeA"));
     EXPECT_FALSE(bw::switcher.gotoScene("probeB"));
     d.wait(100);
@@ -55,44 +70,27 @@ TEST_F(GameTest, TwoRequestsAtOnceOnlyTheFirstIsCarriedOut) {
     EXPECT_EQ(b.builds, 0);
 }
 
-TEST_F(GameTest, AReloadBuildsAFreshSceneAndKeepsTheModule) {
-    Probe a;
-    bw::switcher.registerScene("probeA", probeScene(a));
-    d.wait(100);
-    bw::switcher.gotoScene("probeA");
-    d.wait(100);
+TEST_F(ProbeScenes, AReloadBuildsAFreshSceneAndKeepsTheModule) {
+    go("probeA");
     eng::Group* first = a.last;
     auto firstRef = bw::switcher.currentScene();
-    bw::switcher.gotoScene("probeA");
-    d.wait(100);
+    go("probeA");
     EXPECT_EQ(a.builds, 2);
     EXPECT_NE(bw::switcher.currentScene().get(), first);
     EXPECT_TRUE(firstRef->removed());  // the old build is destroyed, not reused
     EXPECT_TRUE(bw::switcher.loadedModules().count("probeA"));
 }
 
-TEST_F(GameTest, LeavingAndComingBackBuildsFromScratchAndDropsTheModule) {
-    Probe a, b;
-    bw::switcher.registerScene("probeA", probeScene(a));
-    bw::switcher.registerScene("probeB", probeScene(b));
-    d.wait(100);
-    bw::switcher.gotoScene("probeA");
-    d.wait(100);
-    bw::switcher.gotoScene("probeB");
-    d.wait(100);
+TEST_F(ProbeScenes, LeavingAndComingBackBuildsFromScratchAndDropsTheModule) {
+    go("probeA");
+    go("probeB");
     EXPECT_FALSE(bw::switcher.loadedModules().count("probeA"));
-    bw::switcher.gotoScene("probeA");
-    d.wait(100);
+    go("probeA");
     EXPECT_EQ(a.builds, 2);
 }
 
-TEST_F(GameTest, ATouchDuringASlideReachesNeitherSceneAndTheHudComesWithTheNewOne) {
-    Probe a, b;
-    bw::switcher.registerScene("probeA", probeScene(a));
-    bw::switcher.registerScene("probeB", probeScene(b));
-    d.wait(100);
-    bw::switcher.gotoScene("probeA");
-    d.wait(100);
+TEST_F(ProbeScenes, ATouchDuringASlideReachesNeitherSceneAndTheHudComesWithTheNewOne) {
+    go("probeA");
     bw::switcher.gotoScene("probeB", bw::Effect::FromRight);
     EXPECT_EQ(bw::HUD->parent(), b.last);  // the incoming scene has taken the HUD already
     d.wait(100);                           // mid-slide
@@ -105,10 +103,7 @@ TEST_F(GameTest, ATouchDuringASlideReachesNeitherSceneAndTheHudComesWithTheNewOn
     EXPECT_EQ(b.touches, 1);
 }
 
-TEST_F(GameTest, SlidesComeFromTheNamedSideAndEndAtTheOrigin) {
-    Probe a;
-    bw::switcher.registerScene("probeA", probeScene(a));
-    d.wait(100);
+TEST_F(ProbeScenes, SlidesComeFromTheNamedSideAndEndAtTheOrigin) {
     struct Case {
         bw::Effect effect;
         double startX, startY;
@@ -247,10 +242,13 @@ struct BinaryRun {
 };
 BinaryRun runBinary(const std::string& args) {
     std::string errFile = bwtest::freshDir("err") + "/stderr.txt";
-    int rc = std::system((std::string(BW_BINARY) + " " + args + " 2>" + errFile + " >/dev/null").c_str());
+    std::vector<std::string> argv = {BW_BINARY};
+    std::istringstream words(args);
+    for (std::string w; words >> w;) argv.push_back(w);
+    auto end = bwtest::runProcess(argv, "/dev/null", errFile);
     std::ifstream f(errFile);
     std::string err((std::istreambuf_iterator<char>(f)), {});
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, err};
+    return {end.status, err};
 }
 std::string writeScript(const std::string& body) {
     std::string p = bwtest::freshDir("script") + "/s.txt";

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
 
 #include "Harness.h"
+#include "RunProcess.h"
 
 #include "app/Selector.h"
 #include "engine/Api.h"
@@ -232,13 +232,13 @@ TEST(ShotScript, WatchingAndSplitsPlayOnEveryShape) {
     for (const char* shape : {"480x320", "568x320", "480x360"}) {
         SCOPED_TRACE(shape);
         std::string dir = freshDir(std::string("shots-") + shape);
-        std::string cmd = std::string(BW_BINARY) + " --script " + BW_SCRIPTS_DIR + "/shots_watch_and_splits.txt --seed 4242 --screen " +
-                          shape + " --shots " + dir + " --data-dir " + dir + " --temp-dir " + dir + " 2>" + dir + "/stderr.txt >/dev/null";
-        int rc = std::system(cmd.c_str());
-        ASSERT_TRUE(WIFEXITED(rc));
+        auto end = runProcess({BW_BINARY, "--script", std::string(BW_SCRIPTS_DIR) + "/shots_watch_and_splits.txt", "--seed",
+                               "4242", "--screen", shape, "--shots", dir, "--data-dir", dir, "--temp-dir", dir},
+                              "/dev/null", dir + "/stderr.txt");
+        ASSERT_EQ(end.signal, 0);
         std::ifstream errFile(dir + "/stderr.txt");
         std::string err((std::istreambuf_iterator<char>(errFile)), {});
-        EXPECT_EQ(WEXITSTATUS(rc), 0) << err;
+        EXPECT_EQ(end.status, 0) << err;
         for (const char* shot : {"sheet", "watch11_drag", "watch11_shake", "watch19_remember", "watch17_countdown", "splits"})
             EXPECT_TRUE(std::filesystem::exists(dir + "/" + shot + ".png")) << shot;
     }

@@ -44,16 +44,6 @@ protected:
     }
     eng::LocalGameNetwork& net() { return *bw::gameNetwork.local(); }
 
-    // A run of `seconds` that has just answered the last question.
-    void finishRun(int seconds, bool mirror) {
-        bw::gametracker.setMirrorMode(mirror);
-        bw::gametracker.resetData();
-        bw::gametracker.updateTime(seconds);
-        bw::hideHUD();
-        ASSERT_TRUE(bw::switcher.gotoScene("gamecomplete"));
-        d.wait(100);
-        ASSERT_EQ(d.scene(), "gamecomplete");
-    }
     // Gives up on the continue overlay of the current question.
     void loseRun() {
         bw::loseLife(bw::getLives());

@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "Harness.h"
+#include "RunProcess.h"
 #include "HostilePictures.h"
 #include "app/TempDir.h"
 #include "audio/SoundManager.h"
@@ -869,9 +870,9 @@ TEST(PrivateTempFolder, IsTheGamesOwnAndNobodyElsesAndTheGameUsesIt) {
 
     // The game itself, given no temporary folder, makes its private one in the system's.
     const std::string tmp = bwtest::freshDir("private-game");
-    const std::string cmd = "env -u XDG_RUNTIME_DIR TMPDIR=" + tmp + " " + BW_BINARY + " --headless --frames 2 --data-dir " +
-                            tmp + "/data >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_TRUE(runProcess({"env", "-u", "XDG_RUNTIME_DIR", "TMPDIR=" + tmp, BW_BINARY, "--headless", "--frames", "2",
+                            "--data-dir", tmp + "/data"})
+                    .exited(0));
     EXPECT_TRUE(privateMode(tmp + "/brainwarp3-" + std::to_string(::getuid())));
 }
 

@@ -4,7 +4,6 @@
 // builds; afterwards only the screen the run ends on may still be alive, and once the game stops, none.
 // A cycle through a timer, a tween or a listener (the countdown bomb and its countdown, a closure that
 // holds its own handle) keeps a scene, and the test names the scenes it kept.
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "RunProcess.h"
 
 #include "app/Script.h"
 #include "engine/Api.h"
@@ -136,11 +136,10 @@ TEST(Question34Exit, TheGameBinaryQuitsCleanlyAfterAWrongWord) {
     std::string dir = freshDir("q34");
     std::string path = dir + "/wrong_word.txt";
     std::ofstream(path) << recorded.substr(0, cut) << kWrongWordThenQuit << "expect lives 10\n";
-    std::string cmd = std::string(BW_BINARY) + " --script " + path + " --seed 4242 --data-dir " + dir +
-                      " --temp-dir " + dir + " 2>" + dir + "/stderr.txt >/dev/null";
-    int rc = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(rc)) << "killed by signal " << (WIFSIGNALED(rc) ? WTERMSIG(rc) : 0);
-    EXPECT_EQ(WEXITSTATUS(rc), 0) << readFile(dir + "/stderr.txt");
+    auto end = runProcess({BW_BINARY, "--script", path, "--seed", "4242", "--data-dir", dir, "--temp-dir", dir},
+                          "/dev/null", dir + "/stderr.txt");
+    ASSERT_EQ(end.signal, 0) << end.how();
+    EXPECT_EQ(end.status, 0) << readFile(dir + "/stderr.txt");
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -12,6 +11,7 @@
 #include <stdexcept>
 
 #include "Harness.h"
+#include "RunProcess.h"
 #include "store/Settings.h"
 
 using bw::Settings;
@@ -48,6 +48,15 @@ std::string queryOn(const std::string& dbPath, const std::string& sql) {
     return out;
 }
 
+// A fresh documents folder whose settings file holds `values`, the store closed again.
+std::string folderHolding(std::initializer_list<std::pair<const char*, SettingValue>> values) {
+    std::string dir = bwtest::freshDir("store");
+    Settings s;
+    s.open(dir);
+    for (const auto& [key, value] : values) s.saveVar(key, value);
+    return dir;
+}
+
 // Runs `body` in a child process, as a user without privileges when asked (root writes anywhere, so
 // folder permissions only hold for someone else); returns its exit status, or -1 when it did not exit.
 int inChildProcess(const std::function<int()>& body, bool unprivileged = false) {
@@ -56,9 +65,7 @@ int inChildProcess(const std::function<int()>& body, bool unprivileged = false) 
         if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
         ::_exit(body());
     }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return bwtest::waitForProcess(pid).status;
 }
 }  // namespace
 
@@ -109,13 +116,7 @@ TEST(SettingsStore, AKeyThatChangesKindReadsTheNewKind) {
 }
 
 TEST(SettingsStore, KeepsItsRowsAcrossLaunchesInTheTableLayout) {
-    std::string dir = bwtest::freshDir("store");
-    {
-        Settings s;
-        s.open(dir);
-        s.saveVar("RankS", 1);
-        s.saveVar("SavedNorvanePromo", "abc");
-    }
+    std::string dir = folderHolding({{"RankS", SettingValue(1.0)}, {"SavedNorvanePromo", SettingValue(std::string("abc"))}});
     Settings again;
     again.open(dir);
     EXPECT_EQ(number(again.loadVar("RankS")), 1);
@@ -139,12 +140,7 @@ TEST(SettingsStore, KeepsItsRowsAcrossLaunchesInTheTableLayout) {
 // A launch that only reads leaves the file exactly as it was: the check that proves the store can be
 // written at every launch commits nothing (a commit there would write and sync the file each time).
 TEST(SettingsStore, OpeningAStoreToReadLeavesItsFileAsItWas) {
-    std::string dir = bwtest::freshDir("store");
-    {
-        Settings s;
-        s.open(dir);
-        s.saveVar("RankS", 1);
-    }
+    std::string dir = folderHolding({{"RankS", SettingValue(1.0)}});
     const std::string db = dir + "/settings.db";
     auto bytes = [&db] {
         std::ifstream in(db, std::ios::binary);
@@ -201,12 +197,7 @@ TEST(SettingsStore, AnUnwritableDirectoryFallsBackToMemoryAndLosesNothing) {
         EXPECT_EQ(number(s.loadVar("RankA")), 1);
         return;
     }
-    std::string dir = bwtest::freshDir("store");
-    {
-        Settings s;
-        s.open(dir);
-        s.saveVar("BestTime", 300);
-    }
+    std::string dir = folderHolding({{"BestTime", SettingValue(300.0)}});
     ::chmod((dir + "/settings.db").c_str(), 0444);
     ::chmod(dir.c_str(), 0555);
     Settings s;
@@ -286,12 +277,7 @@ TEST(SettingsStore, ATableTheStoreCannotReallyUseIsKeptAsideAndAFreshOneSaves) {
 // A documents folder where nothing can be created (so no journal) holding a settings file that can
 // be written: the launch plays on a copy in memory, as for a read-only file, and the file is untouched.
 TEST(SettingsStore, AFolderWhereTheJournalCannotBeCreatedKeepsTheLaunchInMemory) {
-    std::string dir = bwtest::freshDir("store");
-    {
-        Settings s;
-        s.open(dir);
-        s.saveVar("BestTime", 300);
-    }
+    std::string dir = folderHolding({{"BestTime", SettingValue(300.0)}});
     const std::string db = dir + "/settings.db";
     if (::geteuid() == 0) {  // the child runs as nobody: the folder and the file are its own
         ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);

@@ -208,6 +208,36 @@ TEST_F(SideScreens, TheSheetQuotesTheSharedFactsOfTheQuestions) {
     }
 }
 
+// Every button that leads to another screen, touched as the player touches it: the click, then that
+// screen; a Back or a back arrow goes to the screen the player came from.
+TEST_F(SideScreens, EveryButtonToAnotherScreenClicksAndGoesThere) {
+    toMenu(true);
+    struct Step {
+        const char* text;   // the button's label, or
+        const char* image;  // its picture
+        const char* scene;
+    };
+    const Step steps[] = {
+        {"Cheats", nullptr, "cheatsscreen"},       {nullptr, "OverlayAnswers.png", "answersscreen"},
+        {nullptr, "ContinueArrow.png", "cheatsscreen"}, {"Back", nullptr, "menu"},
+        {nullptr, "OverlayInfo.png", "creditsscreen"},  {"Back", nullptr, "menu"},
+        {"Play!", nullptr, "pregame"},             {"Medals", nullptr, "medals"},
+        {"Back", nullptr, "pregame"},              {" Theme", nullptr, "otherthemes"},
+        {"Back", nullptr, "pregame"},              {nullptr, "ContinueArrow.png", "menu"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.text ? s.text : s.image) + " to " + s.scene);
+        const int clicks = played("");
+        if (s.text)
+            tapText(s.text);
+        else
+            ASSERT_TRUE(d.tapOn(s.image));
+        d.wait(700);
+        ASSERT_EQ(d.scene(), s.scene);
+        EXPECT_EQ(played(""), clicks + 1);
+    }
+}
+
 TEST_F(SideScreens, EveryEditionTileOpensItsStoreButTheComingSoonOneOnlyTells) {
     bw::switcher.setBackTo("otherthemes", "pregame");
     go("otherthemes");

@@ -2,7 +2,6 @@
 // finds worth anything is that the script it wrote replays the same game with the game binary. A few
 // short cases of every kind of start, kept, then replayed: each replay ends in the very state its case
 // ended in (scene, lives, clock, frames, store, everything drawn and where).
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <sstream>
 
 #include "Harness.h"
+#include "RunProcess.h"
 
 using namespace bwtest;
 
@@ -29,10 +29,10 @@ std::string comparable(const std::string& state) { return std::regex_replace(sta
 TEST(SoakReplay, EveryCaseScriptReplaysToTheStateItsCaseEndedIn) {
     const std::string out = freshDir("soak");
     // No twins: a second game writing into a case's store would make its end state not the script's alone.
-    std::string cmd = std::string(BW_SOAK) + " --seed 6 --cases 8 --events 300 --jobs 2 --keep --twins 0 --out " + out +
-                      " >" + out + "/soak.txt 2>&1";
-    int rc = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << readFile(out + "/soak.txt");
+    auto soak = runProcess({BW_SOAK, "--seed", "6", "--cases", "8", "--events", "300", "--jobs", "2", "--keep", "--twins",
+                            "0", "--out", out},
+                           out + "/soak.txt", out + "/soak.txt");
+    ASSERT_TRUE(soak.exited(0)) << readFile(out + "/soak.txt");
     std::set<std::string> starts;
     int cases = 0;
     for (const auto& entry : std::filesystem::directory_iterator(out)) {
@@ -43,16 +43,15 @@ TEST(SoakReplay, EveryCaseScriptReplaysToTheStateItsCaseEndedIn) {
         std::string body = readFile(script);
         // The header tells how to replay it.
         std::smatch m;
-        ASSERT_TRUE(std::regex_search(body, m, std::regex("# Replay: \\S+ (--seed \\d+ --screen \\d+x\\d+ --platform \\w+)")));
+        ASSERT_TRUE(std::regex_search(body, m, std::regex("# Replay: \\S+ --seed (\\d+) --screen (\\d+x\\d+) --platform (\\w+)")));
         std::smatch start;
         if (std::regex_search(body, start, std::regex("random events (from the \\w+|from line)"))) starts.insert(start[1]);
         const std::string dir = freshDir("replay-" + entry.path().stem().string());
         const std::string state = dir + "/state.json";
-        std::string replay = std::string(BW_BINARY) + " " + m[1].str() + " --data-dir " + dir + " --temp-dir " + dir +
-                             " --shots " + dir + " --state " + state + " --script " + script + " >/dev/null 2>" + dir +
-                             "/stderr.txt";
-        rc = std::system(replay.c_str());
-        ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << readFile(dir + "/stderr.txt");
+        auto replay = runProcess({BW_BINARY, "--seed", m[1].str(), "--screen", m[2].str(), "--platform", m[3].str(), "--data-dir",
+                                  dir, "--temp-dir", dir, "--shots", dir, "--state", state, "--script", script},
+                                 "/dev/null", dir + "/stderr.txt");
+        ASSERT_TRUE(replay.exited(0)) << readFile(dir + "/stderr.txt");
         std::string caseState = script.substr(0, script.size() - 4) + ".state.json";
         EXPECT_EQ(comparable(readFile(state)), comparable(readFile(caseState)));
     }

@@ -46,11 +46,7 @@ constexpr long kSliceLaunches = 25;
 constexpr long kSliceLaunches = 100;
 #endif
 
-long envNumber(const char* name, long fallback) {
-    const char* v = std::getenv(name);
-    return v && *v ? std::strtol(v, nullptr, 10) : fallback;
-}
-
+using bwtest::envNumber;
 using bwtest::RecordedRun;
 std::string readFile(const std::string& path) { return bwtest::readWholeFile(path); }
 RecordedRun prepare(bool mirror, const std::string& dir) { return bwtest::prepareRecordedRun(mirror, dir); }

@@ -1,7 +1,6 @@
 // A finished run the store cannot keep at once (the disk full, or a launch that plays on a copy in
 // memory): the result screen says so in so many words, keeps trying, and the medal reaches the file
 // once the disk has room: on the screen itself, at the next save, or when the game closes.
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <map>
@@ -9,6 +8,7 @@
 
 #include "FullDisk.h"
 #include "Harness.h"
+#include "QueryRows.h"
 #include "run/GameTracker.h"
 #include "services/GameNetworkManager.h"
 #include "shell/Layout.h"
@@ -28,28 +28,7 @@ protected:
 
     // The number rows of the settings file as another program reads them now.
     std::map<std::string, double> inFile() {
-        std::map<std::string, double> out;
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2((dataDir + "/settings.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(db, "SELECT name, value_number FROM tb_settings WHERE type = 'N'", -1, &st, nullptr) ==
-                SQLITE_OK)
-                while (sqlite3_step(st) == SQLITE_ROW)
-                    out[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] = sqlite3_column_double(st, 1);
-            sqlite3_finalize(st);
-        }
-        sqlite3_close(db);
-        return out;
-    }
-    // A run of `seconds` that has just answered the last question.
-    void finishRun(int seconds) {
-        bw::gametracker.setMirrorMode(false);
-        bw::gametracker.resetData();
-        bw::gametracker.updateTime(seconds);
-        bw::hideHUD();
-        ASSERT_TRUE(bw::switcher.gotoScene("gamecomplete"));
-        d.wait(100);
-        ASSERT_EQ(d.scene(), "gamecomplete");
+        return bwtest::queryRows(dataDir + "/settings.db", "SELECT name, value_number FROM tb_settings WHERE type = 'N'");
     }
     bool shows(const char* text) { return !d.findText(text).empty(); }
     // The one line the card says of the save, "" when it says nothing.

@@ -8,7 +8,6 @@
 // BW_SHARED_ROUNDS (default 20, 8 under the sanitizers) sets the rounds; `make shared-soak` runs a
 // long one. A failure names the round and what was lost, with both launches' logs.
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,6 +20,8 @@
 
 #include "GameProcess.h"
 #include "Harness.h"
+#include "QueryRows.h"
+#include "RunProcess.h"
 #include "engine/platform/GameNetwork.h"
 #include "shell/BuildSettings.h"
 #include "store/Settings.h"
@@ -35,30 +36,12 @@ constexpr long kSliceRounds = 8;  // a game built with the sanitizers runs a few
 constexpr long kSliceRounds = 20;
 #endif
 
-long envNumber(const char* name, long fallback) {
-    const char* v = std::getenv(name);
-    return v && *v ? std::strtol(v, nullptr, 10) : fallback;
-}
+using bwtest::envNumber;
 
-// Every row of a query on a file, its first column as key and its second as number.
-std::map<std::string, double> rows(const std::string& path, const char* sql) {
-    std::map<std::string, double> out;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK)
-            while (sqlite3_step(st) == SQLITE_ROW)
-                if (auto* k = sqlite3_column_text(st, 0)) out[reinterpret_cast<const char*>(k)] = sqlite3_column_double(st, 1);
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return out;
-}
-
+// The exit status of `pid`, as a shell gives it (128 + the signal that killed it).
 int waitFor(pid_t pid) {
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    auto end = bwtest::waitForProcess(pid);
+    return end.signal ? 128 + end.signal : end.status;
 }
 
 // What one round lost, by kind.
@@ -83,7 +66,7 @@ TEST(TwoLaunchesOnOneStore, NormalAndMirrorRunsTogetherKeepEverythingBothFinishe
                                         base + "/existing.log")),
               0)
         << bwtest::readWholeFile(base + "/existing.log");
-    const double launchesBefore = rows(existing + "/settings.db",
+    const double launchesBefore = bwtest::queryRows(existing + "/settings.db",
                                        "SELECT name, value_number FROM tb_settings")["APPLAUNCHCOUNT"];
     ASSERT_EQ(launchesBefore, 1);
     ASSERT_TRUE(fs::exists(existing + "/gamenetwork.db"));
@@ -102,7 +85,7 @@ TEST(TwoLaunchesOnOneStore, NormalAndMirrorRunsTogetherKeepEverythingBothFinishe
         const std::string logs = bwtest::readWholeFile(normalLog) + bwtest::readWholeFile(mirrorLog);
 
         Losses lost;
-        auto store = rows(dir + "/settings.db", "SELECT name, value_number FROM tb_settings WHERE type = 'N'");
+        auto store = bwtest::queryRows(dir + "/settings.db", "SELECT name, value_number FROM tb_settings WHERE type = 'N'");
         for (const char* medal : {"RANKS", "RANKM", "GOTCROWN"})
             if (store[medal] != 1) lost.settings += std::string(medal) + " missing; ";
         for (const char* best : {"BESTTIME", "BESTTIMEMIRROR"})
@@ -114,10 +97,10 @@ TEST(TwoLaunchesOnOneStore, NormalAndMirrorRunsTogetherKeepEverythingBothFinishe
             lost.launches = "the launch count went from " + std::to_string(launchesBefore) + " to " +
                             std::to_string(store["APPLAUNCHCOUNT"]) + "; ";
 
-        auto scores = rows(dir + "/gamenetwork.db", "SELECT board, value FROM scores WHERE player = 'Local Player'");
+        auto scores = bwtest::queryRows(dir + "/gamenetwork.db", "SELECT board, value FROM scores WHERE player = 'Local Player'");
         for (const char* board : {".besttime50", ".besttime50mirror"})
             if (scores[prefix + board] != seconds) lost.network += std::string("the score on ") + board + " is missing; ";
-        auto achieved = rows(dir + "/gamenetwork.db", "SELECT id, percent FROM achievements");
+        auto achieved = bwtest::queryRows(dir + "/gamenetwork.db", "SELECT id, percent FROM achievements");
         for (const char* rank : {".ranks", ".rankm"})
             if (achieved[prefix + rank] != 100) lost.network += std::string("the achievement ") + rank + " is missing; ";
 

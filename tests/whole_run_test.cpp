@@ -26,6 +26,7 @@
 #include <sys/wait.h>
 
 #include "Harness.h"
+#include "RunProcess.h"
 
 #include "app/Gestures.h"
 #include "app/Script.h"
@@ -278,13 +279,13 @@ TEST(WholeRunScripts, TheGameBinaryPlaysEachRecordedRunToTheEnd) {
         std::smatch seed;
         ASSERT_TRUE(std::regex_search(body, seed, std::regex("--seed (\\d+)"))) << "the header names no seed";
         std::string dir = freshDir(std::string("replay-") + mode);
-        std::string cmd = std::string(BW_BINARY) + " --script " + path + " --seed " + seed[1].str() + " --data-dir " +
-                          dir + " --temp-dir " + dir + " --state " + dir + "/state.json 2>" + dir + "/stderr.txt >/dev/null";
-        int rc = std::system(cmd.c_str());
+        auto end = runProcess({BW_BINARY, "--script", path, "--seed", seed[1].str(), "--data-dir", dir, "--temp-dir", dir,
+                               "--state", dir + "/state.json"},
+                              "/dev/null", dir + "/stderr.txt");
         std::ifstream errFile(dir + "/stderr.txt");
         std::string err((std::istreambuf_iterator<char>(errFile)), {});
-        ASSERT_TRUE(WIFEXITED(rc));
-        EXPECT_EQ(WEXITSTATUS(rc), 0) << err;
+        ASSERT_EQ(end.signal, 0);
+        EXPECT_EQ(end.status, 0) << err;
         EXPECT_EQ(err.find("check failed at"), std::string::npos) << "a check of the game's did not hold: " << err;
         std::ifstream stateFile(dir + "/state.json");
         std::string state((std::istreambuf_iterator<char>(stateFile)), {});

@@ -1,5 +1,6 @@
 #include "toolkit/Buttons.h"
 
+#include "audio/SoundManager.h"
 #include "shell/Layout.h"
 
 namespace bw {
@@ -14,5 +15,19 @@ eng::ButtonPtr singleButton(eng::Group* parent, const std::string& label, double
 }
 
 double singleButtonDrawnHalfH(double scale) { return (layout().singleButtonH / 2 - 2) * scale; }
+
+ButtonAction goesTo(std::string scene, Effect effect) {
+    return [scene = std::move(scene), effect](eng::ImageButton&) {
+        soundmanager.playSound();
+        switcher.gotoScene(scene, effect);
+    };
+}
+
+ButtonAction goesBackTo(std::string screen, Effect effect) {
+    return [screen = std::move(screen), effect](eng::ImageButton&) {
+        soundmanager.playSound();
+        switcher.gotoScene(switcher.backTo(screen), effect);
+    };
+}
 
 }  // namespace bw

@@ -52,4 +52,14 @@ private:
 
 using GroupPtr = std::shared_ptr<Group>;
 
+// `obj` at (x, y), inserted into `parent` when there is one: how every widget's create() and the new...()
+// calls put what they made on screen.
+template <class T>
+std::shared_ptr<T> placed(Group* parent, std::shared_ptr<T> obj, double x, double y) {
+    obj->x = x;
+    obj->y = y;
+    if (parent) parent->insert(obj);
+    return obj;
+}
+
 }  // namespace eng

@@ -21,11 +21,7 @@ ImageButton::ImageButton(const ButtonSpec& props) {
 }
 
 std::shared_ptr<ImageButton> ImageButton::create(Group* parent, const ButtonSpec& props, double x, double y) {
-    auto b = std::make_shared<ImageButton>(props);
-    b->x = x;
-    b->y = y;
-    if (parent) parent->insert(b);
-    return b;
+    return placed(parent, std::make_shared<ImageButton>(props), x, y);
 }
 
 void ImageButton::markRemoved() {

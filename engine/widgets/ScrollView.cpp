@@ -22,11 +22,7 @@ ScrollView::ScrollView(double w, double h) {
 }
 
 std::shared_ptr<ScrollView> ScrollView::create(Group* parent, double w, double h, double x, double y) {
-    auto v = std::make_shared<ScrollView>(w, h);
-    v->x = x;
-    v->y = y;
-    if (parent) parent->insert(v);
-    return v;
+    return placed(parent, std::make_shared<ScrollView>(w, h), x, y);
 }
 
 void ScrollView::setScrollHeight(double h) {

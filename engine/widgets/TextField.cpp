@@ -102,11 +102,7 @@ TextField::~TextField() {
 }
 
 std::shared_ptr<TextField> TextField::create(Group* parent, const TextFieldOptions& opts, double x, double y) {
-    auto f = std::make_shared<TextField>(opts);
-    f->x = x;
-    f->y = y;
-    if (parent) parent->insert(f);
-    return f;
+    return placed(parent, std::make_shared<TextField>(opts), x, y);
 }
 
 void TextField::setText(std::string t) {

@@ -36,11 +36,7 @@ WebView::WebView(double w, double h, const std::string& font) {
 
 std::shared_ptr<WebView> WebView::create(Group* parent, double w, double h, double x, double y,
                                          const std::string& font) {
-    auto v = std::make_shared<WebView>(w, h, font);
-    v->x = x;
-    v->y = y;
-    if (parent) parent->insert(v);
-    return v;
+    return placed(parent, std::make_shared<WebView>(w, h, font), x, y);
 }
 
 Affine WebView::localTransform() const {

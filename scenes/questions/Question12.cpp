@@ -35,59 +35,21 @@ eng::GroupPtr question12() {
     // The words, glow, beams and red wash have no handler: touches pass through them to the siren
     // base or the background.
 
-    // The siren comes alive. Each animation starts its next round when one ends; the handles of the
-    // rounds now running are kept so that they can all be cancelled together.
-    struct State {
-        bool stopped = false;
-        eng::TweenHandle glow, beams, base, red;
-        eng::TimerHandle words;
-        size_t word = 0;
-        std::function<void()> blink, spin, pulse;
-    };
-    auto st = std::make_shared<State>();
-    // The rounds reach each other through the state, which silence() below empties.
-    st->blink = [st, glow] {
-        if (st->stopped) return;
-        st->glow = eng::tweenTo(glow, {.alpha = glow->alpha >= 1 ? 0.0 : 1.0, .time = 150, .onComplete = [st] {
-                                           if (st->blink) st->blink();
-                                       }});
-    };
-    st->spin = [st, beams, base] {
-        if (st->stopped) return;
+    // The siren comes alive: the glow blinks, the beams and the base turn together, the red wash pulses
+    // and the words cycle, each round starting when the one before ends. The frame stops them, and the
+    // siren sound, on the right touch, before the last life is lost and when the scene goes.
+    q->playAlarm();
+    q->chain(glow, [glow] { return eng::Tween{.alpha = glow->alpha >= 1 ? 0.0 : 1.0, .time = 150}; });
+    q->chain(beams, [q, beams, base] {
         beams->rotation = 0;
         base->rotation = 0;
-        st->base = eng::tweenTo(base, {.rotation = 360.0, .time = 800});
-        st->beams = eng::tweenTo(beams, {.rotation = 360.0, .time = 800, .onComplete = [st] {
-                                             if (st->spin) st->spin();
-                                         }});
-    };
-    st->pulse = [st, red] {
-        if (st->stopped) return;
-        st->red = eng::tweenTo(red, {.alpha = red->alpha >= 0.4 ? 0.2 : 0.5, .time = 300, .onComplete = [st] {
-                                         if (st->pulse) st->pulse();
-                                     }});
-    };
-    auto silence = [st] {
-        st->stopped = true;
-        st->glow.cancel();
-        st->beams.cancel();
-        st->base.cancel();
-        st->red.cancel();
-        st->words.cancel();
-        st->blink = st->spin = st->pulse = nullptr;
-    };
-    // The frame runs this, and stops the siren sound, on the right touch, before the last life is
-    // lost and when the scene goes.
-    q->onStop(silence);
-
-    q->playAlarm();
-    st->blink();
-    st->spin();
-    st->pulse();
-    st->words = eng::timer(800, 0, [st, word] {
-        if (st->stopped) return;
-        st->word = (st->word + 1) % links::sirenWords.size();
-        word->setText(links::sirenWords[st->word]);
+        q->tween(base, {.rotation = 360.0, .time = 800});
+        return eng::Tween{.rotation = 360.0, .time = 800};
+    });
+    q->chain(red, [red] { return eng::Tween{.alpha = red->alpha >= 0.4 ? 0.2 : 0.5, .time = 300}; });
+    q->timer(800, 0, [word, shown = size_t{0}]() mutable {
+        shown = (shown + 1) % links::sirenWords.size();
+        word->setText(links::sirenWords[shown]);
     });
 
     // Anywhere over the base, through everything above it.

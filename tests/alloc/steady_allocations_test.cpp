@@ -4,18 +4,15 @@
 // phase (bombs, sirens, pops, blinks, glitches), apart from the frames that add display objects. A
 // program of its own, as it replaces operator new for the whole process.
 // BW_ALLOC_TRACE=N prints the stacks of the first N allocations it counts in a test.
-#include <execinfo.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <set>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "CountingNew.h"
 #include "Harness.h"
 #include "engine/Api.h"
 #include "engine/display/Group.h"
@@ -25,37 +22,6 @@
 #include "run/QuestionManager.h"
 #include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
-
-namespace {
-std::atomic<long> g_allocs{0};
-std::atomic<bool> g_counting{false};
-// The stacks of the allocations of the frame running, kept to print if the frame counts.
-struct Stack {
-    void* frames[32];
-    int depth;
-};
-Stack g_stacks[8];
-std::atomic<int> g_stacked{0}, g_traced{0};
-
-int traceLimit() {
-    static const int limit = std::getenv("BW_ALLOC_TRACE") ? std::max(1, std::atoi(std::getenv("BW_ALLOC_TRACE"))) : 0;
-    return limit;
-}
-}  // namespace
-
-void* operator new(std::size_t n) {
-    if (g_counting && ++g_allocs && g_traced + g_stacked < traceLimit() && g_stacked < 8) {
-        Stack& s = g_stacks[g_stacked++];
-        s.depth = backtrace(s.frames, 32);
-    }
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace bwtest;
 
@@ -76,18 +42,13 @@ long allocationsOver(eng::Engine& engine, int frames, const std::function<void(i
     for (int i = 0; i < frames; ++i) {
         change(i);
         long made = eng::DisplayObject::createdCount();
-        g_allocs = 0;
-        g_counting = true;
-        g_stacked = 0;
+        counting::start();
         engine.frame();
         engine.renderToScreen();
-        g_counting = false;
+        long counted = counting::stop();
         if (eng::DisplayObject::createdCount() != made) continue;
-        allocs += g_allocs;
-        for (int s = 0; s < g_stacked; ++s, ++g_traced) {
-            backtrace_symbols_fd(g_stacks[s].frames, g_stacks[s].depth, 2);
-            std::fputs("----\n", stderr);
-        }
+        allocs += counted;
+        counting::printStacks();
     }
     return allocs;
 }
@@ -113,6 +74,19 @@ const Change kChanges[] = {
 
 }  // namespace
 
+// The counter itself: what is allocated while it counts, and nothing else (a counter that saw nothing
+// would pass every test below).
+TEST(CountingNew, CountsTheAllocationsMadeWhileItCountsAndNoOthers) {
+    static std::vector<std::string> kept;
+    kept.reserve(4);
+    counting::start();
+    kept.emplace_back(64, 'x');  // one string too long to keep inside itself
+    EXPECT_EQ(counting::stop(), 1);
+    kept.emplace_back(64, 'y');
+    counting::start();
+    EXPECT_EQ(counting::stop(), 0);
+}
+
 TEST_F(GameTest, TextsThatChangeAllocateNothingOnceTheirGlyphsAreKnown) {
     for (const Change& c : kChanges) {
         SCOPED_TRACE(c.what);
@@ -126,7 +100,7 @@ TEST_F(GameTest, TextsThatChangeAllocateNothingOnceTheirGlyphsAreKnown) {
         // The first round meets every glyph and size once; the second must allocate nothing.
         allocationsOver(*engine, 120, show);
         std::string last = t->text();
-        g_traced = 0;
+        counting::resetTrace();
         EXPECT_EQ(allocationsOver(*engine, 120, [&](int f) { show(120 + f); }), 0);
         EXPECT_NE(t->text(), last);
         t->removeSelf();
@@ -173,7 +147,7 @@ TEST_P(EveryScene, SteadyFramesAllocateNothing) {
     }
     d.wait(1500);
     engine->renderToScreen();
-    g_traced = 0;
+    counting::resetTrace();
     EXPECT_EQ(allocationsOver(*engine, 150, [](int) {}), 0);
 }
 

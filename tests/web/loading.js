@@ -16,20 +16,9 @@ const fs = require('fs');
 const path = require('path');
 const { runInBrowser } = require('../../tools/web/session');
 
-const ROOT = path.join(__dirname, '..', '..');
-const [site, which] = process.argv.slice(2);
-if (!site || !which) {
-  process.stderr.write('usage: tests/web/loading.js SITE slow-link|sounds\n');
-  process.exit(2);
-}
-if (!fs.existsSync(path.join(site, 'index.html'))) {
-  process.stdout.write(`no web build in ${site} (make web): skipped\n`);
-  process.exit(77);
-}
+const { caseArguments, failures, check, pause, script, runCase } = require('./cases');
 
-const failures = [];
-const check = (ok, what) => { if (!ok) failures.push(what); };
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const { site, which } = caseArguments('loading.js', ['slow-link', 'sounds', 'offline']);
 // A phone's slow 4G, in the browser's units (bytes a second).
 const SLOW_4G = { down: 1.6e6 / 8, up: 0.75e6 / 8, latencyMs: 150 };
 
@@ -45,7 +34,7 @@ async function play(label, o) {
 const cases = {
   async 'slow-link'() {
     const name = 'run_normal_01_05.txt';
-    const o = { seed: '7', scriptPath: `tests/scripts/${name}`, script: fs.readFileSync(path.join(ROOT, 'tests', 'scripts', name), 'utf8') };
+    const o = { seed: '7', ...script(name) };
     const fast = await play('fast link', o);
     const slow = await play('slow 4G', { ...o, link: SLOW_4G });
     if (!fast.state || !slow.state) return check(false, 'a run wrote no state');
@@ -70,7 +59,7 @@ const cases = {
     const profile = fs.mkdtempSync(path.join(require('os').tmpdir(), 'web-offline-'));
     try {
       const name = 'run_normal_01_05.txt';
-      const text = fs.readFileSync(path.join(ROOT, 'tests', 'scripts', name), 'utf8').replace('tap 132 170          # "Off"', 'tapon "On"');
+      const text = script(name).script.replace('tap 132 170          # "Off"', 'tapon "On"');
       check(text.includes('tapon "On"'), 'the script no longer taps "Off" where this test expects it');
       const o = { seed: '7', scriptPath: `tests/scripts/${name}`, script: text, dataDir: profile };
       // Every package of this scale and the sounds in the worker's cache before the first visit closes.
@@ -109,15 +98,4 @@ const cases = {
   },
 };
 
-(async () => {
-  if (!cases[which]) {
-    process.stderr.write(`unknown case ${which}\n`);
-    process.exit(2);
-  }
-  await cases[which]();
-  for (const f of failures) process.stderr.write(`FAIL: ${f}\n`);
-  process.exit(failures.length ? 1 : 0);
-})().catch((e) => {
-  process.stderr.write(`${e.stack || e}\n`);
-  process.exit(1);
-});
+runCase('loading.js', which, cases[which]);

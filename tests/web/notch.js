@@ -11,26 +11,12 @@
 //         it goes with the question.
 // Exit status: 0 passed, 1 failed, 77 no web build (skipped).
 'use strict';
-const fs = require('fs');
-const path = require('path');
 const { runInBrowser } = require('../../tools/web/session');
 const { shownMotionButtons, withinBox } = require('../../tools/web/driver');
 
-const ROOT = path.join(__dirname, '..', '..');
-const SCRIPTS = path.join(ROOT, 'tests', 'scripts');
-const [site, which] = process.argv.slice(2);
-if (!site || !which) {
-  process.stderr.write('usage: tests/web/notch.js SITE insets|motion\n');
-  process.exit(2);
-}
-if (!fs.existsSync(path.join(site, 'index.html'))) {
-  process.stdout.write(`no web build in ${site} (make web): skipped\n`);
-  process.exit(77);
-}
+const { caseArguments, failures, check, script, runCase } = require('./cases');
 
-const failures = [];
-const check = (ok, what) => { if (!ok) failures.push(what); };
-const script = (name) => ({ scriptPath: `tests/scripts/${name}`, script: fs.readFileSync(path.join(SCRIPTS, name), 'utf8') });
+const { site, which } = caseArguments('notch.js', ['insets', 'motion']);
 
 const SCREEN = [2532, 1170], RATIO = 3, INSETS = [141, 0, 141, 63];
 const phone = { site, seed: '7', touch: true, ratio: RATIO, screen: SCREEN, insets: INSETS };
@@ -121,17 +107,4 @@ async function motionCase() {
 }
 
 const cases = { insets: insetsCase, motion: motionCase };
-if (!cases[which]) {
-  process.stderr.write(`unknown case ${which}\n`);
-  process.exit(2);
-}
-cases[which]().then(() => {
-  if (failures.length) {
-    for (const f of failures) process.stderr.write(`notch.js ${which}: ${f}\n`);
-    process.exit(1);
-  }
-  process.stdout.write(`notch.js ${which}: passed\n`);
-}, (e) => {
-  process.stderr.write(`notch.js ${which}: ${e.stack || e}\n`);
-  process.exit(1);
-});
+runCase('notch.js', which, cases[which]);

@@ -24,22 +24,9 @@ const fs = require('fs');
 const path = require('path');
 const { runInBrowser } = require('../../tools/web/session');
 
-const ROOT = path.join(__dirname, '..', '..');
-const SCRIPTS = path.join(ROOT, 'tests', 'scripts');
-const [site, which] = process.argv.slice(2);
-if (!site || !which) {
-  process.stderr.write('usage: tests/web/phone.js SITE touch|turn|storage|field|promotions\n');
-  process.exit(2);
-}
-if (!fs.existsSync(path.join(site, 'index.html'))) {
-  process.stdout.write(`no web build in ${site} (make web): skipped\n`);
-  process.exit(77);
-}
+const { caseArguments, failures, check, pause, script, runCase } = require('./cases');
 
-const failures = [];
-const check = (ok, what) => { if (!ok) failures.push(what); };
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const script = (name) => ({ scriptPath: `tests/scripts/${name}`, script: fs.readFileSync(path.join(SCRIPTS, name), 'utf8') });
+const { site, which } = caseArguments('phone.js', ['touch', 'turn', 'storage', 'field', 'promotions']);
 
 // A run that must end with every expectation held and nothing wrong on the page.
 async function play(label, o) {
@@ -325,6 +312,8 @@ async function pixelAt(page, x, y) {
 // The maker's promotion over the browser's fetch, as a player meets it (no script: the real clock,
 // the real network code), launch after launch in one profile. The promotion server is the test's own
 // on this machine, standing in for the build's address; nothing else may be asked of anything off it.
+// More than 80 lines as one story of launches in one profile: each launch leans on what the ones before
+// it left in the profile and the servers' logs.
 async function promotionsCase() {
   const http = require('http');
   const os = require('os');
@@ -445,14 +434,4 @@ async function promotionsCase() {
 }
 
 const cases = { touch: touchCase, turn: turnCase, storage: storageCase, field: fieldCase, promotions: promotionsCase };
-if (!cases[which]) {
-  process.stderr.write(`phone.js: no case '${which}'\n`);
-  process.exit(2);
-}
-cases[which]().then(() => {
-  for (const f of failures) process.stderr.write(`phone.js ${which}: ${f}\n`);
-  process.exit(failures.length ? 1 : 0);
-}, (e) => {
-  process.stderr.write(`phone.js ${which}: ${e.stack || e}\n`);
-  process.exit(1);
-});
+runCase('phone.js', which, cases[which]);

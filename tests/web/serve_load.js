@@ -14,7 +14,7 @@ const fs = require('fs');
 const net = require('net');
 const os = require('os');
 const path = require('path');
-const { spawn } = require('child_process');
+const { startServeProgram } = require('./serve_program');
 
 const args = { clients: 400, seconds: 8, 'file-mb': 42, 'bound-mb': 128, site: null,
                program: path.join(__dirname, '..', '..', 'tools', 'web-serve') };
@@ -49,18 +49,6 @@ function largestFile(site) {
   return best;
 }
 
-function start(program, site) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(process.execPath, [program, site, '127.0.0.1', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-    let out = '';
-    child.stdout.on('data', (d) => {
-      out += d;
-      const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(out);
-      if (m) resolve({ child, port: +m[1] });
-    });
-    child.on('exit', (code) => reject(new Error(`the server ended (${code}) before it served: ${out}`)));
-  });
-}
 
 const request = (name) => `GET /${encodeURIComponent(name)} HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept-Encoding: gzip, br\r\n\r\n`;
 
@@ -112,7 +100,7 @@ async function main() {
     fs.truncateSync(big, Math.round(args['file-mb'] * 1024 * 1024));
   }
   const file = largestFile(site);
-  const server = await start(args.program, site);
+  const server = await startServeProgram(site, args.program);
   const pid = server.child.pid;
   let failed = false;
   const clients = [];

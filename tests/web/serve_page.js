@@ -9,23 +9,10 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { spawn } = require('child_process');
 const { findChromium, chromiumArgs } = require('../../tools/web/browser');
 
-const SERVE = path.join(__dirname, '..', '..', 'tools', 'web-serve');
+const { startServeProgram } = require('./serve_program');
 
-function startProgram(site) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(process.execPath, [SERVE, site, '127.0.0.1', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-    let out = '';
-    child.stdout.on('data', (d) => {
-      out += d;
-      const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(out);
-      if (m) resolve({ child, origin: `http://127.0.0.1:${m[1]}` });
-    });
-    child.on('exit', (code) => reject(new Error(`tools/web-serve ended (${code}) before it served: ${out}`)));
-  });
-}
 
 async function main() {
   const site = process.argv[2];
@@ -34,7 +21,7 @@ async function main() {
     return 77;
   }
   const { chromium } = require('../../tools/web/node_modules/playwright-core');
-  const server = await startProgram(site);
+  const server = await startServeProgram(site);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'serve-page-'));
   const problems = [];
   const encoded = new Set();

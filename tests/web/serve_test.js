@@ -13,9 +13,8 @@ const net = require('net');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
-const { spawn } = require('child_process');
 
-const SERVE = path.join(__dirname, '..', '..', 'tools', 'web-serve');
+const { SERVE, startServeProgram } = require('./serve_program');
 const { createSiteServer } = require(SERVE);
 
 // One request as written, on a connection of its own; the answer as it came, or status 0 when the
@@ -191,24 +190,12 @@ function checkAnswer(r, status, headers, body) {
   if (body !== null) assert.strictEqual(Buffer.compare(decoded(r), Buffer.from(body)), 0, 'body');
 }
 
-// The real program, started as `make serve` starts it, on a free port.
-function startProgram(site) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(process.execPath, [SERVE, site, '127.0.0.1', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-    let out = '';
-    child.stdout.on('data', (d) => {
-      out += d;
-      const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(out);
-      if (m) resolve({ child, port: +m[1] });
-    });
-    child.on('exit', (code) => reject(new Error(`tools/web-serve ended (${code}) before it served: ${out}`)));
-  });
-}
-
 function listen(server) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server.address().port)));
 }
 
+// The cases against the real program, one after another on one site and one server process (a case
+// that broke the server shows in the next): more than 80 lines as the list of those cases.
 async function main() {
   const { dir, site, files } = makeSite();
   let passed = 0;
@@ -223,7 +210,7 @@ async function main() {
       console.log(`FAILED  ${what}: ${e.message}`);
     }
   };
-  const program = await startProgram(site);
+  const program = await startServeProgram(site);
   const stillServing = async (port) => {
     const r = await raw(port, request('GET', '/index.html'));
     assert.strictEqual(r.status, 200, 'still serving: status');

@@ -22,31 +22,19 @@
 // The time held is the loader's: a package the game asked for while it was not in, to its arrival.
 // Exit status: 0 passed, 1 failed, 77 no web build (skipped).
 'use strict';
-const fs = require('fs');
-const path = require('path');
 const { runInBrowser } = require('../../tools/web/session');
 const { shownMotionButtons, withinBox } = require('../../tools/web/driver');
 
-const ROOT = path.join(__dirname, '..', '..');
-const [site, which] = process.argv.slice(2);
+const { caseArguments, failures, check, script, runCase } = require('./cases');
+
 const SHAPES = {
   notched: { screen: [1688, 780], ratio: 2, insets: [94, 0, 94, 42], mode: 'mirror' },
   wide: { screen: [1280, 720], ratio: 2, mode: 'normal' },
   tablet: { screen: [1024, 768], ratio: 1, mode: 'mirror' },
 };
-if (!site || !SHAPES[which]) {
-  process.stderr.write(`usage: tests/web/shapes.js SITE ${Object.keys(SHAPES).join('|')}\n`);
-  process.exit(2);
-}
-if (!fs.existsSync(path.join(site, 'index.html'))) {
-  process.stdout.write(`no web build in ${site} (make web): skipped\n`);
-  process.exit(77);
-}
+const { site, which } = caseArguments('shapes.js', Object.keys(SHAPES));
 const LINK = { down: 16e6 / 8, up: 8e6 / 8, latencyMs: 20 };
 const HOLD_BOUND_MS = 1000;
-
-const failures = [];
-const check = (ok, what) => { if (!ok) failures.push(what); };
 
 async function main() {
   const shape = SHAPES[which];
@@ -55,7 +43,7 @@ async function main() {
   const r = await runInBrowser({
     site, seed: '4242', touch: true, link: LINK, noMotionReadings: true,
     screen: shape.screen, ratio: shape.ratio, insets: shape.insets,
-    scriptPath: `tests/scripts/${name}`, script: fs.readFileSync(path.join(ROOT, 'tests', 'scripts', name), 'utf8'),
+    ...script(name),
     beforeSend: async (msg, { page }) => {
       if (msg.kind !== 'touch' || msg.phase !== 'down') return;
       const at = { x: msg.x / shape.ratio, y: msg.y / shape.ratio };
@@ -84,13 +72,4 @@ async function main() {
   check(longest.ms <= HOLD_BOUND_MS, `the game waited ${longest.ms.toFixed(0)} ms for ${longest.name}${longest.open ? ' (still not in)' : ''}: a tap held past ${HOLD_BOUND_MS} ms`);
 }
 
-main().then(() => {
-  if (failures.length) {
-    for (const f of failures) process.stderr.write(`shapes.js ${which}: ${f}\n`);
-    process.exit(1);
-  }
-  process.stdout.write(`shapes.js ${which}: passed\n`);
-}, (e) => {
-  process.stderr.write(`shapes.js ${which}: ${e.stack || e}\n`);
-  process.exit(1);
-});
+runCase('shapes.js', which, main);

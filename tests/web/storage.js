@@ -22,22 +22,10 @@ const path = require('path');
 const { runInBrowser } = require('../../tools/web/session');
 const { serveSite, findChromium, chromiumArgs } = require('../../tools/web/browser');
 
-const ROOT = path.join(__dirname, '..', '..');
-const SCRIPTS = path.join(ROOT, 'tests', 'scripts');
-const [site, which] = process.argv.slice(2);
-if (!site || !which) {
-  process.stderr.write('usage: tests/web/storage.js SITE tabs|tabs-without-locks|damaged|retry|backup\n');
-  process.exit(2);
-}
-if (!fs.existsSync(path.join(site, 'index.html'))) {
-  process.stdout.write(`no web build in ${site} (make web): skipped\n`);
-  process.exit(77);
-}
+const { caseArguments, failures, check, script, runCase } = require('./cases');
 
-const failures = [];
-const check = (ok, what) => { if (!ok) failures.push(what); };
-const recorded = (name) => fs.readFileSync(path.join(SCRIPTS, name), 'utf8');
-const script = (name, text) => ({ scriptPath: `tests/scripts/${name}`, script: text === undefined ? recorded(name) : text });
+const { site, which } = caseArguments('storage.js', ['tabs', 'tabs-without-locks', 'damaged', 'retry', 'backup']);
+const recorded = (name) => script(name).script;
 const lines = (...l) => l.join('\n') + '\n';
 
 // A browser profile of its own with its server: tabs are opened in it by play().
@@ -371,15 +359,4 @@ async function backupCase() {
 }
 
 const cases = { tabs: tabsCase, 'tabs-without-locks': tabsWithoutLocksCase, damaged: damagedCase, retry: retryCase, backup: backupCase };
-if (!cases[which]) {
-  process.stderr.write(`unknown case ${which}\n`);
-  process.exit(2);
-}
-cases[which]().then(() => {
-  for (const f of failures) process.stderr.write(`FAIL ${f}\n`);
-  process.stdout.write(failures.length ? `${which}: ${failures.length} failure(s)\n` : `${which}: passed\n`);
-  process.exit(failures.length ? 1 : 0);
-}, (e) => {
-  process.stderr.write(`${which}: ${e.stack || e}\n`);
-  process.exit(1);
-});
+runCase('storage.js', which, cases[which]);

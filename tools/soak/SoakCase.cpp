@@ -2,9 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +16,8 @@
 #include <sstream>
 #include <vector>
 
+#include "QueryRows.h"
+#include "RunProcess.h"
 #include "RandomEvents.h"
 #include "Rng.h"
 #include "app/App.h"
@@ -148,41 +148,24 @@ Twin startTwin(const CasePlan& plan, const std::string& binary, const std::strin
     return twin;
 }
 
-// Every row of a query on a file, its first column as key and its second as number.
-std::map<std::string, double> rowsOf(const std::string& path, const char* sql) {
-    std::map<std::string, double> out;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK)
-            while (sqlite3_step(st) == SQLITE_ROW)
-                if (auto* k = sqlite3_column_text(st, 0)) out[reinterpret_cast<const char*>(k)] = sqlite3_column_double(st, 1);
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return out;
-}
-
 // Waits for the twin and says what the two games lost between them ("" when nothing): each launch
 // counted once, the twin's medal, best time and game network reports kept, no launch in memory.
 std::string twinLosses(const CasePlan& plan, const Twin& twin, const std::string& dataDir) {
-    int ws = 0;
-    if (twin.pid < 0 || waitpid(twin.pid, &ws, 0) != twin.pid) return "the second game did not start; ";
+    const bwtest::ProcessEnd end = bwtest::waitForProcess(twin.pid);
+    if (end.status < 0 && !end.signal) return "the second game did not start; ";
     std::string lost;
     std::ifstream in(twin.log);
     const std::string log((std::istreambuf_iterator<char>(in)), {});
-    if (!WIFEXITED(ws) || WEXITSTATUS(ws) != 0)
-        lost += "the second game ended with " + std::string(WIFEXITED(ws) ? "exit status " + std::to_string(WEXITSTATUS(ws))
-                                                                          : "signal " + std::to_string(WTERMSIG(ws))) + "; ";
+    if (!end.exited(0)) lost += "the second game ended with " + end.how() + "; ";
     if (log.find("in memory") != std::string::npos) lost += "the second game played on a copy in memory; ";
-    auto store = rowsOf(dataDir + "/settings.db", "SELECT name, value_number FROM tb_settings WHERE type = 'N'");
+    auto store = bwtest::queryRows(dataDir + "/settings.db", "SELECT name, value_number FROM tb_settings WHERE type = 'N'");
     if (store["APPLAUNCHCOUNT"] != 2) lost += "the launch count is " + std::to_string(store["APPLAUNCHCOUNT"]) + ", not 2; ";
     if (store[plan.twinMirror ? "RANKM" : "RANKS"] != 1) lost += "the second game's medal is missing; ";
     if (store["BESTTIME"] <= 0 || (plan.twinMirror && store["BESTTIMEMIRROR"] <= 0)) lost += "its best time is missing; ";
     const std::string prefix = bw::build::gameNetworkIdPrefix();
-    auto achieved = rowsOf(dataDir + "/gamenetwork.db", "SELECT id, percent FROM achievements");
+    auto achieved = bwtest::queryRows(dataDir + "/gamenetwork.db", "SELECT id, percent FROM achievements");
     if (achieved[prefix + (plan.twinMirror ? ".rankm" : ".ranks")] != 100) lost += "its rank achievement is missing; ";
-    auto scores = rowsOf(dataDir + "/gamenetwork.db", "SELECT board, value FROM scores");
+    auto scores = bwtest::queryRows(dataDir + "/gamenetwork.db", "SELECT board, value FROM scores");
     if (plan.twinMirror && scores[prefix + ".besttime50mirror"] <= 0) lost += "its mirror score is missing; ";
     if (scores[prefix + ".besttime50"] <= 0) lost += "the best time score is missing; ";
     if (!lost.empty()) lost += "its log:\n" + log;
@@ -238,6 +221,11 @@ CasePlan planCase(std::uint64_t seed, int events, int twinEvery) {
     return p;
 }
 
+// One case in this process, as the game binary runs a script: the game started as for --script, the
+// case's commands run one a frame (the recording's part, then the random events), the twin waited for,
+// the state and the figures written. It is one function of more than 80 lines because its steps share
+// the game, the driver, the script and the files from the first line to the last; apart, each step
+// would take all of them.
 int runCase(const CasePlan& plan, const CaseFiles& files, const std::string& binary) {
     Script script(files.script);
     if (!script.ok()) {

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "RunProcess.h"
 #include "SoakCase.h"
 #include "shell/SceneSwitcher.h"
 
@@ -109,13 +110,13 @@ std::string statusText(int ws, bool killed, int timeoutSec) {
 std::string replay(const Running& r) {
     std::string dir = r.files.dir + "/replay";
     std::filesystem::create_directories(dir);
-    std::string cmd = std::string(BW_BINARY) + " " + r.plan.options() + " --data-dir " + dir + " --temp-dir " + dir +
-                      " --shots " + dir + " --script " + r.files.script + " >/dev/null 2>" + dir + "/stderr.txt";
-    int ws = std::system(cmd.c_str());
+    std::vector<std::string> args = {BW_BINARY};
+    std::istringstream options(r.plan.options());
+    for (std::string word; options >> word;) args.push_back(word);
+    args.insert(args.end(), {"--data-dir", dir, "--temp-dir", dir, "--shots", dir, "--script", r.files.script});
+    std::string how = bwtest::runProcess(args, "/dev/null", dir + "/stderr.txt").how();
     std::string err = readFile(dir + "/stderr.txt");
     bool reported = err.find("Sanitizer") != std::string::npos || err.find("runtime error") != std::string::npos;
-    std::string how = WIFSIGNALED(ws) ? "killed by signal " + std::to_string(WTERMSIG(ws))
-                                      : "exit status " + std::to_string(WEXITSTATUS(ws));
     auto summary = err.find("SUMMARY: ");
     if (summary != std::string::npos) return how + ", " + err.substr(summary, err.find('\n', summary) - summary);
     return how + (reported ? ", with a sanitizer report" : "") + (err.empty() ? "" : "; its last words:\n" + lastLines(err, 6));
@@ -123,6 +124,9 @@ std::string replay(const Running& r) {
 
 }  // namespace
 
+// The soak in order: the options read, the cases started `jobs` at a time and collected as each ends
+// (its figures, a failure replayed), then the summary. More than 80 lines as one sequence, because the
+// cases running, the counts and the scenes visited are shared by all three parts.
 int main(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {

@@ -33,6 +33,15 @@ inline std::size_t frames_for(double seconds) {
 
 inline double time_of(std::size_t frame) { return static_cast<double>(frame) / kSampleRate; }
 
+// The one loop every sound is rendered with: `seconds` of sound, `sample(t)` called once a frame, in
+// order (so it may keep state: phases, filters, a noise source), with t the frame's time in seconds.
+template <class Sample>
+Mono render(double seconds, Sample sample) {
+    Mono out(frames_for(seconds));
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = sample(time_of(i));
+    return out;
+}
+
 inline double midi_hz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
 
 // splitmix64: tiny, fast and identical on every platform.

@@ -25,34 +25,30 @@ Audio finish(Mono mono, double peak, double fade_in_s, double fade_out_s) {
 
 // A crisp tick: two short high partials and a breath of high-passed noise.
 Audio render_click() {
-    Mono out = silence(0.040);
     Rng rng(0xC11C);
     OnePoleHighpass air(3500.0);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = time_of(i);
+    Mono out = render(0.040, [&](double t) {
         const double tone = std::sin(kTwoPi * 2600.0 * t) * exp_decay(t, 0.0035) +
                             0.6 * std::sin(kTwoPi * 1350.0 * t) * exp_decay(t, 0.0065);
         const double tick = air.process(rng.bipolar()) * exp_decay(t, 0.0012);
-        out[i] = tone + 0.5 * tick;
-    }
+        return tone + 0.5 * tick;
+    });
     return finish(std::move(out), kEffectPeak, 0.0003, 0.006);
 }
 
 // A rounder, quieter pop: a falling mid tone with a soft attack and a warm
 // low-passed puff, no high tick.
 Audio render_soft_click() {
-    Mono out = silence(0.060);
     Rng rng(0xB077);
     OnePoleLowpass puff(1400.0);
     Phase body;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = time_of(i);
+    Mono out = render(0.060, [&](double t) {
         const double hz = 520.0 + 380.0 * exp_decay(t, 0.008);
         const double tone = std::sin(body.advance(hz)) * attack_decay(t, 0.0015, 0.012);
         const double sub = 0.35 * std::sin(kTwoPi * 260.0 * t) * attack_decay(t, 0.002, 0.016);
         const double breath = puff.process(rng.bipolar()) * attack_decay(t, 0.001, 0.004);
-        out[i] = tone + sub + 0.6 * breath;
-    }
+        return tone + sub + 0.6 * breath;
+    });
     return finish(std::move(out), 0.6, 0.0015, 0.010);
 }
 
@@ -87,27 +83,24 @@ Audio render_incorrect() {
 // A body blow: a fast-falling low thump, a short low-passed noise thud and a
 // skin slap, pushed through a soft clipper for weight.
 Audio render_punch() {
-    Mono out = silence(0.350);
     Rng rng(0x9C4);
     OnePoleLowpass thud(800.0);
     Svf slap(2500.0, 0.8);
     Phase thump;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = time_of(i);
+    Mono out = render(0.350, [&](double t) {
         const double hz = 45.0 + 110.0 * exp_decay(t, 0.025);
         const double low = std::sin(thump.advance(hz)) * attack_decay(t, 0.002, 0.09);
         const double noise = rng.bipolar();
         const double body = thud.process(noise) * attack_decay(t, 0.001, 0.03);
         const double skin = slap.process(noise).band * attack_decay(t, 0.0005, 0.008);
-        out[i] = std::tanh(1.8 * (low + 1.2 * body + 0.8 * skin));
-    }
+        return std::tanh(1.8 * (low + 1.2 * body + 0.8 * skin));
+    });
     return finish(std::move(out), kEffectPeak, 0.0005, 0.030);
 }
 
 // A struck piece of metal: inharmonic partials, each a close pair that beats,
 // higher ones dying faster, over a bright strike transient.
 Audio render_metal() {
-    Mono out = silence(0.800);
     struct Partial {
         double ratio, level, tau;
     };
@@ -121,8 +114,7 @@ Audio render_metal() {
     constexpr double base = 380.0;
     Rng rng(0x3E7A1);
     OnePoleHighpass strike(4000.0);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = time_of(i);
+    Mono out = render(0.800, [&](double t) {
         double ring = 0.0;
         for (std::size_t p = 0; p < partials.size(); ++p) {
             const double hz = base * partials[p].ratio;
@@ -131,21 +123,19 @@ Audio render_metal() {
                     (std::sin(kTwoPi * hz * t) + 0.5 * std::sin(kTwoPi * hz * beat * t + 0.7 * static_cast<double>(p)));
         }
         const double hit = strike.process(rng.bipolar()) * exp_decay(t, 0.004);
-        out[i] = ring + 1.5 * hit;
-    }
+        return ring + 1.5 * hit;
+    });
     return finish(std::move(out), kEffectPeak, 0.0005, 0.080);
 }
 
 // A rubber stamp pressed onto paper on a desk: a short dull thump, the knock
 // of the wooden handle and a papery slap.
 Audio render_stamp() {
-    Mono out = silence(0.300);
     Rng rng(0x57A3);
     Svf paper(1800.0, 0.7);
     Svf crinkle(4200.0, 1.2);
     Phase thump;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = time_of(i);
+    Mono out = render(0.300, [&](double t) {
         const double hz = 70.0 + 45.0 * exp_decay(t, 0.015);
         const double low = std::sin(thump.advance(hz)) * attack_decay(t, 0.001, 0.040);
         const double knock = (0.5 * std::sin(kTwoPi * 220.0 * t) + 0.3 * std::sin(kTwoPi * 560.0 * t)) *
@@ -153,8 +143,8 @@ Audio render_stamp() {
         const double noise = rng.bipolar();
         const double slap = paper.process(noise).band * attack_decay(t, 0.0005, 0.006);
         const double rustle = crinkle.process(noise).band * attack_decay(t - 0.004, 0.003, 0.020);
-        out[i] = low + knock + 1.4 * slap + 0.25 * rustle;
-    }
+        return low + knock + 1.4 * slap + 0.25 * rustle;
+    });
     return finish(std::move(out), kEffectPeak, 0.0005, 0.040);
 }
 
@@ -204,15 +194,13 @@ Audio render_accomplishment() {
 // A blast: a broadband crack, a roar whose brightness falls away, a deep
 // rumble and sub thump, scattered debris crackle, then a long fade.
 Audio render_bomb() {
-    Mono out = silence(1.500);
     Rng rng(0xB0B);
     Svf roar(3000.0, 0.9);
     OnePoleLowpass rumble_a(90.0), rumble_b(90.0);
     Svf debris(2200.0, 1.5);
     double grain = 0.0;  // level of the current debris grain, a few ms long
     Phase sub;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = time_of(i);
+    Mono out = render(1.500, [&](double t) {
         const double noise = rng.bipolar();
         const double crack = noise * attack_decay(t, 0.0005, 0.012);
         roar.set(150.0 + 3500.0 * exp_decay(t, 0.12), 0.9);
@@ -225,8 +213,8 @@ Audio render_bomb() {
         if (rng.uniform() < 0.0012 * settle) grain = std::max(grain, 0.4 + 0.6 * rng.uniform()) * settle;
         grain *= 0.9985;  // about 15 ms
         const double crackle = debris.process(noise * grain).band;
-        out[i] = std::tanh(2.0 * (0.8 * crack + blast + rumble + 0.9 * thump + 0.6 * crackle));
-    }
+        return std::tanh(2.0 * (0.8 * crack + blast + rumble + 0.9 * thump + 0.6 * crackle));
+    });
     return finish(std::move(out), kEffectPeak, 0.0005, 0.250);
 }
 

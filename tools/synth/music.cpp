@@ -76,107 +76,95 @@ constexpr std::array<Chord, kSectionBars> kChordsB{kF, kG, kEm, kAm, kDm, kG, kC
 
 // ---- instruments: each renders one note from silence to silence -----------
 
+// How a held note's loudness moves (see note_envelope).
+struct NoteShape {
+    double attack, decay, sustain, release;
+};
+
+// A note held for `held` seconds, then released: `wave(t)` under the envelope of `shape`, until the
+// release has ended.
+template <class Wave>
+Mono held_note(double held, NoteShape shape, Wave wave) {
+    return render(held + shape.release, [&](double t) {
+        return wave(t) * note_envelope(t, held, shape.attack, shape.decay, shape.sustain, shape.release);
+    });
+}
+
 // Soft flute-like lead with a delayed vibrato.
 Mono lead_note(double hz, double held) {
-    constexpr double release = 0.12;
-    Mono out(frames_for(held + release));
     Phase phase;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = time_of(i);
+    return held_note(held, {0.012, 0.15, 0.7, 0.12}, [&](double t) {
         const double vibrato = 1.0 + 0.004 * std::sin(kTwoPi * 5.5 * t) * smooth_step((t - 0.12) / 0.2);
         const double p = phase.advance(hz * vibrato);
-        const double wave = std::sin(p) + 0.22 * std::sin(2 * p) + 0.12 * std::sin(3 * p) + 0.04 * std::sin(4 * p);
-        out[i] = wave * note_envelope(t, held, 0.012, 0.15, 0.7, release);
-    }
-    return out;
+        return std::sin(p) + 0.22 * std::sin(2 * p) + 0.12 * std::sin(3 * p) + 0.04 * std::sin(4 * p);
+    });
 }
 
 // Electric-piano pluck: a sine frequency-modulated by itself, the brightness
 // fading after the strike.
 Mono keys_note(double hz, double held) {
-    constexpr double release = 0.08;
-    Mono out(frames_for(held + release));
     Phase phase;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = time_of(i);
+    return held_note(held, {0.004, 0.6, 0.0, 0.08}, [&](double t) {
         const double p = phase.advance(hz);
         const double index = 0.2 + 1.3 * exp_decay(t, 0.12);
-        out[i] = std::sin(p + index * std::sin(p)) * note_envelope(t, held, 0.004, 0.6, 0.0, release);
-    }
-    return out;
+        return std::sin(p + index * std::sin(p));
+    });
 }
 
 // Round plucked bass.
 Mono bass_note(double hz, double held) {
-    constexpr double release = 0.07;
-    Mono out(frames_for(held + release));
     Phase phase;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = time_of(i);
+    return held_note(held, {0.006, 0.25, 0.45, 0.07}, [&](double) {
         const double p = phase.advance(hz);
-        const double wave = std::sin(p) + 0.35 * std::sin(2 * p) + 0.12 * std::sin(3 * p);
-        out[i] = wave * note_envelope(t, held, 0.006, 0.25, 0.45, release);
-    }
+        return std::sin(p) + 0.35 * std::sin(2 * p) + 0.12 * std::sin(3 * p);
+    });
+}
+
+// A struck sound of `seconds`, `sample(t)` a frame, faded out over its last `fade` seconds.
+template <class Sample>
+Mono struck(double seconds, double fade, Sample sample) {
+    Mono out = render(seconds, sample);
+    fade_out(out, fade);
     return out;
 }
 
 // Wooden bar: fundamental and its inharmonic fourth-ish partial.
 Mono marimba_note(double hz) {
-    Mono out(frames_for(0.45));
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = time_of(i);
-        out[i] = std::sin(kTwoPi * hz * t) * attack_decay(t, 0.002, 0.12) +
-                 0.25 * std::sin(kTwoPi * 3.93 * hz * t) * attack_decay(t, 0.001, 0.03);
-    }
-    fade_out(out, 0.05);
-    return out;
+    return struck(0.45, 0.05, [&](double t) {
+        return std::sin(kTwoPi * hz * t) * attack_decay(t, 0.002, 0.12) +
+               0.25 * std::sin(kTwoPi * 3.93 * hz * t) * attack_decay(t, 0.001, 0.03);
+    });
 }
 
 // Glockenspiel bar: long fundamental, quick inharmonic overtones.
 Mono glock_note(double hz) {
-    Mono out(frames_for(0.9));
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = time_of(i);
-        out[i] = std::sin(kTwoPi * hz * t) * attack_decay(t, 0.001, 0.35) +
-                 0.3 * std::sin(kTwoPi * 2.76 * hz * t) * attack_decay(t, 0.001, 0.08) +
-                 0.1 * std::sin(kTwoPi * 5.40 * hz * t) * attack_decay(t, 0.001, 0.04);
-    }
-    fade_out(out, 0.2);
-    return out;
+    return struck(0.9, 0.2, [&](double t) {
+        return std::sin(kTwoPi * hz * t) * attack_decay(t, 0.001, 0.35) +
+               0.3 * std::sin(kTwoPi * 2.76 * hz * t) * attack_decay(t, 0.001, 0.08) +
+               0.1 * std::sin(kTwoPi * 5.40 * hz * t) * attack_decay(t, 0.001, 0.04);
+    });
 }
 
 Mono kick() {
-    Mono out(frames_for(0.35));
     Phase phase;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = time_of(i);
-        out[i] = std::sin(phase.advance(50.0 + 90.0 * exp_decay(t, 0.03))) * attack_decay(t, 0.002, 0.12);
-    }
-    fade_out(out, 0.05);
-    return out;
+    return struck(0.35, 0.05, [&](double t) {
+        return std::sin(phase.advance(50.0 + 90.0 * exp_decay(t, 0.03))) * attack_decay(t, 0.002, 0.12);
+    });
 }
 
 Mono snare(Rng& rng) {
-    Mono out(frames_for(0.25));
     Svf band(1900.0, 0.7);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = time_of(i);
-        out[i] = band.process(rng.bipolar()).band * attack_decay(t, 0.001, 0.06) +
-                 0.5 * std::sin(kTwoPi * 190.0 * t) * attack_decay(t, 0.001, 0.05);
-    }
-    fade_out(out, 0.05);
-    return out;
+    return struck(0.25, 0.05, [&](double t) {
+        return band.process(rng.bipolar()).band * attack_decay(t, 0.001, 0.06) +
+               0.5 * std::sin(kTwoPi * 190.0 * t) * attack_decay(t, 0.001, 0.05);
+    });
 }
 
 Mono hat(Rng& rng) {
-    Mono out(frames_for(0.08));
     OnePoleHighpass first(7000.0), second(7000.0);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = time_of(i);
-        out[i] = second.process(first.process(rng.bipolar())) * attack_decay(t, 0.0005, 0.018);
-    }
-    fade_out(out, 0.02);
-    return out;
+    return struck(0.08, 0.02, [&](double t) {
+        return second.process(first.process(rng.bipolar())) * attack_decay(t, 0.0005, 0.018);
+    });
 }
 
 // ---- the circular mix -------------------------------------------------------
