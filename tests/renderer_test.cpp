@@ -207,6 +207,42 @@ int gradientChannel(float top, float bottom, float topA, float bottomA, float ti
     return static_cast<int>(std::lround((c * a + bg * (1 - a)) * 255));
 }
 
+// Pixel centres clear of the box's edges by a pixel show the ramp `c` asks for over a grey of `bg`; a pixel
+// beyond an edge shows the grey.
+void expectRampPixels(const GradientCase& c, const eng::DisplayObject& box, SDL_Surface* shot,
+                      const eng::Screen& screen, double bg) {
+    int checked = 0, worst = 0, wrong = 0;
+    const double edge = 1.5 / screen.k;
+    for (int py = 0; py < shot->h; py += 2)
+        for (int px = 0; px < shot->w; px += 7) {
+            eng::Point local = box.toLocal(screen.toContentX(px + 0.5), screen.toContentY(py + 0.5));
+            bool inside = local.x > edge && local.y > edge && local.x < c.w - edge && local.y < c.h - edge;
+            bool outside = local.x < -edge || local.y < -edge || local.x > c.w + edge || local.y > c.h + edge;
+            if (!inside && !outside) continue;
+            double t = local.y / c.h;
+            int want[3];
+            if (inside) {
+                want[0] = gradientChannel(c.top.r, c.bottom.r, c.top.a, c.bottom.a, c.tint.r, c.alpha, t, bg);
+                want[1] = gradientChannel(c.top.g, c.bottom.g, c.top.a, c.bottom.a, c.tint.g, c.alpha, t, bg);
+                want[2] = gradientChannel(c.top.b, c.bottom.b, c.top.a, c.bottom.a, c.tint.b, c.alpha, t, bg);
+            } else {
+                want[0] = want[1] = want[2] = static_cast<int>(std::lround(bg * 255));
+            }
+            Uint32 p = static_cast<Uint32*>(shot->pixels)[py * shot->pitch / 4 + px];
+            int got[3] = {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
+                          static_cast<int>(p & 0xFF)};
+            int off = 0;
+            for (int ch = 0; ch < 3; ++ch) off = std::max(off, std::abs(got[ch] - want[ch]));
+            worst = std::max(worst, off);
+            if (off > 3 && ++wrong <= 3)
+                ADD_FAILURE() << (inside ? "inside" : "outside") << " at pixel " << px << "," << py << ": drawn "
+                              << got[0] << "," << got[1] << "," << got[2] << ", expected " << want[0] << ","
+                              << want[1] << "," << want[2];
+            checked += inside;
+        }
+    EXPECT_GT(checked, 500);
+    EXPECT_LE(worst, 3) << wrong << " pixels are off";
+}
 }  // namespace
 
 // A vertical gradient looks as its colours say at every pixel row, drawn either way the renderer has
@@ -266,38 +302,7 @@ TEST_F(Drawing, GradientsRampSmoothlyBetweenTheirColoursInFewCalls) {
         EXPECT_GE(boxCalls, 1);
         EXPECT_LE(boxCalls, levels + 1) << "more calls than the colours the ramp can show (" << levels << " levels)";
 
-        // Pixel centres clear of the box's edges by a pixel show the ramp; a pixel beyond an edge shows grey.
-        int checked = 0, worst = 0, wrong = 0;
-        const double edge = 1.5 / screen.k;
-        for (int py = 0; py < shot->h; py += 2)
-            for (int px = 0; px < shot->w; px += 7) {
-                eng::Point local = box->toLocal(screen.toContentX(px + 0.5), screen.toContentY(py + 0.5));
-                bool inside = local.x > edge && local.y > edge && local.x < c.w - edge && local.y < c.h - edge;
-                bool outside = local.x < -edge || local.y < -edge || local.x > c.w + edge || local.y > c.h + edge;
-                if (!inside && !outside) continue;
-                double t = local.y / c.h;
-                int want[3];
-                if (inside) {
-                    want[0] = gradientChannel(c.top.r, c.bottom.r, c.top.a, c.bottom.a, c.tint.r, c.alpha, t, bg);
-                    want[1] = gradientChannel(c.top.g, c.bottom.g, c.top.a, c.bottom.a, c.tint.g, c.alpha, t, bg);
-                    want[2] = gradientChannel(c.top.b, c.bottom.b, c.top.a, c.bottom.a, c.tint.b, c.alpha, t, bg);
-                } else {
-                    want[0] = want[1] = want[2] = static_cast<int>(std::lround(bg * 255));
-                }
-                Uint32 p = static_cast<Uint32*>(shot->pixels)[py * shot->pitch / 4 + px];
-                int got[3] = {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
-                              static_cast<int>(p & 0xFF)};
-                int off = 0;
-                for (int ch = 0; ch < 3; ++ch) off = std::max(off, std::abs(got[ch] - want[ch]));
-                worst = std::max(worst, off);
-                if (off > 3 && ++wrong <= 3)
-                    ADD_FAILURE() << (inside ? "inside" : "outside") << " at pixel " << px << "," << py << ": drawn "
-                                  << got[0] << "," << got[1] << "," << got[2] << ", expected " << want[0] << ","
-                                  << want[1] << "," << want[2];
-                checked += inside;
-            }
-        EXPECT_GT(checked, 500);
-        EXPECT_LE(worst, 3) << wrong << " pixels are off";
+        expectRampPixels(c, *box, shot, screen, bg);
         layer->removeSelf();
     }
 }
