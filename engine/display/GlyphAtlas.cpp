@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <utf8cpp/utf8.h>
 
 #include <algorithm>
 #include <climits>
@@ -11,44 +12,11 @@
 #include <memory>
 #include <vector>
 
+#include "engine/display/Utf8.h"
+
 namespace eng {
 
 namespace {
-// The next code point of `s` from `i` (a malformed byte stands for itself).
-uint32_t nextCodePoint(const std::string& s, size_t& i) {
-    auto b = static_cast<unsigned char>(s[i++]);
-    int more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-    uint32_t cp = more == 3 ? b & 0x07u : more == 2 ? b & 0x0Fu : more == 1 ? b & 0x1Fu : b;
-    for (; more > 0 && i < s.size(); --more) {
-        auto c = static_cast<unsigned char>(s[i]);
-        if ((c & 0xC0) != 0x80) break;
-        cp = (cp << 6) | (c & 0x3Fu);
-        ++i;
-    }
-    return cp;
-}
-
-// Writes `cp` as UTF-8 at `out`, returns the bytes written.
-int putUtf8(uint32_t cp, char* out) {
-    if (cp < 0x80) return out[0] = static_cast<char>(cp), 1;
-    if (cp < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (cp >> 6));
-        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    if (cp < 0x10000) {
-        out[0] = static_cast<char>(0xE0 | (cp >> 12));
-        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<char>(0xF0 | (cp >> 18));
-    out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 4;
-}
-
 uint64_t keyOf(TTF_Font* font, uint32_t cp) {
     return (static_cast<uint64_t>(std::hash<const void*>{}(font)) << 21) ^ cp;
 }
@@ -173,8 +141,7 @@ int GlyphAtlas::pair(TTF_Font* font, TTF_Font* fine, uint32_t a, uint32_t b) {
     const Glyph* gb = glyph(font, fine, b);
     int fa0 = 0, fa1 = 0, faAdv = 0, fb0 = 0, fb1 = 0, fbAdv = 0;
     char both[9] = {};
-    int n = putUtf8(a, both);
-    putUtf8(b, both + n);
+    ::utf8::append(b, ::utf8::append(a, both));
     int kern = 0, wide = 0, extent = 0, fits = 0;
     if (ga && gb && TTF_GlyphMetrics32(fine, a, &fa0, &fa1, nullptr, nullptr, &faAdv) == 0 &&
         TTF_GlyphMetrics32(fine, b, &fb0, &fb1, nullptr, nullptr, &fbAdv) == 0 &&
@@ -298,7 +265,7 @@ bool GlyphAtlas::layout(TTF_Font* font, TTF_Font* fine, const std::string& utf8,
     cpBytes_.clear();
     for (size_t i = 0; i < utf8.size();) {
         cpBytes_.push_back(i);
-        uint32_t cp = nextCodePoint(utf8, i);
+        uint32_t cp = utf8::next(utf8, i);
         if (cp == 0xFEFF || cp == 0xFFFE) return false;  // SDL_ttf skips byte order marks
         if (!glyph(font, fine, cp)) return false;
         cps_.push_back(cp);
@@ -413,9 +380,15 @@ bool GlyphAtlas::layout(TTF_Font* font, TTF_Font* fine, const std::string& utf8,
     return w_ > 0 && h_ > 0;
 }
 
+const std::string& GlyphAtlas::readable(const std::string& s) {
+    if (utf8::valid(s)) return s;
+    repaired_ = utf8::repaired(s);
+    return repaired_;
+}
+
 bool GlyphAtlas::measure(TTF_Font* font, TTF_Font* fine, const std::string& utf8, int wrapPx, Align align, int& w,
                          int& h) {
-    if (!layout(font, fine, utf8, wrapPx, align, nullptr)) return false;
+    if (!layout(font, fine, readable(utf8), wrapPx, align, nullptr)) return false;
     w = w_;
     h = h_;
     return true;
@@ -431,8 +404,9 @@ bool GlyphAtlas::compose(TTF_Font* font, TTF_Font* fine, const std::string& utf8
     return compose(font, fine, utf8, wrapPx, align, surface, w, h, &last);
 }
 
-bool GlyphAtlas::compose(TTF_Font* font, TTF_Font* fine, const std::string& utf8, int wrapPx, Align align,
+bool GlyphAtlas::compose(TTF_Font* font, TTF_Font* fine, const std::string& given, int wrapPx, Align align,
                          SDL_Surface*& surface, int& w, int& h, Composed* last) {
+    const std::string& utf8 = readable(given);
     const Remembered* before = last && surface ? rememberedFor(last->ticket, font, fine, wrapPx, align) : nullptr;
     const int oldW = before ? before->w : 0, oldH = before ? before->h : 0;
     const int oldSkip = before ? before->lineSkip : 0;
