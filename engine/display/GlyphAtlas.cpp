@@ -254,13 +254,7 @@ uint64_t GlyphAtlas::remember(uint64_t ticket, TTF_Font* font, TTF_Font* fine, c
     return slot->ticket;
 }
 
-bool GlyphAtlas::layout(TTF_Font* font, TTF_Font* fine, const std::string& utf8, int wrapPx, Align align,
-                        const Remembered* before) {
-    if (!font || utf8.empty()) return false;
-    if (bytes_ > kByteLimit) {
-        clear();  // a text that tweens its size leaves glyphs at every size it passed
-        before = nullptr;
-    }
+bool GlyphAtlas::decode(TTF_Font* font, TTF_Font* fine, const std::string& utf8) {
     cps_.clear();
     cpBytes_.clear();
     for (size_t i = 0; i < utf8.size();) {
@@ -275,26 +269,14 @@ bool GlyphAtlas::layout(TTF_Font* font, TTF_Font* fine, const std::string& utf8,
     fontH_ = TTF_FontHeight(font);
     cpGlyphs_.clear();
     for (uint32_t cp : cps_) cpGlyphs_.push_back(glyphs_.find(keyOf(font, cp)));
-    // The lines the change leaves as they were, and where the ink of those it does not began.
-    lines_.clear();
-    size_t shared = before ? sharedCodePoints(*before, utf8) : 0;
-    kept_ = before ? linesKept(*before, shared) : 0;
-    // Letters the font joins into one glyph (a ligature such as "fi") are not drawn from the glyphs of
-    // each, and SDL_ttf counts them as one where a line breaks: such a text is left to SDL_ttf. The
-    // pairs of the string laid out before are known not to join.
-    for (size_t i = shared > 0 ? shared - 1 : 0; i + 1 < cps_.size(); ++i)
-        if (joins(font, fine, cps_[i], cps_[i + 1])) return false;
-    keptOldInkTop_ = INT_MAX;
-    if (before) {
-        lines_.assign(before->lines.begin(), before->lines.begin() + static_cast<std::ptrdiff_t>(kept_));
-        for (size_t li = kept_; li < before->lines.size(); ++li)
-            keptOldInkTop_ = std::min(keptOldInkTop_, before->lines[li].inkTop);
-    }
-    lineSkip_ = TTF_FontLineSkip(font);
-    // Lines as TTF_RenderUTF8_Blended_Wrapped breaks them: as many code points as fit the wrap, then
-    // back to just after the last space or tab among them (mid-word when there is none); a new line
-    // always ends one, and is not part of it.
-    size_t n = cps_.size();
+    return true;
+}
+
+// Lines as TTF_RenderUTF8_Blended_Wrapped breaks them: as many code points as fit the wrap, then back
+// to just after the last space or tab among them (mid-word when there is none); a new line always ends
+// one, and is not part of it.
+void GlyphAtlas::breakLines(TTF_Font* font, TTF_Font* fine, const std::string& utf8, int wrapPx) {
+    const size_t n = cps_.size();
     for (size_t start = kept_ > 0 ? lines_.back().next : 0; start < n;) {
         size_t most = wrapPx > 0 ? std::max<size_t>(1, fitting(font, utf8, start, wrapPx)) : 0;
         size_t i = start, count = 0, afterBreak = 0, end = 0;
@@ -336,6 +318,34 @@ bool GlyphAtlas::layout(TTF_Font* font, TTF_Font* fine, const std::string& utf8,
         lines_.push_back(line);
         start = line.next;
     }
+}
+
+bool GlyphAtlas::layout(TTF_Font* font, TTF_Font* fine, const std::string& utf8, int wrapPx, Align align,
+                        const Remembered* before) {
+    if (!font || utf8.empty()) return false;
+    if (bytes_ > kByteLimit) {
+        clear();  // a text that tweens its size leaves glyphs at every size it passed
+        before = nullptr;
+    }
+    if (!decode(font, fine, utf8)) return false;
+    // The lines the change leaves as they were, and where the ink of those it does not began.
+    lines_.clear();
+    size_t shared = before ? sharedCodePoints(*before, utf8) : 0;
+    kept_ = before ? linesKept(*before, shared) : 0;
+    // Letters the font joins into one glyph (a ligature such as "fi") are not drawn from the glyphs of
+    // each, and SDL_ttf counts them as one where a line breaks: such a text is left to SDL_ttf. The
+    // pairs of the string laid out before are known not to join.
+    for (size_t i = shared > 0 ? shared - 1 : 0; i + 1 < cps_.size(); ++i)
+        if (joins(font, fine, cps_[i], cps_[i + 1])) return false;
+    keptOldInkTop_ = INT_MAX;
+    if (before) {
+        lines_.assign(before->lines.begin(), before->lines.begin() + static_cast<std::ptrdiff_t>(kept_));
+        for (size_t li = kept_; li < before->lines.size(); ++li)
+            keptOldInkTop_ = std::min(keptOldInkTop_, before->lines[li].inkTop);
+    }
+    lineSkip_ = TTF_FontLineSkip(font);
+    breakLines(font, fine, utf8, wrapPx);
+    const size_t n = cps_.size();
     const int lines = static_cast<int>(lines_.size());
     const bool multiLine = wrapPx > 0 || lines > 1;
     // The ink of the whole string, new lines included, from the top of the font's line.

@@ -147,6 +147,11 @@ private:
     // glyph is missing.
     bool layout(TTF_Font* font, TTF_Font* fine, const std::string& utf8, int wrapPx, Align align,
                 const Remembered* before);
+    // The code points of `utf8` into cps_ (where each starts into cpBytes_) and their glyphs into
+    // cpGlyphs_; false for one SDL_ttf skips (a byte order mark) or a glyph the font lacks.
+    bool decode(TTF_Font* font, TTF_Font* fine, const std::string& utf8);
+    // Breaks cps_ into lines_ after the kept_ lines already there, each with its ink's top and bottom.
+    void breakLines(TTF_Font* font, TTF_Font* fine, const std::string& utf8, int wrapPx);
     // How many code points `utf8` (decoded) shares with the string of `before`, from the start.
     size_t sharedCodePoints(const Remembered& before, const std::string& utf8) const;
     // How many of the lines of `before` hold for a string that shares its first `shared` code points:
