@@ -154,7 +154,7 @@ void writeInline(const Json& v, std::string& out) {
             writeInline(item, out);
         }
         out += v.is_object() ? '}' : ']';
-    } else if (v.is_number_float()) {
+    } else if (v.is_number_float() && std::isfinite(v.get<double>())) {
         const double d = v.get<double>();
         char b[64];
         std::snprintf(b, sizeof b, std::fabs(d) < 1e15 ? "%.3f" : "%.17g", d);
@@ -164,10 +164,9 @@ void writeInline(const Json& v, std::string& out) {
     }
 }
 
-// The state file's own shape, which nlohmann's dump (one line, or one value a line) does not give:
-// a member a line and a drawn object a line, positions to a thousandth of a unit. Recorded states are
-// compared line by line between versions and between the native and the web build, so the shape and
-// the rounding stay as they are.
+// The state file's own shape, which nlohmann's dump (one line, or one value a line) does not give: a
+// member a line, a drawn object a line, positions to a thousandth of a unit. Two states diff object by
+// object, and what reads a line of it (the benchmark's "frames", tests of a member) keeps reading it.
 std::string layout(const Json& state) {
     std::string out = "{\n";
     bool first = true;
