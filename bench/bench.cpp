@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/App.h"
 #include "app/Driver.h"
 #include "app/Script.h"
@@ -328,9 +330,8 @@ void headlessRun(benchmark::State& state) {
                                       .first);
     }
     std::ifstream f(scratch("run/state.json"));
-    std::string json((std::istreambuf_iterator<char>(f)), {});
-    std::smatch m;
-    double frames = std::regex_search(json, m, std::regex("\"frames\": ([0-9]+)")) ? std::stod(m[1]) : 0;
+    const auto played = nlohmann::json::parse(f, nullptr, false);
+    const double frames = played.is_object() ? played.value("frames", 0.0) : 0;
     g_figures["headless speed"] = frames / 60.0 / (wallMs / 1000.0);
 }
 
