@@ -1,6 +1,6 @@
 #pragma once
 // The engine's one 64-bit hash, for keys that live in memory only: the frame's fingerprint (is the
-// screen what was presented?) and the text cache's measure slots. FNV-1a's offset basis and prime, a
+// screen what was presented?), the text cache's measure slots, the glyph table's slots and its pair keys. FNV-1a's offset basis and prime, a
 // whole word at a time, each step folded so that the high bits reach the low ones a slot index takes.
 // Never store or send a value: it means nothing outside the run that made it (strings go through
 // std::hash, which may differ between builds).

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/Hash.h"
 #include "engine/display/Utf8.h"
 
 namespace eng {
@@ -134,7 +135,7 @@ bool GlyphAtlas::joins(TTF_Font* font, TTF_Font* fine, uint32_t a, uint32_t b) {
 }
 
 int GlyphAtlas::pair(TTF_Font* font, TTF_Font* fine, uint32_t a, uint32_t b) {
-    uint64_t key = keyOf(fine, a) * 0x9E3779B97F4A7C15ull ^ b;
+    uint64_t key = Hash().add(keyOf(fine, a)).add(static_cast<uint64_t>(b)).value();
     if (const int* k = kerning_.find(key)) return *k;
     // The pair's width as SDL_ttf lays it out at 128 times the size, less its width unkerned.
     const Glyph* ga = glyph(font, fine, a);
