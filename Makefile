@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR ?= OFF
 PACKAGES = cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev \
            libbox2d-dev libsqlite3-dev libcurl4-openssl-dev librsvg2-bin lame imagemagick fonts-comfortaa \
-           libgtest-dev libgmock-dev googletest libbenchmark-dev dpkg-dev nlohmann-json3-dev \
+           libgtest-dev libgmock-dev googletest libbenchmark-dev dpkg-dev nlohmann-json3-dev libutfcpp-dev \
            emscripten binaryen brotli tcl chromium optipng ccache
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

@@ -2,13 +2,17 @@
 
 #include <cmath>
 #include <cstdio>
-#include <sstream>
+#include <utility>
+#include <variant>
+
+#include <nlohmann/json.hpp>
 
 #include "app/Gestures.h"
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
 #include "engine/display/Image.h"
 #include "engine/display/Text.h"
+#include "engine/display/Utf8.h"
 #include "engine/platform/Memory.h"
 #include "run/Demonstration.h"
 #include "run/GameTracker.h"
@@ -112,135 +116,112 @@ std::string Driver::scene() const { return switcher.currentName(); }
 std::string Driver::overlay() const { return continuescreen.isOpen() ? "continue" : "none"; }
 
 namespace {
-// The length of the well-formed UTF-8 sequence at s[i] (no overlong forms, no surrogates, nothing past
-// U+10FFFF), or 0 when the bytes there are not one.
-size_t utf8Sequence(const std::string& s, size_t i) {
-    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = b(i);
-    size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return 0;
-    for (size_t k = 1; k < n; ++k)
-        if ((b(i + k) & 0xC0) != 0x80) return 0;
-    if (c == 0xE0 && b(i + 1) < 0xA0) return 0;   // overlong
-    if (c == 0xED && b(i + 1) >= 0xA0) return 0;  // a surrogate
-    if (c == 0xF0 && b(i + 1) < 0x90) return 0;   // overlong
-    if (c == 0xF4 && b(i + 1) >= 0x90) return 0;  // past U+10FFFF
-    return n;
-}
-}  // namespace
+using Json = nlohmann::ordered_json;  // members in the order they are written
 
-std::string jsonEscape(const std::string& s) {
-    // JSON text is UTF-8: a stored or typed text that is not is written with U+FFFD in place of each
-    // bad byte, so the file always parses.
-    std::string o = "\"";
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        const size_t n = utf8Sequence(s, i);
-        if (n == 0) {
-            o += "\\ufffd";
-            ++i;
-            continue;
+// Text of the state file, read as the engine reads UTF-8: what is not well-formed is repaired.
+Json text(const std::string& s) { return eng::utf8::repaired(s); }
+
+// A number of the state file: JSON has no infinity or NaN, so a value that is not finite is null; a
+// whole number is written as one.
+Json number(double v) {
+    if (!std::isfinite(v)) return nullptr;
+    if (std::fabs(v - std::round(v)) < 1e-9 && std::fabs(v) < 1e15) return static_cast<long long>(std::llround(v));
+    return v;
+}
+
+std::string dumped(const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// One value on one line, with a space after each comma and colon; a fraction with three decimals.
+void writeInline(const Json& v, std::string& out) {
+    if (v.is_object() || v.is_array()) {
+        out += v.is_object() ? '{' : '[';
+        bool first = true;
+        for (const auto& [key, item] : v.items()) {
+            if (!first) out += ", ";
+            first = false;
+            if (v.is_object()) out += dumped(key) + ": ";
+            writeInline(item, out);
         }
-        if (n > 1) {
-            o.append(s, i, n);
-            i += n;
-            continue;
-        }
-        switch (c) {
-            case '"': o += "\\\""; break;
-            case '\\': o += "\\\\"; break;
-            case '\n': o += "\\n"; break;
-            case '\r': o += "\\r"; break;
-            case '\t': o += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char b[8];
-                    std::snprintf(b, sizeof b, "\\u%04x", c);
-                    o += b;
-                } else {
-                    o += static_cast<char>(c);
-                }
-        }
-        ++i;
+        out += v.is_object() ? '}' : ']';
+    } else if (v.is_number_float() && std::isfinite(v.get<double>())) {
+        const double d = v.get<double>();
+        char b[64];
+        std::snprintf(b, sizeof b, std::fabs(d) < 1e15 ? "%.3f" : "%.17g", d);
+        out += b;
+    } else {
+        out += dumped(v);
     }
-    return o + "\"";
 }
 
-namespace {
-// A JSON number: JSON has no infinity or NaN, so a stored value that is not finite is written as null.
-std::string num(double v) {
-    if (!std::isfinite(v)) return "null";
-    if (std::fabs(v - std::round(v)) < 1e-9 && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(std::llround(v)));
-    char b[64];
-    std::snprintf(b, sizeof b, std::fabs(v) < 1e15 ? "%.3f" : "%.17g", v);
-    return b;
+// The state file's own shape, which nlohmann's dump (one line, or one value a line) does not give: a
+// member a line, a drawn object a line, positions to a thousandth of a unit. Two states diff object by
+// object, and what reads a line of it (the benchmark's "frames", tests of a member) keeps reading it.
+std::string layout(const Json& state) {
+    std::string out = "{\n";
+    bool first = true;
+    for (const auto& [key, value] : state.items()) {
+        out += first ? "  " : ",\n  ";
+        first = false;
+        out += dumped(key) + ": ";
+        if (key != "objects") {
+            writeInline(value, out);
+            continue;
+        }
+        out += '[';
+        for (size_t i = 0; i < value.size(); ++i) {
+            out += i ? ",\n    " : "\n    ";
+            writeInline(value[i], out);
+        }
+        out += "\n  ]";
+    }
+    return out + "\n}\n";
 }
 }  // namespace
 
 std::string Driver::stateJson() const {
     auto& e = eng::engine();
-    std::ostringstream o;
-    o << "{\n";
-    o << "  \"scene\": " << jsonEscape(scene()) << ",\n";
-    o << "  \"question\": " << questionmanager.getCurrentQuestionNumber() << ",\n";
-    o << "  \"lives\": " << gametracker.getLives() << ",\n";
-    o << "  \"time\": " << gametracker.getTime() << ",\n";
-    o << "  \"mirrored\": " << (stageMirrored() ? "true" : "false") << ",\n";
-    bool hudShown = HUD && !HUD->removed() && HUD->numChildren() > 0 && HUD->child(0)->alpha > 0;
-    o << "  \"hud\": " << (hudShown ? "true" : "false") << ",\n";
-    o << "  \"overlay\": " << jsonEscape(overlay()) << ",\n";
+    Json state;
+    state["scene"] = text(scene());
+    state["question"] = questionmanager.getCurrentQuestionNumber();
+    state["lives"] = gametracker.getLives();
+    state["time"] = gametracker.getTime();
+    state["mirrored"] = stageMirrored();
+    state["hud"] = HUD && !HUD->removed() && HUD->numChildren() > 0 && HUD->child(0)->alpha > 0;
+    state["overlay"] = text(overlay());
+    state["alert"] = nullptr;
     if (const auto* a = e.alerts.current()) {
-        o << "  \"alert\": {\"title\": " << jsonEscape(a->title) << ", \"message\": " << jsonEscape(a->message)
-          << ", \"buttons\": [";
-        for (size_t i = 0; i < a->buttons.size(); ++i) o << (i ? ", " : "") << jsonEscape(a->buttons[i]);
-        o << "]},\n";
-    } else {
-        o << "  \"alert\": null,\n";
+        Json buttons = Json::array();
+        for (const auto& b : a->buttons) buttons.push_back(text(b));
+        state["alert"] = {{"title", text(a->title)}, {"message", text(a->message)}, {"buttons", buttons}};
     }
-    o << "  \"goldStampCount\": " << gametracker.goldStamps() << ",\n";
-    if (int shown = demonstratedQuestion())
-        o << "  \"demo\": " << shown << ",\n";
-    else
-        o << "  \"demo\": null,\n";
-    o << "  \"splits\": [";
-    const auto& splits = gametracker.splits();
-    for (size_t i = 0; i < splits.size(); ++i)
-        o << (i ? ", " : "") << "{\"question\": " << splits[i].question << ", \"ms\": " << num(splits[i].ms)
-          << ", \"livesLost\": " << splits[i].livesLost << "}";
-    o << "],\n";
-    o << "  \"settings\": {";
-    bool first = true;
-    for (auto& [k, v] : settings.all()) {
-        o << (first ? "" : ", ") << jsonEscape(k) << ": ";
-        if (auto* d = std::get_if<double>(&v))
-            o << num(*d);
-        else
-            o << jsonEscape(std::get<std::string>(v));
-        first = false;
-    }
-    o << "},\n  \"sounds\": {";
-    first = true;
-    for (auto& [k, v] : soundmanager.playedCounts()) {
-        o << (first ? "" : ", ") << jsonEscape(k) << ": " << v;
-        first = false;
-    }
-    o << "},\n  \"opened\": [";
-    const auto& opened = e.opener.opened();
-    for (size_t i = 0; i < opened.size(); ++i) o << (i ? ", " : "") << jsonEscape(opened[i]);
-    o << "],\n  \"frames\": " << e.frames() << ",\n";
+    state["goldStampCount"] = gametracker.goldStamps();
+    state["demo"] = nullptr;
+    if (int shown = demonstratedQuestion()) state["demo"] = shown;
+    Json& splits = state["splits"] = Json::array();
+    for (const auto& s : gametracker.splits())
+        splits.push_back({{"question", s.question}, {"ms", number(s.ms)}, {"livesLost", s.livesLost}});
+    Json& stored = state["settings"] = Json::object();
+    for (auto& [k, v] : settings.all())
+        stored[eng::utf8::repaired(k)] =
+            std::holds_alternative<double>(v) ? number(std::get<double>(v)) : text(std::get<std::string>(v));
+    Json& sounds = state["sounds"] = Json::object();
+    for (auto& [k, v] : soundmanager.playedCounts()) sounds[eng::utf8::repaired(k)] = v;
+    Json& opened = state["opened"] = Json::array();
+    for (const auto& address : e.opener.opened()) opened.push_back(text(address));
+    state["frames"] = e.frames();
     // Switches that waited for their files (the web build), and the game time held for them.
-    o << "  \"loading\": {\"waits\": " << switcher.waits() << ", \"ms\": " << num(e.loadingMs()) << "},\n";
-    o << "  \"peakMemoryMB\": " << num(eng::peakMemoryMB()) << ",\n";
-    o << "  \"objects\": [";
-    first = true;
+    state["loading"] = {{"waits", switcher.waits()}, {"ms", number(e.loadingMs())}};
+    state["peakMemoryMB"] = number(eng::peakMemoryMB());
+    Json& objects = state["objects"] = Json::array();
     for (auto& s : seen()) {
-        o << (first ? "\n" : ",\n") << "    {" << (s.isText ? "\"text\": " + jsonEscape(s.text) : "\"image\": " + jsonEscape(s.image))
-          << ", \"x\": " << num(s.x) << ", \"y\": " << num(s.y) << ", \"w\": " << num(s.w) << ", \"h\": " << num(s.h)
-          << ", \"rotation\": " << num(s.rotation) << ", \"alpha\": " << num(s.alpha) << "}";
-        first = false;
+        Json o;
+        o[s.isText ? "text" : "image"] = text(s.isText ? s.text : s.image);
+        const std::pair<const char*, double> place[] = {{"x", s.x}, {"y", s.y}, {"w", s.w}, {"h", s.h},
+                                                         {"rotation", s.rotation}, {"alpha", s.alpha}};
+        for (const auto& [name, v] : place) o[name] = number(v);
+        objects.push_back(std::move(o));
     }
-    o << "\n  ]\n}\n";
-    return o.str();
+    return layout(state);
 }
 
 }  // namespace bw

@@ -47,6 +47,4 @@ public:
     std::string stateJson() const;
 };
 
-std::string jsonEscape(const std::string& s);
-
 }  // namespace bw

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "CountingNew.h"
 #include "RunProcess.h"
 #include "app/App.h"
@@ -302,9 +304,8 @@ void headlessRun(benchmark::State& state) {
                                       .ms);
     }
     std::ifstream f(scratch("run/state.json"));
-    std::string json((std::istreambuf_iterator<char>(f)), {});
-    std::smatch m;
-    double frames = std::regex_search(json, m, std::regex("\"frames\": ([0-9]+)")) ? std::stod(m[1]) : 0;
+    const auto played = nlohmann::json::parse(f, nullptr, false);
+    const double frames = played.is_object() ? played.value("frames", 0.0) : 0;
     g_figures["headless speed"] = frames / 60.0 / (wallMs / 1000.0);
 }
 

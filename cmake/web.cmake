@@ -49,11 +49,12 @@ set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG")
 # The game uses exceptions (a script's failures, errors caught where each event is dispatched).
 set(BW_WEB_FLAGS -fexceptions)
 add_executable(brainwarp3 ${BW_ENGINE_SOURCES} ${BW_GAME_SOURCES} ${BW_APP_SOURCES} ${BW_WEB_NO_BUILTIN_FONT})
-# nlohmann-json (header-only, Debian's nlohmann-json3-dev) through a folder of its own: the host's
-# /usr/include as a whole must not reach the WebAssembly build.
+# nlohmann-json and utfcpp (header-only, Debian's nlohmann-json3-dev and libutfcpp-dev) through a folder
+# of their own: the host's /usr/include as a whole must not reach the WebAssembly build.
 set(BW_WEB_JSON_INCLUDE ${CMAKE_BINARY_DIR}/json-include)
 file(MAKE_DIRECTORY ${BW_WEB_JSON_INCLUDE})
 file(CREATE_LINK /usr/include/nlohmann ${BW_WEB_JSON_INCLUDE}/nlohmann SYMBOLIC)
+file(CREATE_LINK /usr/include/utf8cpp ${BW_WEB_JSON_INCLUDE}/utf8cpp SYMBOLIC)
 # Every source sees the engine; a game or app/ source also its own folder's root (bw_use_layer_roots).
 target_include_directories(brainwarp3 PRIVATE ${BW_INCLUDE_ROOT_engine} ${BW_GENERATED_DIR} ${BW_WEB_JSON_INCLUDE})
 bw_use_layer_roots()

@@ -10,6 +10,7 @@
 
 #include "engine/Api.h"
 #include "engine/anim/Easing.h"
+#include "engine/display/Utf8.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/Opener.h"
 #include "shell/BuildSettings.h"
@@ -271,12 +272,7 @@ bool promoLinkOpens(const std::string& link) {
     return eng::Opener::allowed(link);
 }
 
-std::size_t utf8Length(const std::string& text) {
-    std::size_t n = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
+std::size_t utf8Length(const std::string& text) { return eng::utf8::length(text); }
 
 void NorvanePromos::create(const PromoOptions& options, std::unique_ptr<eng::Http> http,
                            std::unique_ptr<eng::PictureDecoder> decoder) {

@@ -1,216 +1,40 @@
 // What the automation tool takes in and gives out: script numbers past their bounds are script errors
 // with the file and line, a script saved with a byte-order mark runs, and the state file is valid JSON
-// whatever the settings store holds.
+// whatever the settings store holds; UTF-8 that is not well-formed reads the same wherever it shows.
 #include <sqlite3.h>
 
 #include <cmath>
-#include <map>
-#include <memory>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "Harness.h"
 #include "app/Driver.h"
 #include "app/Script.h"
+#include "engine/Api.h"
+#include "engine/widgets/TextField.h"
 #include "run/GameTracker.h"
+#include "shell/Layout.h"
+#include "store/Settings.h"
 
 using namespace bwtest;
 
 namespace {
 
-// A strict JSON reader (RFC 8259): any deviation, a bare -inf or a byte that is not UTF-8 included,
-// is a parse error.
-struct Json {
-    enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
-    bool b = false;
-    double n = 0;
-    std::string s;
-    std::vector<Json> items;
-    std::map<std::string, Json> fields;
-    const Json& operator[](const std::string& k) const {
-        static const Json none;
-        auto it = fields.find(k);
-        return it == fields.end() ? none : it->second;
+// The state file read strictly (nlohmann's parser: RFC 8259, so a bare -inf or a byte that is not
+// UTF-8 is a parse error).
+nlohmann::json parsedState(const std::string& text) {
+    try {
+        return nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        ADD_FAILURE() << "the state file is not JSON: " << e.what() << "\n" << text.substr(0, 2000);
+        return nullptr;
     }
-};
-
-class JsonReader {
-public:
-    explicit JsonReader(const std::string& t) : t_(t) {}
-    bool parse(Json& out) {
-        if (!value(out)) return false;
-        space();
-        return i_ == t_.size() ? true : fail("text after the value");
-    }
-    std::string error;
-
-private:
-    bool fail(const std::string& why) {
-        if (error.empty()) error = why + " at byte " + std::to_string(i_);
-        return false;
-    }
-    void space() {
-        while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\t' || t_[i_] == '\n' || t_[i_] == '\r')) ++i_;
-    }
-    bool word(const char* w) {
-        std::string s(w);
-        if (t_.compare(i_, s.size(), s) != 0) return false;
-        i_ += s.size();
-        return true;
-    }
-    bool value(Json& v) {
-        space();
-        if (i_ >= t_.size()) return fail("end of text");
-        char c = t_[i_];
-        if (c == '{') return object(v);
-        if (c == '[') return array(v);
-        if (c == '"') return v.kind = Json::String, string(v.s);
-        if (word("null")) return v.kind = Json::Null, true;
-        if (word("true")) return v.kind = Json::Bool, v.b = true, true;
-        if (word("false")) return v.kind = Json::Bool, v.b = false, true;
-        return number(v);
-    }
-    bool digits() {
-        size_t start = i_;
-        while (i_ < t_.size() && std::isdigit(static_cast<unsigned char>(t_[i_]))) ++i_;
-        return i_ > start;
-    }
-    bool number(Json& v) {
-        size_t start = i_;
-        if (i_ < t_.size() && t_[i_] == '-') ++i_;
-        if (i_ < t_.size() && t_[i_] == '0')
-            ++i_;
-        else if (!digits())
-            return fail("not a value");
-        if (i_ < t_.size() && t_[i_] == '.') {
-            ++i_;
-            if (!digits()) return fail("no digits after the point");
-        }
-        if (i_ < t_.size() && (t_[i_] == 'e' || t_[i_] == 'E')) {
-            ++i_;
-            if (i_ < t_.size() && (t_[i_] == '+' || t_[i_] == '-')) ++i_;
-            if (!digits()) return fail("no digits in the exponent");
-        }
-        v.kind = Json::Number;
-        v.n = std::strtod(t_.substr(start, i_ - start).c_str(), nullptr);
-        return true;
-    }
-    static void put(std::string& out, unsigned cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    bool hex4(unsigned& cp) {
-        if (i_ + 4 > t_.size()) return fail("short \\u escape");
-        cp = 0;
-        for (int k = 0; k < 4; ++k) {
-            char h = t_[i_++];
-            if (!std::isxdigit(static_cast<unsigned char>(h))) return fail("bad \\u escape");
-            cp = cp * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(h)) ? h - '0' : std::tolower(h) - 'a' + 10);
-        }
-        return true;
-    }
-    bool string(std::string& out) {
-        ++i_;  // the opening quote
-        while (i_ < t_.size()) {
-            unsigned char c = static_cast<unsigned char>(t_[i_]);
-            if (c == '"') return ++i_, true;
-            if (c < 0x20) return fail("a raw control character in a string");
-            if (c == '\\') {
-                if (++i_ >= t_.size()) return fail("end of text in an escape");
-                char e = t_[i_++];
-                const std::string simple = "\"\\/bfnrt", meant = "\"\\/\b\f\n\r\t";
-                if (auto k = simple.find(e); k != std::string::npos) {
-                    out += meant[k];
-                } else if (e == 'u') {
-                    unsigned cp = 0;
-                    if (!hex4(cp)) return false;
-                    if (cp >= 0xD800 && cp <= 0xDBFF) {
-                        unsigned lo = 0;
-                        if (!word("\\u") || !hex4(lo) || lo < 0xDC00 || lo > 0xDFFF) return fail("a lone surrogate");
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
-                    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-                        return fail("a lone surrogate");
-                    }
-                    put(out, cp);
-                } else {
-                    return fail("a bad escape");
-                }
-                continue;
-            }
-            // Raw UTF-8: the lead byte says how many continuation bytes follow.
-            int n = c < 0x80 ? 0 : c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : -1;
-            if (n < 0 || i_ + static_cast<size_t>(n) >= t_.size()) return fail("a byte that is not UTF-8");
-            unsigned cp = n == 0 ? c : c & (0x3F >> n);
-            for (int k = 1; k <= n; ++k) {
-                unsigned char x = static_cast<unsigned char>(t_[i_ + static_cast<size_t>(k)]);
-                if ((x & 0xC0) != 0x80) return fail("a byte that is not UTF-8");
-                cp = cp << 6 | (x & 0x3F);
-            }
-            const unsigned least[] = {0, 0x80, 0x800, 0x10000};
-            if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return fail("a byte that is not UTF-8");
-            out.append(t_, i_, static_cast<size_t>(n) + 1);
-            i_ += static_cast<size_t>(n) + 1;
-        }
-        return fail("an unterminated string");
-    }
-    bool array(Json& v) {
-        v.kind = Json::Array;
-        ++i_;
-        space();
-        if (i_ < t_.size() && t_[i_] == ']') return ++i_, true;
-        for (;;) {
-            Json item;
-            if (!value(item)) return false;
-            v.items.push_back(std::move(item));
-            space();
-            if (i_ < t_.size() && t_[i_] == ',') {
-                ++i_;
-                continue;
-            }
-            if (i_ < t_.size() && t_[i_] == ']') return ++i_, true;
-            return fail("expected , or ]");
-        }
-    }
-    bool object(Json& v) {
-        v.kind = Json::Object;
-        ++i_;
-        space();
-        if (i_ < t_.size() && t_[i_] == '}') return ++i_, true;
-        for (;;) {
-            space();
-            std::string key;
-            if (i_ >= t_.size() || t_[i_] != '"' || !string(key)) return fail("expected a key");
-            space();
-            if (i_ >= t_.size() || t_[i_++] != ':') return fail("expected :");
-            Json item;
-            if (!value(item)) return false;
-            v.fields[key] = std::move(item);
-            space();
-            if (i_ < t_.size() && t_[i_] == ',') {
-                ++i_;
-                continue;
-            }
-            if (i_ < t_.size() && t_[i_] == '}') return ++i_, true;
-            return fail("expected , or }");
-        }
-    }
-    const std::string& t_;
-    size_t i_ = 0;
-};
+}
 
 void putRow(sqlite3* db, const std::string& key, const std::variant<double, std::string>& value) {
     sqlite3_stmt* st = nullptr;
@@ -235,48 +59,129 @@ TEST_F(StateFile, IsValidJsonWhateverTheStoreHolds) {
     stopGame();
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((dataDir + "/settings.db").c_str(), &db), SQLITE_OK);
+    enum class Kind { Null, Number, String };
     struct Row {
         std::string key;
         std::variant<double, std::string> stored;
-        Json::Kind kind;
+        Kind kind;
         double number;        // as read back, when a number
         std::string text;     // as read back, when a text
     } rows[] = {
-        {"MINUSINF", -INFINITY, Json::Null, 0, ""},
-        {"PLUSINF", INFINITY, Json::Null, 0, ""},
-        {"HUGE", 1e300, Json::Number, 1e300, ""},
-        {"TINY", -2.5e-7, Json::Number, 0, ""},
-        {"WHOLE", 123456789012.0, Json::Number, 123456789012.0, ""},
-        {"CONTROL", std::string("a\x01" "b\x1f\x7f\"\\\n\t"), Json::String, 0, std::string("a\x01" "b\x1f\x7f\"\\\n\t")},
-        {"UNICODE", std::string("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"), Json::String, 0,
+        {"MINUSINF", -INFINITY, Kind::Null, 0, ""},
+        {"PLUSINF", INFINITY, Kind::Null, 0, ""},
+        {"HUGE", 1e300, Kind::Number, 1e300, ""},
+        {"TINY", -2.5e-7, Kind::Number, 0, ""},
+        {"WHOLE", 123456789012.0, Kind::Number, 123456789012.0, ""},
+        {"CONTROL", std::string("a\x01" "b\x1f\x7f\"\\\n\t"), Kind::String, 0, std::string("a\x01" "b\x1f\x7f\"\\\n\t")},
+        {"UNICODE", std::string("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"), Kind::String, 0,
          std::string("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80")},
-        {"NOTUTF8", std::string("x\xFF\xFEy\xE2\x82z\xED\xA0\x80!\xC0\xAF"), Json::String, 0,
-         std::string("x\xEF\xBF\xBD\xEF\xBF\xBDy\xEF\xBF\xBD\xEF\xBF\xBDz\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD!\xEF\xBF\xBD\xEF\xBF\xBD")},
-        {std::string("KEY\x02\xFF"), 1.0, Json::Number, 1, ""},
+        // Each ill-formed sequence one U+FFFD: two bytes that begin nothing, a sequence cut short, a
+        // surrogate, an overlong "/" (the cases one by one: Utf8Everywhere below).
+        {"NOTUTF8", std::string("x\xFF\xFEy\xE2\x82z\xED\xA0\x80!\xC0\xAF"), Kind::String, 0,
+         std::string("x\xEF\xBF\xBD\xEF\xBF\xBDy\xEF\xBF\xBDz\xEF\xBF\xBD!\xEF\xBF\xBD")},
+        {std::string("KEY\x02\xFF"), 1.0, Kind::Number, 1, ""},
     };
     for (const auto& r : rows) putRow(db, r.key, r.stored);
     sqlite3_close(db);
     startGame();
     d.wait(100);
 
-    const std::string text = d.stateJson();
-    Json state;
-    JsonReader reader(text);
-    ASSERT_TRUE(reader.parse(state)) << reader.error << "\n" << text.substr(0, 2000);
-    const Json& settings = state["settings"];
-    ASSERT_EQ(settings.kind, Json::Object);
+    const nlohmann::json state = parsedState(d.stateJson());
+    ASSERT_TRUE(state.is_object());
+    const nlohmann::json& settings = state["settings"];
+    ASSERT_TRUE(settings.is_object());
     for (const auto& r : rows) {
         SCOPED_TRACE(r.key);
         std::string key = r.key == std::string("KEY\x02\xFF") ? std::string("KEY\x02\xEF\xBF\xBD") : r.key;
-        ASSERT_TRUE(settings.fields.count(key)) << "the row is missing from the state";
-        const Json& v = settings[key];
-        EXPECT_EQ(v.kind, r.kind);
-        if (r.kind == Json::Number && r.number != 0) EXPECT_DOUBLE_EQ(v.n, r.number);
-        if (r.kind == Json::String) EXPECT_EQ(v.s, r.text);
+        ASSERT_TRUE(settings.contains(key)) << "the row is missing from the state";
+        const nlohmann::json& v = settings[key];
+        EXPECT_EQ(v.is_null(), r.kind == Kind::Null);
+        EXPECT_EQ(v.is_number(), r.kind == Kind::Number);
+        EXPECT_EQ(v.is_string(), r.kind == Kind::String);
+        if (r.kind == Kind::Number && r.number != 0) EXPECT_DOUBLE_EQ(v.get<double>(), r.number);
+        if (r.kind == Kind::String) EXPECT_EQ(v.get<std::string>(), r.text);
     }
-    EXPECT_EQ(state["scene"].s, "soundsscreen");
-    EXPECT_EQ(state["lives"].n, 10);
-    EXPECT_EQ(state["objects"].kind, Json::Array);
+    EXPECT_EQ(state["scene"], "soundsscreen");
+    EXPECT_EQ(state["lives"], 10);
+    EXPECT_TRUE(state["objects"].is_array());
+}
+
+// ---- one reading of UTF-8 -------------------------------------------------------------------------
+
+using Utf8Everywhere = GameTest;
+
+// The screen as it is drawn now, as PNG bytes.
+std::string screenBytes(eng::Engine& engine, const std::string& path) {
+    EXPECT_TRUE(engine.capture(path));
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), {});
+}
+
+TEST_F(Utf8Everywhere, AnIllFormedSequenceIsOneReplacementDrawnTypedAndInTheStateFile) {
+    // Before, SDL_ttf drew an overlong "/" as "/" and a surrogate as a glyph of its own, the text
+    // field counted bytes of a broken sequence as characters, and the state file replaced each byte.
+    const std::string R = "\xEF\xBF\xBD";  // U+FFFD
+    const struct Case {
+        const char* what;
+        std::string bytes, read;
+    } cases[] = {
+        {"well-formed, up to U+10FFFF", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF",
+         "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF"},
+        {"an overlong '/' in two bytes", "\xC0\xAF", R},
+        {"an overlong '/' in three bytes", "\xE0\x80\xAF", R},
+        {"an overlong '/' in four bytes", "\xF0\x80\x80\xAF", R},
+        {"an overlong NUL", "\xC0\x80", R},
+        {"a high surrogate", "\xED\xA0\x80", R},
+        {"a low surrogate", "\xED\xBF\xBF", R},
+        {"a surrogate pair as CESU-8 writes it", "\xED\xA0\xBD\xED\xB8\x80", R + R},
+        {"a sequence cut short before a letter", "\xE2\x82z", R + "z"},
+        {"a sequence cut short at the end", "\xF0\x9F\x98", R},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", R},
+        {"a first byte past F4", "\xF5\x80\x80\x80", R},
+        {"stray continuation bytes", "\x80\xBF", R + R},
+        {"bytes that begin nothing", "\xFE\xFF", R + R},
+    };
+    const std::string shotA = tempDir + "/a.png", shotB = tempDir + "/b.png";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string typed = "<" + c.bytes, read = "<" + c.read;
+
+        // Drawn: as the string it reads as, whole and composed from glyphs as a changing text is.
+        auto bad = eng::newText(eng::stageGroup(), typed, bw::layout().font, 30, 240, 60);
+        auto changing = eng::newText(eng::stageGroup(), "<", bw::layout().font, 30, 240, 120);
+        screenBytes(*engine, shotA);
+        changing->setText(typed);
+        const std::string drawnBad = screenBytes(*engine, shotA);
+        bad->removeSelf();
+        changing->removeSelf();
+        auto good = eng::newText(eng::stageGroup(), read, bw::layout().font, 30, 240, 60);
+        changing = eng::newText(eng::stageGroup(), "<", bw::layout().font, 30, 240, 120);
+        screenBytes(*engine, shotB);
+        changing->setText(read);
+        EXPECT_TRUE(drawnBad == screenBytes(*engine, shotB)) << "drawn otherwise than " << read;
+        good->removeSelf();
+        changing->removeSelf();
+
+        // Typed into a text field, by the script's hand: the field holds it and shows it so.
+        eng::TextFieldOptions opts;
+        opts.font = bw::layout().font;
+        auto field = eng::TextField::create(eng::stageGroup(), opts, 240, 200);
+        d.tap(240, 200);
+        ASSERT_TRUE(field->hasFocus());
+        auto r = bw::runScriptText("type " + typed + "\n", "s", "");
+        ASSERT_EQ(r.status, 0) << r.message;
+        EXPECT_EQ(field->text(), read);
+
+        // In the state file: the text the field shows, and a stored setting.
+        bw::settings.saveVar("TYPED", typed);
+        const nlohmann::json state = parsedState(d.stateJson());
+        ASSERT_TRUE(state.is_object());
+        EXPECT_EQ(state["settings"]["TYPED"], read);
+        bool shown = false;
+        for (const auto& o : state["objects"]) shown = shown || o.value("text", "") == read;
+        EXPECT_TRUE(shown) << "no text object reads " << read;
+        field->removeSelf();
+    }
 }
 
 // ---- script numbers --------------------------------------------------------------------------------

@@ -25,6 +25,8 @@
 
 #include <sys/wait.h>
 
+#include <nlohmann/json.hpp>
+
 #include "Harness.h"
 #include "RunProcess.h"
 
@@ -289,21 +291,16 @@ TEST(WholeRunScripts, TheGameBinaryPlaysEachRecordedRunToTheEnd) {
         EXPECT_EQ(err.find("check failed at"), std::string::npos) << "a check of the game's did not hold: " << err;
         std::ifstream stateFile(dir + "/state.json");
         std::string state((std::istreambuf_iterator<char>(stateFile)), {});
-        EXPECT_NE(state.find("\"scene\": \"gamecomplete\""), std::string::npos) << "the replay ends elsewhere";
+        const auto parsed = nlohmann::json::parse(state, nullptr, false);
+        ASSERT_TRUE(parsed.is_object()) << "the state file is not JSON";
+        EXPECT_EQ(parsed["scene"], "gamecomplete") << "the replay ends elsewhere";
 
         // The run's splits add up to its time, within a frame a question: the run clock counts the
         // whole seconds of the same frames.
-        auto from = state.find("\"splits\": [");
-        ASSERT_NE(from, std::string::npos);
-        const std::string splits = state.substr(from, state.find(']', from) - from);
-        const std::regex msField("\"ms\": ([0-9.]+)");
         double sum = 0;
         int count = 0;
-        for (std::sregex_iterator it(splits.begin(), splits.end(), msField), end; it != end; ++it, ++count)
-            sum += std::stod((*it)[1].str());
-        std::smatch time;
-        ASSERT_TRUE(std::regex_search(state, time, std::regex("\"time\": (\\d+)")));
-        const double seconds = std::stod(time[1].str()), frame = 1000.0 / 60;
+        for (const auto& split : parsed["splits"]) sum += split["ms"].get<double>(), ++count;
+        const double seconds = parsed["time"].get<double>(), frame = 1000.0 / 60;
         EXPECT_EQ(count, bw::QuestionManager::kRunLength);
         EXPECT_GE(sum, seconds * 1000 - count * frame);
         EXPECT_LT(sum, (seconds + 1) * 1000 + count * frame);

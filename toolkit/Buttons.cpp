@@ -2,6 +2,7 @@
 
 #include "audio/SoundManager.h"
 #include "shell/Layout.h"
+#include "shell/SceneSwitcher.h"
 
 namespace bw {
 

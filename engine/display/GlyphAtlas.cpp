@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <utf8cpp/utf8.h>
 
 #include <algorithm>
 #include <climits>
@@ -11,44 +12,12 @@
 #include <memory>
 #include <vector>
 
+#include "engine/Hash.h"
+#include "engine/display/Utf8.h"
+
 namespace eng {
 
 namespace {
-// The next code point of `s` from `i` (a malformed byte stands for itself).
-uint32_t nextCodePoint(const std::string& s, size_t& i) {
-    auto b = static_cast<unsigned char>(s[i++]);
-    int more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-    uint32_t cp = more == 3 ? b & 0x07u : more == 2 ? b & 0x0Fu : more == 1 ? b & 0x1Fu : b;
-    for (; more > 0 && i < s.size(); --more) {
-        auto c = static_cast<unsigned char>(s[i]);
-        if ((c & 0xC0) != 0x80) break;
-        cp = (cp << 6) | (c & 0x3Fu);
-        ++i;
-    }
-    return cp;
-}
-
-// Writes `cp` as UTF-8 at `out`, returns the bytes written.
-int putUtf8(uint32_t cp, char* out) {
-    if (cp < 0x80) return out[0] = static_cast<char>(cp), 1;
-    if (cp < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (cp >> 6));
-        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    if (cp < 0x10000) {
-        out[0] = static_cast<char>(0xE0 | (cp >> 12));
-        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<char>(0xF0 | (cp >> 18));
-    out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 4;
-}
-
 uint64_t keyOf(TTF_Font* font, uint32_t cp) {
     return (static_cast<uint64_t>(std::hash<const void*>{}(font)) << 21) ^ cp;
 }
@@ -166,15 +135,14 @@ bool GlyphAtlas::joins(TTF_Font* font, TTF_Font* fine, uint32_t a, uint32_t b) {
 }
 
 int GlyphAtlas::pair(TTF_Font* font, TTF_Font* fine, uint32_t a, uint32_t b) {
-    uint64_t key = keyOf(fine, a) * 0x9E3779B97F4A7C15ull ^ b;
+    uint64_t key = Hash().add(keyOf(fine, a)).add(static_cast<uint64_t>(b)).value();
     if (const int* k = kerning_.find(key)) return *k;
     // The pair's width as SDL_ttf lays it out at 128 times the size, less its width unkerned.
     const Glyph* ga = glyph(font, fine, a);
     const Glyph* gb = glyph(font, fine, b);
     int fa0 = 0, fa1 = 0, faAdv = 0, fb0 = 0, fb1 = 0, fbAdv = 0;
     char both[9] = {};
-    int n = putUtf8(a, both);
-    putUtf8(b, both + n);
+    ::utf8::append(b, ::utf8::append(a, both));
     int kern = 0, wide = 0, extent = 0, fits = 0;
     if (ga && gb && TTF_GlyphMetrics32(fine, a, &fa0, &fa1, nullptr, nullptr, &faAdv) == 0 &&
         TTF_GlyphMetrics32(fine, b, &fb0, &fb1, nullptr, nullptr, &fbAdv) == 0 &&
@@ -287,18 +255,12 @@ uint64_t GlyphAtlas::remember(uint64_t ticket, TTF_Font* font, TTF_Font* fine, c
     return slot->ticket;
 }
 
-bool GlyphAtlas::layout(TTF_Font* font, TTF_Font* fine, const std::string& utf8, int wrapPx, Align align,
-                        const Remembered* before) {
-    if (!font || utf8.empty()) return false;
-    if (bytes_ > kByteLimit) {
-        clear();  // a text that tweens its size leaves glyphs at every size it passed
-        before = nullptr;
-    }
+bool GlyphAtlas::decode(TTF_Font* font, TTF_Font* fine, const std::string& utf8) {
     cps_.clear();
     cpBytes_.clear();
     for (size_t i = 0; i < utf8.size();) {
         cpBytes_.push_back(i);
-        uint32_t cp = nextCodePoint(utf8, i);
+        uint32_t cp = utf8::next(utf8, i);
         if (cp == 0xFEFF || cp == 0xFFFE) return false;  // SDL_ttf skips byte order marks
         if (!glyph(font, fine, cp)) return false;
         cps_.push_back(cp);
@@ -308,26 +270,14 @@ bool GlyphAtlas::layout(TTF_Font* font, TTF_Font* fine, const std::string& utf8,
     fontH_ = TTF_FontHeight(font);
     cpGlyphs_.clear();
     for (uint32_t cp : cps_) cpGlyphs_.push_back(glyphs_.find(keyOf(font, cp)));
-    // The lines the change leaves as they were, and where the ink of those it does not began.
-    lines_.clear();
-    size_t shared = before ? sharedCodePoints(*before, utf8) : 0;
-    kept_ = before ? linesKept(*before, shared) : 0;
-    // Letters the font joins into one glyph (a ligature such as "fi") are not drawn from the glyphs of
-    // each, and SDL_ttf counts them as one where a line breaks: such a text is left to SDL_ttf. The
-    // pairs of the string laid out before are known not to join.
-    for (size_t i = shared > 0 ? shared - 1 : 0; i + 1 < cps_.size(); ++i)
-        if (joins(font, fine, cps_[i], cps_[i + 1])) return false;
-    keptOldInkTop_ = INT_MAX;
-    if (before) {
-        lines_.assign(before->lines.begin(), before->lines.begin() + static_cast<std::ptrdiff_t>(kept_));
-        for (size_t li = kept_; li < before->lines.size(); ++li)
-            keptOldInkTop_ = std::min(keptOldInkTop_, before->lines[li].inkTop);
-    }
-    lineSkip_ = TTF_FontLineSkip(font);
-    // Lines as TTF_RenderUTF8_Blended_Wrapped breaks them: as many code points as fit the wrap, then
-    // back to just after the last space or tab among them (mid-word when there is none); a new line
-    // always ends one, and is not part of it.
-    size_t n = cps_.size();
+    return true;
+}
+
+// Lines as TTF_RenderUTF8_Blended_Wrapped breaks them: as many code points as fit the wrap, then back
+// to just after the last space or tab among them (mid-word when there is none); a new line always ends
+// one, and is not part of it.
+void GlyphAtlas::breakLines(TTF_Font* font, TTF_Font* fine, const std::string& utf8, int wrapPx) {
+    const size_t n = cps_.size();
     for (size_t start = kept_ > 0 ? lines_.back().next : 0; start < n;) {
         size_t most = wrapPx > 0 ? std::max<size_t>(1, fitting(font, utf8, start, wrapPx)) : 0;
         size_t i = start, count = 0, afterBreak = 0, end = 0;
@@ -369,6 +319,34 @@ bool GlyphAtlas::layout(TTF_Font* font, TTF_Font* fine, const std::string& utf8,
         lines_.push_back(line);
         start = line.next;
     }
+}
+
+bool GlyphAtlas::layout(TTF_Font* font, TTF_Font* fine, const std::string& utf8, int wrapPx, Align align,
+                        const Remembered* before) {
+    if (!font || utf8.empty()) return false;
+    if (bytes_ > kByteLimit) {
+        clear();  // a text that tweens its size leaves glyphs at every size it passed
+        before = nullptr;
+    }
+    if (!decode(font, fine, utf8)) return false;
+    // The lines the change leaves as they were, and where the ink of those it does not began.
+    lines_.clear();
+    size_t shared = before ? sharedCodePoints(*before, utf8) : 0;
+    kept_ = before ? linesKept(*before, shared) : 0;
+    // Letters the font joins into one glyph (a ligature such as "fi") are not drawn from the glyphs of
+    // each, and SDL_ttf counts them as one where a line breaks: such a text is left to SDL_ttf. The
+    // pairs of the string laid out before are known not to join.
+    for (size_t i = shared > 0 ? shared - 1 : 0; i + 1 < cps_.size(); ++i)
+        if (joins(font, fine, cps_[i], cps_[i + 1])) return false;
+    keptOldInkTop_ = INT_MAX;
+    if (before) {
+        lines_.assign(before->lines.begin(), before->lines.begin() + static_cast<std::ptrdiff_t>(kept_));
+        for (size_t li = kept_; li < before->lines.size(); ++li)
+            keptOldInkTop_ = std::min(keptOldInkTop_, before->lines[li].inkTop);
+    }
+    lineSkip_ = TTF_FontLineSkip(font);
+    breakLines(font, fine, utf8, wrapPx);
+    const size_t n = cps_.size();
     const int lines = static_cast<int>(lines_.size());
     const bool multiLine = wrapPx > 0 || lines > 1;
     // The ink of the whole string, new lines included, from the top of the font's line.
@@ -413,9 +391,15 @@ bool GlyphAtlas::layout(TTF_Font* font, TTF_Font* fine, const std::string& utf8,
     return w_ > 0 && h_ > 0;
 }
 
+const std::string& GlyphAtlas::readable(const std::string& s) {
+    if (utf8::valid(s)) return s;
+    repaired_ = utf8::repaired(s);
+    return repaired_;
+}
+
 bool GlyphAtlas::measure(TTF_Font* font, TTF_Font* fine, const std::string& utf8, int wrapPx, Align align, int& w,
                          int& h) {
-    if (!layout(font, fine, utf8, wrapPx, align, nullptr)) return false;
+    if (!layout(font, fine, readable(utf8), wrapPx, align, nullptr)) return false;
     w = w_;
     h = h_;
     return true;
@@ -431,8 +415,9 @@ bool GlyphAtlas::compose(TTF_Font* font, TTF_Font* fine, const std::string& utf8
     return compose(font, fine, utf8, wrapPx, align, surface, w, h, &last);
 }
 
-bool GlyphAtlas::compose(TTF_Font* font, TTF_Font* fine, const std::string& utf8, int wrapPx, Align align,
+bool GlyphAtlas::compose(TTF_Font* font, TTF_Font* fine, const std::string& given, int wrapPx, Align align,
                          SDL_Surface*& surface, int& w, int& h, Composed* last) {
+    const std::string& utf8 = readable(given);
     const Remembered* before = last && surface ? rememberedFor(last->ticket, font, fine, wrapPx, align) : nullptr;
     const int oldW = before ? before->w : 0, oldH = before ? before->h : 0;
     const int oldSkip = before ? before->lineSkip : 0;

@@ -12,6 +12,9 @@
 // nothing here calls operator new. A text with a glyph the font lacks is left to SDL_ttf.
 // A glyph is kept as its coverage alone, a byte a pixel of its ink (not SDL_ttf's four bytes a pixel of
 // the whole line's height), within a bound in bytes.
+// Written here rather than left to SDL_ttf, which only rasterises whole strings: measured with make
+// bench, question 22's growing laugh took 114 us a change composed anew and 14 us from kept lines, and
+// the answer sheet's warm build 7.2 ms with rasters against 34 us measured from glyphs.
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -144,6 +147,11 @@ private:
     // glyph is missing.
     bool layout(TTF_Font* font, TTF_Font* fine, const std::string& utf8, int wrapPx, Align align,
                 const Remembered* before);
+    // The code points of `utf8` into cps_ (where each starts into cpBytes_) and their glyphs into
+    // cpGlyphs_; false for one SDL_ttf skips (a byte order mark) or a glyph the font lacks.
+    bool decode(TTF_Font* font, TTF_Font* fine, const std::string& utf8);
+    // Breaks cps_ into lines_ after the kept_ lines already there, each with its ink's top and bottom.
+    void breakLines(TTF_Font* font, TTF_Font* fine, const std::string& utf8, int wrapPx);
     // How many code points `utf8` (decoded) shares with the string of `before`, from the start.
     size_t sharedCodePoints(const Remembered& before, const std::string& utf8) const;
     // How many of the lines of `before` hold for a string that shares its first `shared` code points:
@@ -154,6 +162,8 @@ private:
     // Keeps the layout just made for the text holding `ticket` (a new ticket when it has none here).
     uint64_t remember(uint64_t ticket, TTF_Font* font, TTF_Font* fine, const std::string& utf8, int wrapPx,
                       Align align);
+    // `s` as the engine reads it: itself when well-formed, else repaired into repaired_.
+    const std::string& readable(const std::string& s);
     // Either compose; `last` null: nothing is known of the surface, nothing is remembered.
     bool compose(TTF_Font* font, TTF_Font* fine, const std::string& utf8, int wrapPx, Align align,
                  SDL_Surface*& surface, int& w, int& h, Composed* last);
@@ -173,6 +183,7 @@ private:
     std::vector<uint32_t> cps_;
     std::vector<size_t> cpBytes_;  // where each code point starts in the string, and its end
     std::string line_;             // one line of it, to hand to SDL_ttf
+    std::string repaired_;         // a string given that is not well-formed UTF-8, as it reads (Utf8.h)
     std::vector<const Glyph*> cpGlyphs_;
     std::vector<Line> lines_;
     int w_ = 0, h_ = 0, lineSkip_ = 0, fontH_ = 0;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/Hash.h"
+
 namespace eng {
 
 template <typename V>
@@ -56,12 +58,7 @@ private:
         while (c < n) c *= 2;
         return c;
     }
-    size_t index(uint64_t key) const {
-        key ^= key >> 33;
-        key *= 0xff51afd7ed558ccdull;
-        key ^= key >> 33;
-        return static_cast<size_t>(key) & (slots_.size() - 1);
-    }
+    size_t index(uint64_t key) const { return static_cast<size_t>(Hash().add(key).value()) & (slots_.size() - 1); }
     void grow() {
         std::vector<Slot> old(slots_.size() * 2);
         old.swap(slots_);

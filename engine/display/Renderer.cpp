@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/Hash.h"
 #include "engine/display/Image.h"
 #include "engine/display/Shapes.h"
 #include "engine/display/Text.h"
@@ -68,24 +69,12 @@ void Renderer::render(const DisplayObject& root, int outW, int outH) {
 }
 
 namespace {
-struct Fingerprint {
-    Uint64 h = 1469598103934665603ull;
-    void add(Uint64 v) {
-        h ^= v;
-        h *= 1099511628211ull;
-        h ^= h >> 29;
-    }
-    void add(double v) {
-        Uint64 bits = 0;
-        std::memcpy(&bits, &v, sizeof bits);
-        add(bits);
-    }
+// The frame's fingerprint: the engine's hash, with a colour as two words.
+struct Fingerprint : Hash {
+    using Hash::add;
     void add(const Color& c) {
         add(static_cast<double>(c.r) + 2.0 * c.g);
         add(static_cast<double>(c.b) + 2.0 * c.a);
-    }
-    void add(const std::string& s) {
-        add(static_cast<Uint64>(std::hash<std::string>{}(s)));
     }
 };
 
@@ -154,7 +143,7 @@ Uint64 Renderer::fingerprint(const DisplayObject& root, int outW, int outH) cons
     Fingerprint f;
     f.add(static_cast<Uint64>(outW) << 32 | static_cast<Uint64>(outH));
     fingerprintOf(root, f);
-    return f.h;
+    return f.value();
 }
 
 void Renderer::draw(const DisplayObject& o, const Affine& parent, double parentAlpha) {

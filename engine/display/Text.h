@@ -2,11 +2,13 @@
 // A text in a named font: optional wrap width, alignment, changing text and size. Its size in content
 // units is that of its raster at the screen's scale, measured without making the raster: the raster is
 // made when the text is first drawn (a text outside its clip, or never shown, costs a measure only).
+// Its string is always well-formed UTF-8: what is not is repaired as it comes in (engine/display/Utf8.h).
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "engine/display/DisplayObject.h"
+#include "engine/display/Utf8.h"
 
 namespace eng {
 
@@ -16,7 +18,9 @@ class Text : public DisplayObject {
 public:
     Text(std::string text, std::string font, double size, double wrapWidth = 0, Align align = Align::Center)
         : DisplayObject(Kind::Text), text_(std::move(text)), font_(std::move(font)), size_(size),
-          wrap_(wrapWidth), align_(align) {}
+          wrap_(wrapWidth), align_(align) {
+        utf8::repair(text_);
+    }
 
     const std::string& text() const { return text_; }
     // A string handed over is taken as it is; any other is copied into the text's own string, whose
@@ -75,6 +79,7 @@ public:
 
 private:
     void changed() {
+        utf8::repair(text_);
         dirty_ = true;
         sized_ = false;
     }

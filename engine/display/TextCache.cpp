@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/Hash.h"
 #include "engine/display/PictureBlit.h"
 #include "engine/display/TextExtent.h"
 #include "engine/platform/Errors.h"
@@ -100,16 +101,9 @@ TextRaster* TextCache::current(const Text& t) {
 void TextCache::size(const Text& t, int& pw, int& ph) {
     const int px = pixelSize(t), wrapPx = wrapPixels(t);
     const bool left = t.align() == Align::Left;
-    // FNV-1a over what decides the raster's size.
-    std::uint64_t key = 14695981039346656037ull;
-    auto mix = [&key](const void* data, size_t n) {
-        const auto* b = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < n; ++i) key = (key ^ b[i]) * 1099511628211ull;
-    };
-    const int nums[3] = {px, wrapPx, left ? 1 : 0};
-    mix(t.font().data(), t.font().size());
-    mix(nums, sizeof nums);
-    mix(t.text().data(), t.text().size());
+    // A slot for what decides the raster's size (0 marks an empty slot).
+    std::uint64_t key = Hash().add(t.font()).add(static_cast<std::uint64_t>(px) << 32 | static_cast<std::uint32_t>(wrapPx))
+                            .add(static_cast<std::uint64_t>(left)).add(t.text()).value();
     if (key == 0) key = 1;
     Measured& slot = measured_[key % measured_.size()];
     if (slot.key == key) {

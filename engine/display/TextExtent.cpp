@@ -4,42 +4,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
+
+#include "engine/display/Utf8.h"
 
 namespace eng {
 
 namespace {
-
-// One UTF-8 character as SDL_ttf reads it: its code point and how many bytes it takes (a broken
-// sequence ends at the first byte that does not continue it).
-std::uint32_t nextChar(const char* s, size_t left, int& inc) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s);
-    constexpr std::uint32_t kUnknown = 0xFFFD;
-    std::uint32_t ch = kUnknown;
-    size_t more = 0;
-    if (p[0] < 0x80) {
-        ch = p[0];
-    } else if ((p[0] & 0xE0) == 0xC0) {
-        ch = p[0] & 0x1F, more = 1;
-    } else if ((p[0] & 0xF0) == 0xE0) {
-        ch = p[0] & 0x0F, more = 2;
-    } else if ((p[0] & 0xF8) == 0xF0) {
-        ch = p[0] & 0x07, more = 3;
-    } else if ((p[0] & 0xFC) == 0xF8) {
-        ch = p[0] & 0x03, more = 4;
-    } else if ((p[0] & 0xFE) == 0xFC) {
-        ch = p[0] & 0x01, more = 5;
-    }
-    inc = 1;
-    --left;
-    while (more > 0 && left > 0) {
-        if ((p[inc] & 0xC0) != 0x80) return kUnknown;
-        ch = ch << 6 | (p[inc] & 0x3F);
-        ++inc;
-        --left;
-        --more;
-    }
-    return more > 0 ? kUnknown : ch;
-}
 
 bool breaksHere(std::uint32_t c, bool wrapped) {
     if (!wrapped) return c == '\n';
@@ -52,12 +23,14 @@ bool rasterExtent(TTF_Font* font, const std::string& text, int wrapPx, bool alig
                   int& h) {
     w = h = 0;
     if (!font || wrapPx < 0) return false;
+    // A Text's string is well-formed already; any other is read as the engine reads it (Utf8.h).
+    scratch.assign(text);
+    utf8::repair(scratch);
     int width = 0, height = 0;
-    if (TTF_SizeUTF8(font, text.c_str(), &width, &height) < 0 || width == 0) return false;
+    if (TTF_SizeUTF8(font, scratch.c_str(), &width, &height) < 0 || width == 0) return false;
     // The lines, cut where SDL_ttf cuts them: at the last space (or newline) before the widest run of
     // characters that fits the wrap, in the middle of a word that is wider than the wrap by itself. A
     // newline ends its line in the copy, as SDL_ttf writes it.
-    scratch.assign(text);
     char* cur = scratch.data();
     size_t left = scratch.size();
     int lines = 0, widest = 0;
@@ -80,10 +53,10 @@ bool rasterExtent(TTF_Font* font, const std::string& text, int wrapPx, bool alig
             // A line's end is known before the next line's start overwrites nothing: cut it, then measure.
             char* cutAt = nullptr;
             while (left > 0) {
-                int inc = 1;
-                std::uint32_t c = nextChar(cur, left, inc);
+                size_t inc = 0;
+                const std::uint32_t c = utf8::next(std::string_view(cur, left), inc);
                 cur += inc;
-                left -= static_cast<size_t>(inc);
+                left -= inc;
                 if (c == 0xFEFF || c == 0xFFFE) continue;
                 ++count;
                 if (breaksHere(c, wrapPx > 0)) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine/Engine.h"
+#include "engine/display/Utf8.h"
 #include "engine/platform/Errors.h"
 
 namespace eng {
@@ -15,41 +16,22 @@ constexpr double kPad = 3;           // between the box's edge and the text
 constexpr double kBlinkMs = 500;     // caret on, caret off
 constexpr double kWatchSize = 1e5;   // the touch watcher covers any screen
 
-bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+// Characters are code points of the field's text, which is kept well-formed (engine/display/Utf8.h).
+void popCharacter(std::string& s) { s.resize(utf8::previous(s, s.size())); }
 
-// Drops the last UTF-8 character of s.
-void popCharacter(std::string& s) {
-    while (!s.empty()) {
-        bool cont = continuation(s.back());
-        s.pop_back();
-        if (!cont) break;  // the character's first byte
-    }
-}
-
-size_t characters(const std::string& s) {
-    size_t n = 0;
-    for (char c : s) n += continuation(c) ? 0 : 1;
-    return n;
-}
+size_t characters(const std::string& s) { return utf8::length(s); }
 
 // The byte at which the last k characters of s begin (0 when s has no more than k).
 size_t tailStart(const std::string& s, size_t k) {
     size_t i = s.size();
-    while (i > 0 && k > 0) {
-        --i;
-        if (!continuation(s[i])) --k;
-    }
+    for (; i > 0 && k > 0; --k) i = utf8::previous(s, i);
     return i;
 }
 
 // The byte after the first k characters of s.
 size_t headEnd(const std::string& s, size_t k) {
     size_t i = 0;
-    while (i < s.size() && k > 0) {
-        ++i;
-        while (i < s.size() && continuation(s[i])) ++i;
-        --k;
-    }
+    for (; i < s.size() && k > 0; --k) utf8::next(s, i);
     return i;
 }
 }  // namespace
@@ -106,6 +88,7 @@ std::shared_ptr<TextField> TextField::create(Group* parent, const TextFieldOptio
 }
 
 void TextField::setText(std::string t) {
+    utf8::repair(t);
     size_t n = characters(t);
     if (n > kMaxCharacters) {
         eng::logLinef("text field: %zu characters cut to %zu", n, kMaxCharacters);
@@ -181,6 +164,7 @@ bool TextField::key(const KeyEvent& e) {
         for (char c : e.text)
             if (c != '\n' && c != '\r') typed += c;
         if (typed.empty()) return true;
+        utf8::repair(typed);
         size_t room = kMaxCharacters - std::min(kMaxCharacters, characters(text_));
         if (characters(typed) > room) {
             eng::logLinef("text field: full at %zu characters; the rest of the typing is refused",

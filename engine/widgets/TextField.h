@@ -7,7 +7,8 @@
 // Typed text arrives through the engine's keyboard as KeyEvents with `text` set (scripts do the same
 // with `type TEXT`); "BackSpace" removes the last character. While the field has the keyboard it takes
 // every key, so the desktop's motion keys do not fire while the player types. The text holds at most
-// kMaxCharacters characters: typing past them is refused, with a log line.
+// kMaxCharacters characters (code points): typing past them is refused, with a log line. Typing that is
+// not well-formed UTF-8 is repaired as the engine reads it (engine/display/Utf8.h).
 //
 // Each step is reported to `onInput`:
 //   Began      the field got the keyboard;

@@ -13,9 +13,12 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/Engine.h"
 #include "engine/display/Assets.h"
 #include "engine/display/Screen.h"
+#include "engine/display/Utf8.h"
 #include "engine/widgets/TextField.h"
 
 // The page's side (library_brainwarp.js).
@@ -65,7 +68,7 @@ namespace eng::web {
 namespace {
 bool g_automation = false;
 bool g_realTime = false;  // a script paced by the browser's animation frames
-std::string g_sent;  // the script's input since the last frame, as a JSON list
+nlohmann::json g_sent = nlohmann::json::array();  // the script's input since the last frame
 char g_text[1024];
 int g_alertShown = 0;     // the engine's count of alerts shown when the page last drew one
 bool g_alertOnPage = false;
@@ -76,31 +79,7 @@ struct MotionShown {
     bool operator==(const MotionShown&) const = default;
 } g_motionShown;  // what the page's motion buttons show, as the last frame left them
 
-std::string num(double v) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%.17g", std::isfinite(v) ? v : 0.0);
-    return b;
-}
-
-// A JSON string: quotes, backslashes and control characters escaped; other bytes (UTF-8) as they are.
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char b[8];
-            std::snprintf(b, sizeof b, "\\u%04x", c);
-            out += b;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
-
-void hold(const std::string& json) { g_sent += (g_sent.empty() ? "" : ",") + json; }
+void hold(nlohmann::json event) { g_sent.push_back(std::move(event)); }
 
 // The focused text field in the drawing order, if any (only while one has the keyboard).
 const TextField* focusedField(const DisplayObject& o) {
@@ -180,15 +159,20 @@ std::vector<KeyEvent> fieldEdits(Engine& engine, const std::string& text) {
     const TextField* field = engine.stage ? focusedField(*engine.stage) : nullptr;
     if (!field) return out;
     const std::string& old = field->text();
+    size_t differs = 0;
+    while (differs < old.size() && differs < text.size() && old[differs] == text[differs]) ++differs;
+    // The characters the field keeps: those that end before the first byte that differs.
     size_t same = 0;
-    while (same < old.size() && same < text.size() && old[same] == text[same]) ++same;
-    while (same > 0 && same < old.size() && (static_cast<unsigned char>(old[same]) & 0xC0) == 0x80) --same;
-    for (size_t i = same; i < old.size(); ++i)
-        if ((static_cast<unsigned char>(old[i]) & 0xC0) != 0x80) {
-            KeyEvent back;
-            back.name = "BackSpace";
-            out.push_back(back);
-        }
+    for (size_t i = 0; i < old.size();) {
+        utf8::next(old, i);
+        if (i > differs) break;
+        same = i;
+    }
+    for (size_t i = utf8::length(std::string_view(old).substr(same)); i > 0; --i) {
+        KeyEvent back;
+        back.name = "BackSpace";
+        out.push_back(back);
+    }
     if (same < text.size()) {
         KeyEvent typed;
         typed.text = text.substr(same);
@@ -288,26 +272,24 @@ double pixelRatio() {
 void sendTouch(const Screen& screen, TouchEvent::Phase phase, double x, double y, int id) {
     const char* kind = phase == TouchEvent::Began ? "down" : phase == TouchEvent::Moved ? "move" : "up";
     // Content units of the screen -> device pixels; the page turns them into CSS pixels.
-    std::string json = std::string("{\"kind\":\"touch\",\"phase\":\"") + kind + "\",\"id\":" + std::to_string(id) +
-                       ",\"x\":" + num(screen.toPixelX(x)) + ",\"y\":" + num(screen.toPixelY(y)) + "}";
-    hold(json);
+    hold({{"kind", "touch"}, {"phase", kind}, {"id", id}, {"x", screen.toPixelX(x)}, {"y", screen.toPixelY(y)}});
 }
 
 void sendMotion(double gx, double gy, double gz) {
-    hold("{\"kind\":\"motion\",\"g\":[" + num(gx) + "," + num(gy) + "," + num(gz) + "]}");
+    hold({{"kind", "motion"}, {"g", {gx, gy, gz}}});
 }
 
 void sendShake(double gx, double gy, double gz) {
-    hold("{\"kind\":\"shake\",\"g\":[" + num(gx) + "," + num(gy) + "," + num(gz) + "]}");
+    hold({{"kind", "shake"}, {"g", {gx, gy, gz}}});
 }
 
 bool fieldShown() { return g_fieldShown; }
 
-void sendTyping(const std::string& text) { hold("{\"kind\":\"type\",\"text\":" + quoted(text) + "}"); }
+void sendTyping(const std::string& text) { hold({{"kind", "type"}, {"text", utf8::repaired(text)}}); }
 
-void sendKey(const std::string& name) { hold("{\"kind\":\"key\",\"name\":" + quoted(name) + "}"); }
+void sendKey(const std::string& name) { hold({{"kind", "key"}, {"name", name}}); }
 
-void sendAlertAnswer(int button) { hold("{\"kind\":\"alert\",\"button\":" + std::to_string(button) + "}"); }
+void sendAlertAnswer(int button) { hold({{"kind", "alert"}, {"button", button}}); }
 
 void deliverSent(bool idle) {
     if (g_sent.empty()) {
@@ -315,8 +297,9 @@ void deliverSent(bool idle) {
         else if (idle) bw_web_automation_frame(nullptr, 2);
         return;
     }
-    std::string list = "[" + g_sent + "]";
-    g_sent.clear();
+    // A number that is not finite goes as null; text that is not UTF-8 as U+FFFD.
+    const std::string list = g_sent.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    g_sent = nlohmann::json::array();
     bw_web_automation_frame(list.c_str(), g_realTime ? 1 : 0);
 }
 
