@@ -81,6 +81,35 @@ void narrow(double s, double ds, double lo, double hi, int& x0, int& x1) {
     if (x1 < x0) x1 = x0;
 }
 
+// One target pixel with a premultiplied source pixel blended over it (inlined into the loop below).
+inline Uint32 blended(Uint32 d, Uint32 sa, Uint32 sr, Uint32 sg, Uint32 sb, BlitBlend blend, const Layout& dl) {
+    Uint32 dr = (d >> dl.r) & 0xFF, dg = (d >> dl.g) & 0xFF, db = (d >> dl.b) & 0xFF;
+    Uint32 da = dl.alpha ? (d >> dl.a) & 0xFF : 255;
+    switch (blend) {
+        case BlitBlend::Normal: {
+            Uint32 k = 255 - sa;
+            dr = sr + div255(dr * k);
+            dg = sg + div255(dg * k);
+            db = sb + div255(db * k);
+            da = sa + div255(da * k);
+            break;
+        }
+        case BlitBlend::Add:
+            dr = std::min(255u, dr + sr);
+            dg = std::min(255u, dg + sg);
+            db = std::min(255u, db + sb);
+            break;
+        case BlitBlend::Screen:
+            dr = sr + div255(dr * (255 - sr));
+            dg = sg + div255(dg * (255 - sg));
+            db = sb + div255(db * (255 - sb));
+            break;
+    }
+    Uint32 out = std::min(dr, 255u) << dl.r | std::min(dg, 255u) << dl.g | std::min(db, 255u) << dl.b;
+    if (dl.alpha) out |= std::min(da, 255u) << dl.a;
+    return out;
+}
+
 }  // namespace
 
 bool blitPicture(const PixelsIn& src, SDL_Surface* target, const SDL_Rect& clip, const Affine& toTarget,
@@ -153,32 +182,7 @@ bool blitPicture(const PixelsIn& src, SDL_Surface* target, const SDL_Rect& clip,
             }
             if (sa == 0 && blend == BlitBlend::Normal) continue;
             if ((sr | sg | sb) == 0 && blend != BlitBlend::Normal) continue;
-            Uint32 d = row[x];
-            Uint32 dr = (d >> dl.r) & 0xFF, dg = (d >> dl.g) & 0xFF, db = (d >> dl.b) & 0xFF;
-            Uint32 da = dl.alpha ? (d >> dl.a) & 0xFF : 255;
-            switch (blend) {
-                case BlitBlend::Normal: {
-                    Uint32 k = 255 - sa;
-                    dr = sr + div255(dr * k);
-                    dg = sg + div255(dg * k);
-                    db = sb + div255(db * k);
-                    da = sa + div255(da * k);
-                    break;
-                }
-                case BlitBlend::Add:
-                    dr = std::min(255u, dr + sr);
-                    dg = std::min(255u, dg + sg);
-                    db = std::min(255u, db + sb);
-                    break;
-                case BlitBlend::Screen:
-                    dr = sr + div255(dr * (255 - sr));
-                    dg = sg + div255(dg * (255 - sg));
-                    db = sb + div255(db * (255 - sb));
-                    break;
-            }
-            Uint32 out = std::min(dr, 255u) << dl.r | std::min(dg, 255u) << dl.g | std::min(db, 255u) << dl.b;
-            if (dl.alpha) out |= std::min(da, 255u) << dl.a;
-            row[x] = out;
+            row[x] = blended(row[x], sa, sr, sg, sb, blend, dl);
         }
     }
     if (locked) SDL_UnlockSurface(target);
