@@ -105,6 +105,7 @@ void startApp(const AppOptions& opts) {
     wantsMirrorMode = false;
     alreadyFlippedGameOver = false;
     shouldPlaySounds.reset();
+    soundsAskedBefore = opts.soundsBefore;
     goldStampCount = 0;
     multChoiceTopY = HEIGHT / 2 - 45;
     multChoiceBottomY = HEIGHT / 2 + 40;

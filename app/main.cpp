@@ -30,6 +30,9 @@ const char* kHelp =
     "  --seed N            seed the random source with N wherever the game would seed it from the clock\n"
     "  --insets L,T,R,B    the screen's safe-area insets in pixels (a notch, rounded corners, a home\n"
     "                      indicator): the HUD and the edge controls keep inside them (default 0,0,0,0)\n"
+    "  --sounds ANSWER     the sounds screen as the web page drew it before the game started: asked\n"
+    "                      (shown, its buttons in place), or answered there, on or off (the game goes on\n"
+    "                      to the menu with that answer)\n"
     "  --help, --version\n"
     "\n"
     "Playing on the desktop: the mouse is your finger. Keys stand in for moving the device:\n"
@@ -116,6 +119,16 @@ int main(int argc, char** argv) {
                     throw std::string("--insets needs four whole numbers of pixels L,T,R,B, like 141,0,141,63, not '" + v +
                                       "'");
                 cfg.insets = {static_cast<double>(l), static_cast<double>(t), static_cast<double>(r), static_cast<double>(b)};
+            } else if (a == "--sounds") {
+                std::string v = value("asked, on or off");
+                if (v == "asked")
+                    app.soundsBefore = bw::SoundsAskedBefore::Asked;
+                else if (v == "on")
+                    app.soundsBefore = bw::SoundsAskedBefore::On;
+                else if (v == "off")
+                    app.soundsBefore = bw::SoundsAskedBefore::Off;
+                else
+                    throw std::string("--sounds is asked, on or off, not '" + v + "'");
             } else if (a == "--seed") {
                 std::string v = value("a number");
                 char* end = nullptr;

@@ -27,6 +27,7 @@ std::string goingToMoreThemesFrom = "pregame";
 bool wantsMirrorMode = false;
 bool alreadyFlippedGameOver = false;
 std::optional<bool> shouldPlaySounds;
+SoundsAskedBefore soundsAskedBefore = SoundsAskedBefore::No;
 int goldStampCount = 0;
 
 double insideSafeX(double x, double half) { return std::clamp(x, minSafeX + half, std::max(minSafeX + half, maxSafeX - half)); }

@@ -43,6 +43,10 @@ extern std::string goingToMoreThemesFrom;
 extern bool wantsMirrorMode;
 extern bool alreadyFlippedGameOver;
 extern std::optional<bool> shouldPlaySounds;  // unset until the sounds screen is answered
+// The sounds screen as the web page drew it before the game started (web/first.js): not at all, asked
+// (shown with its buttons in place), or answered there, On or Off (the sounds screen goes on with it).
+enum class SoundsAskedBefore { No, Asked, On, Off };
+extern SoundsAskedBefore soundsAskedBefore;
 extern int goldStampCount;
 
 inline eng::Color questionColour() {
