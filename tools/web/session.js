@@ -71,6 +71,8 @@ function watchPackageWaits() {
 //      the custom properties --bw-safe-* that stand in for env(safe-area-inset-*)), viewport ([w, h] CSS pixels,
 //      by default the screen), initScript (a function run in the page before it loads, with initArg),
 //      beforeSend(msg, ctx) (called before each input message is delivered), atEnd(ctx),
+//      whileLoading(ctx) (called as the page starts to load, before the game runs: the page's own first
+//      screen is there to touch),
 //      noMotionReadings (a phone whose browser gives no motion readings: the script's motion goes
 //      through the page's motion buttons),
 //      context and server (a browser profile already open, with its server: the run is one more tab
@@ -173,7 +175,9 @@ async function runInBrowser(o) {
       });
     }, config);
     if (o.offline) await context.setOffline(true);
-    await page.goto(server.origin + '/index.html');
+    // A test's own moves while the page loads, before the game runs (the page's own first screen).
+    await page.goto(server.origin + '/index.html', o.whileLoading ? { waitUntil: 'commit' } : undefined);
+    if (o.whileLoading) await o.whileLoading(ctx);
     await Promise.race([finished, new Promise((_, fail) => page.on('crash', () => fail(new Error('the page crashed'))))]);
     problems.push(...(await pageMisbehaviour(page)));
     waits = await page.evaluate(() => window.bwPackageWaits.done.concat(
