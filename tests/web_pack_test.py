@@ -141,7 +141,31 @@ class WebPack(unittest.TestCase):
                     self.assertEqual(stored, f.read(), rel)
                 continue
             self.assertLess(len(stored), os.path.getsize(original), rel + ' was not recompressed')
-            self.assertTrue(self.same_pixels(stored, original), rel + ' changed pixels')
+            if name.endswith('-00-first'):
+                # The first screen's may be a palette picture, with no difference the eye sees.
+                self.assertGreaterEqual(self.psnr(stored, original), 50, rel)
+            else:
+                self.assertTrue(self.same_pixels(stored, original), rel + ' changed pixels')
+
+    def test_the_first_screens_pictures_are_palette_pictures_only_where_nothing_shows(self):
+        # A flat drawing loses nothing to see in 256 colours; a noisy one would, and stays as it is.
+        subprocess.run(['convert', '-size', '80x80', 'xc:', '+noise', 'Random', '-define', 'png:compression-level=1',
+                        os.path.join(self.assets, 'background@4x.png')], check=True)
+        subprocess.run(['convert', '-size', '80x80', 'xc:#b54337', '-fill', '#fadc95', '-draw', 'circle 40,40 40,10',
+                        os.path.join(self.assets, 'Arm@4x.png')], check=True)
+        self.assertEqual(self.pack().returncode, 0)
+        first = packaged(self.site, '4x-00-first')
+        self.assertTrue(self.same_pixels(first['background@4x.png'], os.path.join(self.assets, 'background@4x.png')))
+        self.assertEqual(first['Arm@4x.png'][25:26], b'\x03', 'the flat drawing is not a palette picture')
+        self.assertGreaterEqual(self.psnr(first['Arm@4x.png'], os.path.join(self.assets, 'Arm@4x.png')), 50)
+
+    def psnr(self, stored, original):
+        copy = os.path.join(self.dir, 'stored.png')
+        with open(copy, 'wb') as f:
+            f.write(stored)
+        diff = subprocess.run(['compare', '-metric', 'PSNR', original, copy, 'null:'], capture_output=True, text=True)
+        value = diff.stderr.strip().split()[0]
+        return float('inf') if value == 'inf' else float(value)
 
     def same_pixels(self, stored, original):
         copy = os.path.join(self.dir, 'stored.png')
@@ -196,7 +220,7 @@ class WebPack(unittest.TestCase):
 
 if __name__ == '__main__':
     PACK = os.path.abspath(sys.argv.pop(1))
-    missing = [t for t in ('optipng', 'convert', 'compare') if not shutil.which(t)]
+    missing = [t for t in ('optipng', 'pngquant', 'convert', 'compare') if not shutil.which(t)]
     if missing:
         print('no %s here: skipped' % ', '.join(missing))
         sys.exit(77)

@@ -71,6 +71,8 @@ function watchPackageWaits() {
 //      the custom properties --bw-safe-* that stand in for env(safe-area-inset-*)), viewport ([w, h] CSS pixels,
 //      by default the screen), initScript (a function run in the page before it loads, with initArg),
 //      beforeSend(msg, ctx) (called before each input message is delivered), atEnd(ctx),
+//      realTime (each frame of the script's virtual clock waits for the browser's animation frame: the
+//      script plays at a player's pace),
 //      whileLoading(ctx) (called as the page starts to load, before the game runs: the page's own first
 //      screen is there to touch),
 //      noMotionReadings (a phone whose browser gives no motion readings: the script's motion goes
@@ -165,7 +167,7 @@ async function runInBrowser(o) {
       }, css);
     }
     if (o.initScript) await page.addInitScript(o.initScript, o.initArg);
-    const config = { screen: o.screen, scriptPath: o.scriptPath, script: o.script, seed: o.seed, platform: o.platform };
+    const config = { screen: o.screen, scriptPath: o.scriptPath, script: o.script, seed: o.seed, platform: o.platform, realTime: !!o.realTime };
     await page.addInitScript((c) => {
       window.bwAutomation = Object.assign(c, {
         send: (m) => window.bwDriverSend(m),
