@@ -187,11 +187,13 @@ class WebPack(unittest.TestCase):
 
     def test_a_source_file_of_two_scenes_gives_each_the_pictures_of_its_own_function(self):
         # The menu's table of creatures stands before its function (the recording sees only the one
-        # its seed picks): the file's first scene takes it; the credits take what their function names.
+        # its seed picks): the file's first scene picks from it; the credits take what their function
+        # names.
         root = os.path.join(self.dir, 'root')
         os.makedirs(os.path.join(root, 'scenes'))
         with open(os.path.join(root, 'scenes', 'Menu.cpp'), 'w') as f:
             f.write('const Creature kCreatures[] = {{"Egg.png", 1, 1}};\n'
+                    'void button() {\n    newImage(g, "Arm.png");\n}\n'
                     'eng::GroupPtr menu() {\n    newImage(g, "Bat.png");\n}\n'
                     'eng::GroupPtr creditsscreen() {\n    newImage(g, "crack.jpg");\n}\n'
                     'BW_SCENE("menu", menu);\nBW_SCENE("creditsscreen", creditsscreen);\n')
@@ -199,8 +201,17 @@ class WebPack(unittest.TestCase):
                            capture_output=True, text=True, env=dict(os.environ, JOBS='2'))
         self.assertEqual(r.returncode, 0, r.stderr)
         holding = {rel: p for p in manifest(self.site, '1x')['packages'] for rel, _, _ in p['files']}
-        for rel in ('Egg.png', 'Bat.png'):
-            self.assertEqual(holding[rel]['name'], 'assets-1x-01-menu', rel)
+        self.assertEqual(holding['Bat.png']['name'], 'assets-1x-01-menu')
+        # A table's picture is one the menu picks as it is built: it comes alone, and the menu waits
+        # only for the one it picked (the manifest's scenes name it for the questions that show it).
+        self.assertRegex(holding['Egg.png']['name'], r'^assets-1x-\d\d-pick-Egg$')
+        self.assertEqual([rel for rel, _, _ in holding['Egg.png']['files']], ['Egg.png'])
+        self.assertNotIn('menu', holding['Egg.png']['scenes'])
+        self.assertIn('Question3', holding['Egg.png']['scenes'])
+        self.assertNotIn('Egg.png', [rel for rel, _, _ in holding['Bat.png']['files']])
+        # What a helper before the functions names is the menu's own (a picture of the first screen's
+        # here, so the menu waits for the first package).
+        self.assertIn('menu', holding['Arm.png']['scenes'])
         self.assertIn('creditsscreen', holding['crack.jpg']['scenes'])
         self.assertNotEqual(holding['crack.jpg']['name'], 'assets-1x-01-menu')
 
