@@ -49,7 +49,7 @@ function watchPackageWaits() {
     let arrival = null;
     Object.defineProperty(loader, 'onArrival', {
       get: () => (name) => {
-        if (name in w.open) { w.done.push({ name, ms: performance.now() - w.open[name] }); delete w.open[name]; }
+        if (name in w.open) { w.done.push({ name, ms: performance.now() - w.open[name], at: w.open[name] }); delete w.open[name]; }
         if (arrival) arrival(name);
       },
       set: (f) => { arrival = f; },
@@ -80,7 +80,7 @@ function watchPackageWaits() {
 //      context and server (a browser profile already open, with its server: the run is one more tab
 //      of it, left open at the end) }
 // Returns { status, state, shots: {name: base64}, problems: [text], missingPictures: [line],
-//           requests: [path], waits: [{name, ms}] (each time the game asked for a package that was
+//           requests: [path], waits: [{name, ms, at}] (each time the game asked for a package that was
 //           not in yet, how long it took to come: the most a tap can be held for it) }; throws when
 //           the browser fails.
 async function runInBrowser(o) {
@@ -183,7 +183,7 @@ async function runInBrowser(o) {
     await Promise.race([finished, new Promise((_, fail) => page.on('crash', () => fail(new Error('the page crashed'))))]);
     problems.push(...(await pageMisbehaviour(page)));
     waits = await page.evaluate(() => window.bwPackageWaits.done.concat(
-      Object.entries(window.bwPackageWaits.open).map(([name, t]) => ({ name, ms: performance.now() - t, open: true }))));
+      Object.entries(window.bwPackageWaits.open).map(([name, t]) => ({ name, ms: performance.now() - t, at: t, open: true }))));
     if (o.atEnd) await o.atEnd(ctx);
     if (o.killAtEnd) {
       killChromium();
