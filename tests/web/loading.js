@@ -63,8 +63,9 @@ const cases = {
     check(slow.state.loading.waits >= 1 && slow.state.loading.ms >= 100,
           `on slow 4G no screen waited for its pictures (${JSON.stringify(slow.state.loading)}): the player was never faster than the link`);
     check(slow.state.frames > fast.state.frames, 'the wait ran no frames: the page froze');
-    // What the page asked for, in order: the first screen's files, then the run's packages in the run's order.
-    const packages = slow.requests.filter((r) => /^\/assets-1x-\d\d-/.test(r)).map((r) => +r.slice(11, 13));
+    // What the page asked for, in order: the first screen's files, then the run's packages in the run's
+    // order (but for the creature the menu picked, which it asked for as it was built).
+    const packages = slow.requests.filter((r) => /^\/assets-1x-\d\d-/.test(r) && !/-pick-/.test(r)).map((r) => +r.slice(11, 13));
     check(packages.length >= 3, `the page asked for ${packages.length} picture packages only`);
     check(packages.every((n, i) => i === 0 || n > packages[i - 1]), `the packages were asked for out of order: ${packages}`);
     check(!slow.requests.some((r) => /^\/assets-[24]x/.test(r)), 'a 1x screen downloaded pictures of another scale');
