@@ -251,6 +251,8 @@
       decode();
     };
     self.shown = function () { return canvas !== null; };
+    // When it first showed, in the page's clock (performance.now()), or null.
+    self.shownAtMs = function () { return shownAt; };
     // Whether the game may take over now: never while the arms are still sliding (the game's would
     // start their slide again); the answer when there is one.
     self.settledIn = function () {
