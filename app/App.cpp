@@ -132,6 +132,7 @@ void startApp(const AppOptions& opts) {
     gametracker.setMirrorMode(false);
     gametracker.setGoldStamps(0);
     soundmanager.setSoundsChoice(std::nullopt);
+    soundmanager.setAskedBefore(opts.soundsBefore);
     // 8. Sound, toolkit, ads.
     soundmanager.reset();
     admanager.create();

@@ -4,11 +4,16 @@
 #include <optional>
 #include <string>
 
+#include "audio/SoundManager.h"
+
 namespace bw {
 
 struct AppOptions {
     std::string platform = "desktop";  // desktop, ios or android
     std::optional<std::uint64_t> seed;
+    // The first screen as the web page left it before the program ran (--sounds): the page draws the
+    // sounds screen itself while the program arrives, and the game goes on from where the player is.
+    SoundsAskedBefore soundsBefore = SoundsAskedBefore::No;
 };
 
 // Runs the start-up sequence: layout globals, the settings store, services, the HUD, the scene

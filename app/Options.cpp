@@ -47,6 +47,17 @@ void takePlatform(O& o, const std::string& v) {
     o.engine.platform = v;
 }
 
+void takeSoundsAnswer(O& o, const std::string& v) {
+    if (v == "asked")
+        o.app.soundsBefore = SoundsAskedBefore::Asked;
+    else if (v == "on")
+        o.app.soundsBefore = SoundsAskedBefore::On;
+    else if (v == "off")
+        o.app.soundsBefore = SoundsAskedBefore::Off;
+    else
+        throw std::string("--sounds is asked, on or off, not '" + v + "'");
+}
+
 // The description after its option, wrapped at 100 columns under itself.
 void listOne(std::string& out, const Option& opt, const char* text) {
     std::string head = std::string(opt.name) + (*opt.argument ? std::string(" ") + opt.argument : "");
@@ -109,6 +120,10 @@ const std::vector<Option>& programOptions() {
          "the screen's safe-area insets in pixels (a notch, rounded corners, a home indicator), given to the page as "
          "the browser gives env(safe-area-inset-*)",
          takeInsets},
+        {"--sounds", "ANSWER", "asked, on or off",
+         "the sounds screen as the web page drew it before the game started: asked (shown, its buttons in place), or "
+         "answered there, on or off (the game goes on to the menu with that answer)",
+         nullptr, takeSoundsAnswer},
         {"--help", "", "", "this list, and the keys that play on the desktop", "this list",
          [](O& o, const std::string&) { o.help = true; }},
         {"--version", "", "", "the game's version", nullptr, [](O& o, const std::string&) { o.version = true; }},

@@ -5,8 +5,13 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace bw {
+
+// The sounds screen as the web page drew it before the game started: not at all, asked (shown with its
+// buttons in place), or answered there, On or Off (the sounds screen goes on with that answer).
+enum class SoundsAskedBefore { No, Asked, On, Off };
 
 class SoundManager {
 public:
@@ -27,9 +32,14 @@ public:
     // play only when it is on.
     const std::optional<bool>& soundsChoice() const { return soundsChoice_; }
     void setSoundsChoice(std::optional<bool> on) { soundsChoice_ = on; }
+    // The sounds screen as the web page drew it before the game started (web/first.js, --sounds), taken
+    // once by the sounds screen: a later visit of it asks again.
+    void setAskedBefore(SoundsAskedBefore before) { askedBefore_ = before; }
+    SoundsAskedBefore takeAskedBefore() { return std::exchange(askedBefore_, SoundsAskedBefore::No); }
 
 private:
     std::optional<bool> soundsChoice_;
+    SoundsAskedBefore askedBefore_ = SoundsAskedBefore::No;
     bool loaded_ = false;
     int alarmChannel_ = -1;
     int musicChannel_ = -1;

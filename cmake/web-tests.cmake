@@ -61,8 +61,9 @@ foreach(case tabs tabs-without-locks damaged retry backup)
   list(APPEND BW_STORAGE_TESTS web.Storage.${case})
 endforeach()
 # Loading by need (tests/web/loading.js): the first questions faster than slow 4G, the sounds only
-# when turned on, a visit that had everything played again offline.
-foreach(case slow-link sounds offline)
+# when turned on, a visit that had everything played again offline, the page's own first screen
+# answered before the program is there.
+foreach(case slow-link sounds offline first-screen)
   add_test(NAME web.Loading.${case} COMMAND node ${BW_WEB_TESTS}/loading.js ${BW_WEB_SITE} ${case})
   list(APPEND BW_PHONE_TESTS web.Loading.${case})
 endforeach()

@@ -29,9 +29,13 @@ eng::GroupPtr soundsscreen() {
             switcher.gotoScene("menu", Effect::FromRight);
         };
     };
+    // The web page may have drawn this screen itself while the program arrived: its buttons are in
+    // place then, and a player who answered there goes on with that answer as if touched here.
+    const auto before = soundmanager.takeAskedBefore();  // once: a later visit of this screen asks again
+    const bool shown = before != SoundsAskedBefore::No;
     // The handlers need both sliders; make them first, then hand out the references.
-    auto on = toolkit.makeNewSingleButtonSlider("On", Slider::Side::Right, nullptr, true, 100);
-    auto off = toolkit.makeNewSingleButtonSlider("Off", Slider::Side::Left, nullptr, true, 0);
+    auto on = toolkit.makeNewSingleButtonSlider("On", Slider::Side::Right, nullptr, !shown, 100);
+    auto off = toolkit.makeNewSingleButtonSlider("Off", Slider::Side::Left, nullptr, !shown, 0);
     onRef = on;
     offRef = off;
     on->btn->onRelease = choose(true);
@@ -39,6 +43,14 @@ eng::GroupPtr soundsscreen() {
     on->y = off->y = HEIGHT / 2 + 10;
     g->insert(on);
     g->insert(off);
+    if (before == SoundsAskedBefore::On || before == SoundsAskedBefore::Off) {
+        on->alpha = off->alpha = 0;
+        // Once this screen is in (the switch to it goes on until then).
+        auto answer = before == SoundsAskedBefore::On ? on : off;
+        switcher.whenIdle([answer, then = answer->btn->onRelease] {
+            if (!answer->removed()) then(*answer->btn);
+        });
+    }
     return screen.done();
 }
 

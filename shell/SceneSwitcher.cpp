@@ -1,5 +1,6 @@
 #include "shell/SceneSwitcher.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/Api.h"
@@ -16,6 +17,26 @@ std::map<std::string, SceneFactory>& sceneRegistry() {
     static std::map<std::string, SceneFactory> r;
     return r;
 }
+
+namespace {
+// The pictures a built scene draws (hidden ones too) whose files are still on their way.
+std::vector<std::string> picturesOnTheirWay(const eng::DisplayObject& o, double k) {
+    std::vector<std::string> out;
+    if (o.kind() == eng::DisplayObject::Kind::Group) {
+        const auto& g = static_cast<const eng::Group&>(o);
+        for (size_t i = 0; i < g.numChildren(); ++i)
+            for (auto& f : picturesOnTheirWay(*g.child(i), k)) out.push_back(std::move(f));
+    } else if (o.kind() == eng::DisplayObject::Kind::Image) {
+        const std::string& file = static_cast<const eng::Image&>(o).file();
+        for (const auto& f : {eng::variantName(file, k), file})
+            if (eng::fileState(f) == eng::FileState::Pending) {
+                out.push_back(f);
+                break;
+            }
+    }
+    return out;
+}
+}  // namespace
 
 void SceneSwitcher::attach(eng::Group* root) {
     currentLayer_ = eng::newGroup(root);
@@ -47,6 +68,7 @@ void SceneSwitcher::attach(eng::Group* root) {
     loaded_.clear();
     builds_.clear();
     waitingFor_.clear();
+    waitingPictures_.clear();
     waits_ = 0;
     startPictureLog();
 }
@@ -137,7 +159,46 @@ bool SceneSwitcher::gotoScene(const std::string& name, Effect effect) {
     incoming_ = built;
     incomingName_ = name;
     nextLayer_->insert(built);
+    // A scene may pick what it shows as it is built (the menu's creature, one of ten): a picture it
+    // picked that is still on its way is asked for alone, and the scene shows once it is in.
+    waitingPictures_ = picturesOnTheirWay(*built, eng::engine().screen().k);
+    if (!waitingPictures_.empty()) {
+        for (const auto& f : waitingPictures_) eng::wantFile(f);
+        nextLayer_->isVisible = false;
+        waitingFor_ = name;
+        waitingEffect_ = effect;
+        waitedFrames_ = 0;
+        ++waits_;
+        eng::engine().holdForFiles(true);
+        waitCheck_ = eng::onFrame([this] { checkPictures(); });
+        return true;
+    }
+    present(effect);
+    return true;
+}
 
+void SceneSwitcher::checkPictures() {
+    if (waitingFor_.empty()) return;
+    auto& files = waitingPictures_;
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [](const std::string& f) { return eng::fileState(f) != eng::FileState::Pending; }),
+                files.end());
+    if (!files.empty()) {
+        if (++waitedFrames_ == 6) {
+            loadingText_->setText("Loading");
+            loadingLayer_->isVisible = true;
+        }
+        return;
+    }
+    waitingFor_.clear();
+    waitCheck_.cancel();
+    loadingLayer_->isVisible = false;
+    nextLayer_->isVisible = true;
+    eng::engine().holdForFiles(false);
+    present(waitingEffect_);
+}
+
+void SceneSwitcher::present(Effect effect) {
     const auto& s = eng::engine().screen();
     double dx = 0, dy = 0;
     switch (effect) {
@@ -156,8 +217,8 @@ bool SceneSwitcher::gotoScene(const std::string& name, Effect effect) {
                                              .onComplete = [this] { complete(); }});
         slideOut_ = eng::tweenTo(currentLayer_, {.x = -dx, .y = -dy, .time = 300, .ease = eng::ease::outCirc});
     }
-    return true;
 }
+
 
 // The switch holds game time and waits under "Loading" until the scene's packages are here, then
 // goes on as if it had just been asked for.

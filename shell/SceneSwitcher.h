@@ -86,6 +86,8 @@ private:
     void complete();
     void waitForFiles(const std::string& name, Effect effect);
     void checkFiles();
+    void present(Effect effect);
+    void checkPictures();
 
     eng::GroupPtr currentLayer_, nextLayer_;
     std::shared_ptr<eng::Rect> cover_;
@@ -108,6 +110,7 @@ private:
     Effect waitingEffect_ = Effect::None;
     int waitedFrames_ = 0, waits_ = 0;
     eng::FrameHandle waitCheck_;
+    std::vector<std::string> waitingPictures_;  // a built scene's pictures still on their way
 };
 
 extern SceneSwitcher switcher;

@@ -233,6 +233,68 @@ TEST_F(ScreenShapeTest, FreshInstallReadsEveryKeyAbsentAndTheFirstStartCountsOne
     EXPECT_EQ(bw::settings.number("AppLaunchCount"), 1);
 }
 
+// The web page draws the sounds screen itself while the program arrives (web/first.js) and hands the
+// game what the player did there: the game goes on from that moment, never asking twice.
+TEST_F(GameTest, TheSoundsScreenGoesOnFromWhereThePagesOwnFirstScreenLeftIt) {
+    struct Case {
+        bw::SoundsAskedBefore before;
+        const char* scene;             // a second after the start, no touch
+        std::optional<bool> sounds;
+    } cases[] = {
+        {bw::SoundsAskedBefore::No, "soundsscreen", std::nullopt},
+        {bw::SoundsAskedBefore::Asked, "soundsscreen", std::nullopt},
+        {bw::SoundsAskedBefore::Off, "menu", false},
+        {bw::SoundsAskedBefore::On, "menu", true},
+    };
+    auto offLabel = [this] {
+        std::vector<bw::SeenObject> out;
+        for (const auto& o : d.seen())
+            if (o.isText && o.text == "Off") out.push_back(o);
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.before));
+        stopGame();
+        bw::AppOptions opts;
+        opts.soundsBefore = c.before;
+        startGame(opts);
+        d.frames(1);
+        // Asked there: the arms stand in place from the first frame, as the page drew them; answered:
+        // they are never seen; not drawn by the page: they slide in from beyond the edge.
+        auto off = offLabel();
+        const bool answered = c.sounds.has_value();
+        if (answered) {
+            EXPECT_TRUE(off.empty());
+        } else {
+            ASSERT_EQ(off.size(), 1u);
+            if (c.before == bw::SoundsAskedBefore::No)
+                EXPECT_LT(off[0].x, 0);
+            else
+                EXPECT_DOUBLE_EQ(off[0].x, 132);
+        }
+        d.wait(1000);
+        EXPECT_EQ(d.scene(), c.scene);
+        EXPECT_EQ(bw::soundmanager.soundsChoice(), c.sounds);
+        EXPECT_EQ(bwtest::played(""), c.sounds == true ? 1 : 0);  // the answer's click, as a touch gives it
+        if (c.before == bw::SoundsAskedBefore::Asked) {
+            // And it answers as the game's own screen does.
+            d.tap(132, 167);
+            d.wait(1000);
+            EXPECT_EQ(d.scene(), "menu");
+            EXPECT_EQ(bw::soundmanager.soundsChoice(), false);
+        }
+        if (answered) {
+            // A later visit of the screen in the same launch asks again, as always.
+            ASSERT_TRUE(bw::switcher.gotoScene("soundsscreen"));
+            d.frames(2);
+            auto again = offLabel();
+            ASSERT_EQ(again.size(), 1u);
+            EXPECT_EQ(again[0].alpha, 1);
+            EXPECT_LT(again[0].x, 0);  // sliding in
+        }
+    }
+}
+
 // ---- the binary as an automation tool ----
 
 namespace {

@@ -182,6 +182,7 @@ TEST(AutomationOptions, BothProgramsTakeAndRefuseTheSameValues) {
         {"--bogus", "unknown option --bogus", true},
         {"--frames -3", "--frames needs a whole number, not '-3'", false},
         {"--frames 10x", "--frames needs a whole number, not '10x'", false},
+        {"--sounds maybe", "--sounds is asked, on or off, not 'maybe'", false},  // the page's own answer, not web-run's
         {"--touch", "unknown option --touch", false},  // the browser's own: the game has no touch screen to ask for
     };
     for (const auto& c : cases) {

@@ -5,6 +5,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "engine/Api.h"
 #include "engine/display/Assets.h"
 #include "run/GameTracker.h"
+#include "scenes/Screen.h"
 #include "shell/SceneSwitcher.h"
 #include "toolkit/Hud.h"
 
@@ -126,6 +128,47 @@ TEST_F(LoadingByNeed, AQuestionWhosePackageIsOnItsWayWaitsUnderLoadingWithTheClo
     EXPECT_EQ(bw::switcher.waits(), 1);
     EXPECT_NEAR(engine->loadingMs(), 4000, 100);
     EXPECT_LE(bw::getTime(), time + 1) << "only the switch's own moment counts";
+}
+
+// A scene that picks a picture as it is built (the menu picks one creature of ten) waits only for that
+// picture: its package is asked for, the screen before stays under "Loading" with game time held, and
+// the scene shows once the picture is in, drawn (never as nothing, never as the box).
+TEST_F(LoadingByNeed, AScenesPickedPictureOnItsWayIsWaitedForAloneBeforeTheSceneShows) {
+    recordAsks();
+    // The game's assets, and a picture to come, named in a package that serves no scene: only the
+    // scene that picks it needs it.
+    std::string dir = freshDir("picked");
+    for (const auto& f : std::filesystem::directory_iterator(BW_ASSET_DIR))
+        std::filesystem::create_symlink(f.path(), dir + "/" + f.path().filename().string());
+    eng::setAssetDir(dir);
+    eng::expectPackage("picked", {"Picked.png"}, {});
+    bw::switcher.registerScene("picks", [] {
+        bw::Screen screen;
+        eng::newImage(screen.group(), "Picked.png", 40, 40, 240, 160);
+        return screen.done();
+    });
+    d.wait(600);
+    ASSERT_TRUE(bw::switcher.gotoScene("picks"));
+    const double gameNow = eng::now();
+    d.wait(1000);
+    EXPECT_EQ(d.scene(), "soundsscreen");
+    EXPECT_EQ(bw::switcher.waitingFor(), "picks");
+    EXPECT_TRUE(engine->heldForFiles());
+    EXPECT_NEAR(eng::now(), gameNow, 40) << "game time ran during the wait";
+    EXPECT_FALSE(d.findText("Loading").empty());
+    EXPECT_TRUE(d.findImage("Picked.png").empty()) << "the scene showed before its picture";
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), "picked");
+
+    writePicture(dir + "/Picked.png", 0xFF20D020);
+    eng::packageArrived("picked");
+    d.wait(600);
+    EXPECT_EQ(d.scene(), "picks");
+    EXPECT_FALSE(engine->heldForFiles());
+    EXPECT_TRUE(d.findText("Loading").empty());
+    EXPECT_EQ(d.findImage("Picked.png").size(), 1u);
+    EXPECT_FALSE(engine->images.get("Picked.png")->pending);
+    EXPECT_FALSE(engine->images.get("Picked.png")->missing);
 }
 
 // A scene with no package of its own waits for the package that serves every other scene; a scene

@@ -3,11 +3,13 @@
 // player play or, when tools/web-run set window.bwAutomation before the page loaded, runs its script.
 // A script's page loads exactly as a player's: the same files, in the same order, at the same moments.
 //
-// What the first screen needs comes first, side by side: the program (compiled while it downloads),
-// the font and the first screen's pictures at this device's scale. The loading view counts their
-// bytes, in words. The game starts once they are in; the other packages follow in the order a player
-// meets the scenes (tools/web-pack writes it in assets-SCALE.json), two at a time, the one the game
-// waits for first. Each arrival is written into the file system and told to the engine, whose scene
+// What the first screen needs comes first: the font and the first screen's pictures at this device's
+// scale, from which the page draws the game's first screen itself (web/first.js) while the program
+// comes; then the program (compiled while it downloads) and, beside it, what the menu waits for. The
+// loading view counts the bytes before the first screen, in words. The game starts once the program
+// is in, from where the player is on the page's first screen (its --sounds); the other packages follow
+// in the order a player meets the scenes (tools/web-pack writes it in assets-SCALE.json), two at a
+// time, the one the game waits for first. Each arrival is written into the file system and told to the engine, whose scene
 // switcher waits under its own "Loading" for a scene whose pictures are not in yet
 // (engine/display/Assets.h). The sounds come only when the player turns them on.
 (function () {
@@ -46,6 +48,13 @@
 
   var loader = makeLoader();
   var runtimeReady = false, started = false;
+  // The first screen, drawn by the page until the game draws it (a script's page too: it loads as a
+  // player's; its script starts once the game runs).
+  var first = window.bwFirstScreen = window.bwMakeFirstScreen ? window.bwMakeFirstScreen(size, variant) : null;
+  if (first) {
+    first.onShown = function () { if (loading && !started) loading.remove(); };
+    first.onAnswer = function () { loader.nextScreen(); maybeStart(); };
+  }
 
   var Module = window.Module = {
     canvas: document.getElementById('canvas'),
@@ -104,10 +113,18 @@
   // program's start) and the first screen's packages are written.
   function maybeStart() {
     if (started || !runtimeReady || !loader.startReady()) return;
+    // Not while the page's arms still slide in: the game's stand in place from its first frame.
+    var settling = first ? first.settledIn() : 0;
+    if (settling > 0) { setTimeout(maybeStart, settling); return; }
     started = true;
+    var before = first && first.handOver();
+    if (before) args.push('--sounds', before);
+    // The safe area from the first frame on (the page tells the game of every change later).
+    if (window.bwSafeInsets) args.push('--insets', window.bwSafeInsets().map(Math.round).join(','));
     if (loading) loading.remove();
     if (auto) runScript();
     else Module.callMain(args);
+    if (first) first.gameStarted(function () { return !!(Module.bwPage && Module.bwPage.firstFrameMs !== undefined); });
   }
 
   function runScript() {
@@ -134,9 +151,14 @@
 
   var savedGamesWereRead;
   var savedGamesRead = new Promise(function (resolve) { savedGamesWereRead = resolve; });
-  var program = fetchProgram('brainwarp3.wasm');
+  // The program is asked for as the first screen's packages near their end (loader.begin), so that
+  // they have the link to themselves.
+  var askProgram;
+  var program = new Promise(function (resolve) { askProgram = resolve; }).then(function () {
+    load('brainwarp3.js', openSavedGames);
+    return fetchProgram('brainwarp3.wasm');
+  });
   loader.begin();
-  load('brainwarp3.js', openSavedGames);
 
   // Saved games live in IndexedDB (web/storage.js), read while the program still downloads and
   // compiles: its file system is there once its script has run. The game starts only once they are
@@ -195,6 +217,7 @@
     if (started) return;  // the game is running: what it waits for says "Loading", and is asked again
     var text = 'Brainwarp 3 could not load. Check the connection and reload.';
     if (words) words.textContent = text;
+    if (loading && !loading.isConnected) document.body.appendChild(loading);  // over the page's first screen
   }
   // A file of this build that cannot be had may mean that the server has a newer build now (this page
   // came from the service worker's copy of this build, and this device needs a file the copy does not
@@ -221,6 +244,7 @@
   // The packages (tools/web-pack's manifest): which to bring, in what order, and how far each has come.
   function makeLoader() {
     var packages = [], byName = {}, firstBytes = 0, firstGot = 0, theRest = false, pending = [];
+    var programAsked = false, programGot = 0, menuEarly = false;
     var programBytes = {}, programFiles = [];  // the program's files in the manifest; those on their way
     var MB = function (b) { return (b / 1e6).toFixed(1); };
     var self = {
@@ -248,10 +272,34 @@
           });
           packages.forEach(function (p) { if (p.when === 'start') { firstBytes += p.bytes; fetchPackage(p); } });
           self.show();
+          self.firstScreenNearEnd();
         }).catch(function (e) { cannotLoad(String(e)); });
       },
       // Bytes of what the first screen needs, for the loading view.
       count: function (n) { firstGot += n; self.show(); },
+      // The first screen's packages have (nearly) come: the program next, and what the menu waits for
+      // beside it, while the player reads the first screen.
+      firstScreenNearEnd: function () {
+        if (programAsked || !packages.length) return;
+        var left = packages.reduce(function (a, p) { return a + (p.when === 'start' && p.state !== 'here' ? p.bytes - p.got : 0); }, 0);
+        if (left > FIRST_OVERLAP) return;
+        programAsked = true;
+        askProgram();
+        menuEarly = true;
+        pump();
+      },
+      // What the screen after the first waits for (the program and its packages), as far as it came.
+      nextScreen: function () {
+        if (!first) return;
+        var total = 0, got = programGot;
+        Object.keys(programBytes).forEach(function (f) { total += programBytes[f].gzip || programBytes[f].bytes; });
+        packages.forEach(function (p) {
+          if (p.when !== 'next' || p.scenes.indexOf(SECOND) < 0) return;
+          total += p.bytes;
+          got += p.state === 'here' ? p.bytes : p.got;
+        });
+        first.progress(Math.min(got, total), total);
+      },
       // A file of the program as it comes: what the link carries for it, where the server sends it
       // compressed (its twin's size, from the manifest, for every byte unpacked).
       countProgram: function (name, response) {
@@ -262,10 +310,10 @@
           var f = programBytes[name];
           return packed && f && f.gzip ? f.gzip / f.bytes : 1;
         };
-        return function (n) { file.got += n; self.count(n * scale()); };
+        return function (n) { file.got += n; programGot += n * scale(); self.count(n * scale()); self.nextScreen(); };
       },
       show: function () {
-        if (started || !loading) return;
+        if (started || !loading || !loading.isConnected) return;
         var total = Math.max(firstBytes, firstGot);
         if (bar && total) { bar.max = total; bar.value = firstGot; }
         if (words && total) words.textContent = 'Loading ' + MB(firstGot) + ' of ' + MB(total) + ' MB';
@@ -298,11 +346,17 @@
     // (so that the link never idles between two, and a far package never halves the bandwidth of the
     // next one); one the game waits for does not queue, and has the link to itself while it comes.
     var OVERLAP = 100e3;
+    // The program is asked for when this much of the first screen's packages is left: about what comes
+    // in while its request goes out on a slow phone link.
+    var FIRST_OVERLAP = 40e3;
+    // Before the game runs, only what the scene after the first waits for comes beside the program.
+    var SECOND = 'menu';
     function pump() {
-      if (!theRest) return;
+      if (!theRest && !menuEarly) return;
       for (var i = 0; i < packages.length; i++) {
         var p = packages[i];
         if (p.state !== 'waiting' || p.when !== 'next') continue;
+        if (!theRest && p.scenes.indexOf(SECOND) < 0) continue;
         var busy = packages.filter(function (q) { return q.state === 'loading'; });
         var left = busy.reduce(function (a, q) { return a + q.bytes - q.got; }, 0);
         var waitedFor = busy.some(function (q) { return q.wanted; });
@@ -325,10 +379,12 @@
         if (!r.ok) throw new Error(url + ': ' + r.status);
         return counted(r, function (n) {
           p.got += n;
-          if (p.when === 'start') self.count(n);
+          if (p.when === 'start') { self.count(n); self.firstScreenNearEnd(); }
           else if (p.bytes - p.got < OVERLAP && p.bytes - p.got + n >= OVERLAP) pump();
+          if (p.when === 'next') self.nextScreen();
         }).arrayBuffer();
       }).then(function (buffer) {
+        if (p.when === 'start' && first) first.take(p.files, buffer);
         var write = function () {
           var FS = Module.FS, bytes = new Uint8Array(buffer);
           p.files.forEach(function (f) {

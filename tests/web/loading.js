@@ -8,6 +8,10 @@
 //            and the run ends as on a fast link: the same questions, lives and run clock, with the
 //            wait held apart; never a missing picture; the question packages come in run order.
 // sounds     "Off" on the first screen: the sounds are never downloaded; "On": they are.
+// first-screen  the page's own first screen, drawn while the program is still on its way on a slow
+//            link: a finger on its "Off" (or "On") before the program runs, and the game starts with
+//            that answer and goes on to the menu, the sounds downloaded only with "On"; unanswered, the
+//            game's own screen takes over where the page's stood, drawn alike.
 // offline    a visit that had every package (and the sounds, turned on) is kept by the service worker:
 //            a second visit with no network plays the first questions, sounds on, no picture missing.
 // Exit status: 0 passed, 1 failed, 77 no web build (skipped).
@@ -48,8 +52,9 @@ const cases = {
     check(slow.state.loading.waits >= 1 && slow.state.loading.ms >= 100,
           `on slow 4G no screen waited for its pictures (${JSON.stringify(slow.state.loading)}): the player was never faster than the link`);
     check(slow.state.frames > fast.state.frames, 'the wait ran no frames: the page froze');
-    // What the page asked for, in order: the first screen's files, then the run's packages in the run's order.
-    const packages = slow.requests.filter((r) => /^\/assets-1x-\d\d-/.test(r)).map((r) => +r.slice(11, 13));
+    // What the page asked for, in order: the first screen's files, then the run's packages in the run's
+    // order (but for the creature the menu picked, which it asked for as it was built).
+    const packages = slow.requests.filter((r) => /^\/assets-1x-\d\d-/.test(r) && !/-pick-/.test(r)).map((r) => +r.slice(11, 13));
     check(packages.length >= 3, `the page asked for ${packages.length} picture packages only`);
     check(packages.every((n, i) => i === 0 || n > packages[i - 1]), `the packages were asked for out of order: ${packages}`);
     check(!slow.requests.some((r) => /^\/assets-[24]x/.test(r)), 'a 1x screen downloaded pictures of another scale');
@@ -81,6 +86,36 @@ const cases = {
       check(second.state && second.state.settings.APPLAUNCHCOUNT === 2, `the offline visit is launch ${second.state && JSON.stringify(second.state.settings.APPLAUNCHCOUNT)}, not the second`);
     } finally {
       fs.rmSync(profile, { recursive: true, force: true });
+    }
+  },
+
+  async 'first-screen'() {
+    // Slow enough that the program (about 1 MB) comes seconds after the first screen's pictures.
+    const link = { down: 2e6 / 8, up: 1e6 / 8, latencyMs: 100 };
+    for (const choice of ['Off', 'On']) {
+      let touchedEarly = false, asked = [];
+      const r = await play(`the page's own "${choice}"`, {
+        link, scriptPath: 'first.txt',
+        // The game starts on the menu (or on its way there): it never asks again.
+        script: 'wait 1500\nexpect scene menu\n',
+        whileLoading: async ({ page, cdp }) => {
+          await page.waitForFunction(() => window.bwFirstScreen && window.bwFirstScreen.shown() && window.bwFirstScreen.settledIn() === 0,
+                                     null, { timeout: 60000, polling: 20 });
+          // The arms' centres (content units: 480 x 320 is the screen here), touched where the game's
+          // are: "Off" by the left edge, "On" by the right.
+          const at = choice === 'Off' ? { x: 95, y: 170 } : { x: 385, y: 170 };
+          const early = await page.evaluate(() => !(window.Module && window.Module.bwPage));
+          const point = { x: at.x, y: at.y, id: 1, radiusX: 4, radiusY: 4, force: 1 };
+          await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
+          await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [point] });
+          touchedEarly = early && await page.evaluate(() => !(window.Module && window.Module.bwPage));
+        },
+        atEnd: async (ctx) => { await pause(500); asked = ctx.server.stats.requests.slice(); },
+      });
+      check(touchedEarly, `"${choice}" was touched only once the program ran: the link did not hold it back`);
+      check(r.state && r.state.scene === 'menu', `after the page's "${choice}" the game is on ${r.state && r.state.scene}`);
+      const sounds = asked.some((p) => /^\/assets-sounds(\.[0-9a-f]{16})?\.data$/.test(p));
+      check(sounds === (choice === 'On'), `with the page's "${choice}" the sounds were ${sounds ? '' : 'not '}downloaded`);
     }
   },
 

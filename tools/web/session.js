@@ -49,7 +49,7 @@ function watchPackageWaits() {
     let arrival = null;
     Object.defineProperty(loader, 'onArrival', {
       get: () => (name) => {
-        if (name in w.open) { w.done.push({ name, ms: performance.now() - w.open[name] }); delete w.open[name]; }
+        if (name in w.open) { w.done.push({ name, ms: performance.now() - w.open[name], at: w.open[name] }); delete w.open[name]; }
         if (arrival) arrival(name);
       },
       set: (f) => { arrival = f; },
@@ -71,12 +71,16 @@ function watchPackageWaits() {
 //      the custom properties --bw-safe-* that stand in for env(safe-area-inset-*)), viewport ([w, h] CSS pixels,
 //      by default the screen), initScript (a function run in the page before it loads, with initArg),
 //      beforeSend(msg, ctx) (called before each input message is delivered), atEnd(ctx),
+//      realTime (each frame of the script's virtual clock waits for the browser's animation frame: the
+//      script plays at a player's pace),
+//      whileLoading(ctx) (called as the page starts to load, before the game runs: the page's own first
+//      screen is there to touch),
 //      noMotionReadings (a phone whose browser gives no motion readings: the script's motion goes
 //      through the page's motion buttons),
 //      context and server (a browser profile already open, with its server: the run is one more tab
 //      of it, left open at the end) }
 // Returns { status, state, shots: {name: base64}, problems: [text], missingPictures: [line],
-//           requests: [path], waits: [{name, ms}] (each time the game asked for a package that was
+//           requests: [path], waits: [{name, ms, at}] (each time the game asked for a package that was
 //           not in yet, how long it took to come: the most a tap can be held for it) }; throws when
 //           the browser fails.
 async function runInBrowser(o) {
@@ -163,7 +167,7 @@ async function runInBrowser(o) {
       }, css);
     }
     if (o.initScript) await page.addInitScript(o.initScript, o.initArg);
-    const config = { screen: o.screen, scriptPath: o.scriptPath, script: o.script, seed: o.seed, platform: o.platform };
+    const config = { screen: o.screen, scriptPath: o.scriptPath, script: o.script, seed: o.seed, platform: o.platform, realTime: !!o.realTime };
     await page.addInitScript((c) => {
       window.bwAutomation = Object.assign(c, {
         send: (m) => window.bwDriverSend(m),
@@ -173,11 +177,13 @@ async function runInBrowser(o) {
       });
     }, config);
     if (o.offline) await context.setOffline(true);
-    await page.goto(server.origin + '/index.html');
+    // A test's own moves while the page loads, before the game runs (the page's own first screen).
+    await page.goto(server.origin + '/index.html', o.whileLoading ? { waitUntil: 'commit' } : undefined);
+    if (o.whileLoading) await o.whileLoading(ctx);
     await Promise.race([finished, new Promise((_, fail) => page.on('crash', () => fail(new Error('the page crashed'))))]);
     problems.push(...(await pageMisbehaviour(page)));
     waits = await page.evaluate(() => window.bwPackageWaits.done.concat(
-      Object.entries(window.bwPackageWaits.open).map(([name, t]) => ({ name, ms: performance.now() - t, open: true }))));
+      Object.entries(window.bwPackageWaits.open).map(([name, t]) => ({ name, ms: performance.now() - t, at: t, open: true }))));
     if (o.atEnd) await o.atEnd(ctx);
     if (o.killAtEnd) {
       killChromium();
