@@ -1,6 +1,9 @@
 // Watching questions solved from the answer sheet: every one of the fifty plays its solution to the
-// answer and the sheet comes back where it stood, from whichever screen opened it; and all of it is a
-// sandbox: the settings store, the game network, the analytics log and the run state are as they were.
+// answer, says so and offers its choices, can be tried by the player's own hands (the solution played
+// as the player's input solves it; a wrong answer is said and costs nothing), and the sheet comes back
+// where it stood, from whichever screen opened it; and all of it is a sandbox: the settings store, the
+// game network, the analytics log and the run state are as they were. It holds with the game in the
+// background, and its controls leave cleanly at any moment.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +11,8 @@
 #include "Harness.h"
 #include "RunProcess.h"
 
+#include "app/Script.h"
+#include "shell/Solutions.h"
 #include "app/Selector.h"
 #include "engine/Api.h"
 #include "engine/widgets/ScrollView.h"
@@ -75,6 +80,14 @@ struct Trace {
     }
 };
 
+// Taps the middle of the visible object of that name; false when there is none.
+bool tapNamed(bw::Driver& d, const std::string& name) {
+    auto o = seen(name);
+    if (!o) return false;
+    d.tap(o->x, o->y);
+    return true;
+}
+
 class Watching : public GameTest, public ::testing::WithParamInterface<std::string> {
 protected:
     // Opens the answer sheet from the screen the test is about.
@@ -119,15 +132,63 @@ protected:
         d.tap(at->x, at->y);
         return view.scrollY();
     }
-    void waitForTheSheet() {
+    // Until the closing beat's choices are up (or the demonstration has given up).
+    void waitForTheChoices() {
         // A demonstration moves the device itself: no stand-in for motion is offered over it.
-        for (int f = 0; f < 40 * 60 && (bw::demo::playing() || bw::switcher.inProgress()); ++f) {
+        for (int f = 0; f < 40 * 60 && bw::demo::playing() && !bw::demo::choosing(); ++f) {
             d.frames(1);
             ASSERT_EQ(engine->motionControlsWanted(), 0u) << "frame " << f;
         }
+    }
+    void backToTheSheet() {
+        if (bw::demo::choosing()) {
+            auto sheetButton = seen("demoSheet");
+            ASSERT_TRUE(sheetButton) << "no way back to the sheet among the choices";
+            d.tap(sheetButton->x, sheetButton->y);
+        }
+        for (int f = 0; f < 10 * 60 && (bw::demo::playing() || bw::switcher.inProgress()); ++f) d.frames(1);
         d.wait(400);
     }
+    // "Try it yourself", and the question's solution played as the player's own input; `wrong` first
+    // plays an answer that a run would take a life for.
+    void tryItYourself(int n, const std::string& wrong) {
+        auto tryButton = seen("demoTry");
+        ASSERT_TRUE(tryButton);
+        d.tap(tryButton->x, tryButton->y);
+        for (int f = 0; f < 3 * 60 && !bw::demo::practising(); ++f) d.frames(1);
+        ASSERT_TRUE(bw::demo::practising());
+        ASSERT_EQ(d.scene(), bw::QuestionManager::sceneName(n));
+        if (!wrong.empty()) {
+            auto r = bw::runScriptText(wrong, "wrong answer", "");
+            ASSERT_EQ(r.status, 0) << r.message;
+            EXPECT_EQ(bw::demo::lastOutcome().practiceMisses, 1) << "the wrong answer was not taken as one";
+            EXPECT_FALSE(d.findText("Not quite: in a run, that costs a life. Try again!").empty());
+            EXPECT_EQ(bw::getLives(), 10);
+            EXPECT_EQ(d.overlay(), "none");
+            // The question starts over for another try.
+            for (int f = 0; f < 4 * 60 && (bw::switcher.inProgress() || d.findText("Not quite: in a run, that costs a life. Try again!").size()); ++f)
+                d.frames(1);
+            d.wait(300);
+            ASSERT_TRUE(bw::demo::practising());
+        }
+        auto r = bw::runScriptText(*bw::solutionScript(n), bw::solutionName(n), "");
+        EXPECT_EQ(r.status, 0) << r.message;
+        for (int f = 0; f < 12 * 60 && !bw::demo::lastOutcome().practised; ++f) d.frames(1);
+        EXPECT_TRUE(bw::demo::lastOutcome().practised) << "the player's own solution did not solve the practice";
+        EXPECT_TRUE(bw::demo::choosing());
+        EXPECT_FALSE(d.findText("Right!").empty());
+    }
 };
+
+// An answer that a run would take a life for, in a practice (the scene's own coordinates).
+std::string wrongAnswer(int n) {
+    switch (n) {
+        case 3: return "coords scene\nwait 600\ntapon \"3\"\n";
+        case 9: return "coords scene\nwait 600\ntapon \"A\"\n";
+        case 26: return "coords scene\nwait 600\ntapon \"-1\"\n";
+        default: return "";
+    }
+}
 
 TEST_P(Watching, EveryQuestionPlaysToItsAnswerAndLeavesNoTrace) {
     const std::string from = GetParam();
@@ -140,11 +201,15 @@ TEST_P(Watching, EveryQuestionPlaysToItsAnswerAndLeavesNoTrace) {
         d.wait(100);
         ASSERT_TRUE(bw::demo::playing());
         EXPECT_EQ(bw::demonstratedQuestion(), n);
-        waitForTheSheet();
+        waitForTheChoices();
         const auto& outcome = bw::demo::lastOutcome();
         EXPECT_EQ(outcome.question, n);
         EXPECT_TRUE(outcome.answered) << "the question was not answered; " << outcome.scriptMessage;
         EXPECT_EQ(outcome.scriptStatus, 0) << outcome.scriptMessage;
+        ASSERT_TRUE(bw::demo::choosing());
+        EXPECT_TRUE(seen("demoReplay") && seen("demoTry") && seen("demoSheet"));
+        if (from == "cheatsscreen") tryItYourself(n, wrongAnswer(n));
+        backToTheSheet();
         ASSERT_EQ(d.scene(), "answersscreen");
         EXPECT_DOUBLE_EQ(sheet().scrollY(), scroll) << "the sheet came back elsewhere";
         EXPECT_EQ(bw::demonstratedQuestion(), 0);
@@ -207,9 +272,100 @@ TEST_F(Demonstration, ALifeLostCostsNothingAndTheStateFileNamesTheQuestion) {
     EXPECT_EQ(d.overlay(), "none");
     EXPECT_EQ(bw::getLives(), 10);
     EXPECT_TRUE(bw::demo::playing());
-    for (int f = 0; f < 20 * 60 && bw::demo::playing(); ++f) d.frames(1);
-    d.wait(400);
+    for (int f = 0; f < 20 * 60 && !bw::demo::choosing(); ++f) d.frames(1);
+    ASSERT_TRUE(tapNamed(d, "demoSheet"));
+    d.wait(600);
     EXPECT_NE(d.stateJson().find("\"demo\": null,"), std::string::npos);
+}
+
+// The game goes to the background in the middle of a demonstration (a call): it holds, and goes on
+// where it stood when the game comes back, to the answer.
+TEST_F(Demonstration, HoldsWhileTheGameIsInTheBackground) {
+    watch(7);  // it waits for the robot to finish talking, within 8 s
+    d.wait(1000);
+    engine->system.emit(eng::SystemEvent::Suspend);
+    d.wait(8500);
+    engine->system.emit(eng::SystemEvent::Resume);
+    for (int f = 0; f < 20 * 60 && !bw::demo::choosing() && bw::demo::playing(); ++f) d.frames(1);
+    EXPECT_TRUE(bw::demo::lastOutcome().answered) << bw::demo::lastOutcome().scriptMessage;
+    EXPECT_EQ(bw::demo::lastOutcome().scriptStatus, 0) << bw::demo::lastOutcome().scriptMessage;
+    EXPECT_EQ(d.scene(), "Question7");
+}
+
+// Back at the moments that went wrong: while question 34's field is being typed in (its answer, cut
+// short, is a wrong one), and during a reminder, before the question is even built.
+TEST_F(Demonstration, BackLeavesCleanlyWhileTypingOrReminded) {
+    watch(34);
+    for (int f = 0; f < 5 * 60 && !named(*eng::stageGroup(), "question34Field"); ++f) d.frames(1);
+    d.wait(200);  // the field has the focus; the letters are on their way
+    const int incorrect = played("incorrect");
+    ASSERT_TRUE(tapNamed(d, "demoBack"));
+    for (int f = 0; f < 90; ++f) {
+        d.frames(1);
+        EXPECT_FALSE(seen("LoseLife.png")) << "a life lost shows, frame " << f;
+    }
+    EXPECT_EQ(d.scene(), "answersscreen");
+    EXPECT_EQ(bw::getLives(), 10);
+    EXPECT_EQ(played("incorrect"), incorrect) << "the cut-short answer sounded as a wrong one";
+    EXPECT_FALSE(bw::demo::playing());
+
+    // The reminder of question 35: Back stands above its card, undimmed, and leaves it with the sheet
+    // where it was, not a second sheet slid in over the first.
+    auto sheet = bw::switcher.currentScene();
+    auto& view = *static_cast<eng::ScrollView*>(named(*sheet, "answersheet"));
+    view.scrollTo(named(view, "watch35")->y - view.viewHeight() / 2);
+    d.frames(1);
+    ASSERT_TRUE(tapNamed(d, "watch35"));
+    d.wait(300);
+    ASSERT_TRUE(seen("reminder"));
+    auto back = seen("demoBack");
+    ASSERT_TRUE(back);
+    EXPECT_GE(back->alpha, 0.99) << "Back looks disabled under the card";
+    d.tap(back->x, back->y);
+    d.wait(600);
+    EXPECT_FALSE(bw::demo::playing());
+    EXPECT_EQ(bw::switcher.currentScene(), sheet) << "the sheet came in over a copy of itself";
+    EXPECT_FALSE(bw::demonstrating());
+}
+
+// The reminder's card is touched away, and question 19's says what a demonstration of 17 just dropped.
+TEST_F(Demonstration, AReminderIsTouchedAwayAndTellsWhatWasWatched) {
+    watch(17);
+    for (int f = 0; f < 20 * 60 && !bw::demo::choosing(); ++f) d.frames(1);
+    const int dropped = bw::gametracker.goldStamps();
+    ASSERT_GT(dropped, 0);
+    ASSERT_TRUE(tapNamed(d, "demoSheet"));
+    d.wait(600);
+    ASSERT_EQ(d.scene(), "answersscreen");
+    auto& view = *static_cast<eng::ScrollView*>(named(*bw::switcher.currentScene(), "answersheet"));
+    view.scrollTo(named(view, "watch19")->y - view.viewHeight() / 2);
+    d.frames(1);
+    ASSERT_TRUE(tapNamed(d, "watch19"));
+    d.wait(300);
+    const std::string said = "In question 17, " + std::to_string(dropped) + " gold stamp" + (dropped == 1 ? "" : "s") + " fell.";
+    EXPECT_FALSE(d.findText(said).empty()) << "the reminder does not say " << said;
+    ASSERT_TRUE(tapNamed(d, "reminder"));
+    d.wait(500);
+    EXPECT_EQ(d.scene(), "Question19") << "the card stood after it was touched";
+    for (int f = 0; f < 20 * 60 && !bw::demo::choosing(); ++f) d.frames(1);
+    EXPECT_TRUE(bw::demo::lastOutcome().answered) << bw::demo::lastOutcome().scriptMessage;
+}
+
+// While a demonstration plays, the HUD's Help button (which would do nothing) is hidden, and the back
+// arrow is the sheet's own, where the sheet has it.
+TEST_F(Demonstration, BackIsTheSheetsArrowAndHelpIsHidden) {
+    auto sheetBack = seen("answersback");
+    ASSERT_TRUE(sheetBack);
+    watch(10);
+    auto back = seen("demoBack");
+    ASSERT_TRUE(back);
+    EXPECT_NEAR(back->x, sheetBack->x, 0.5);
+    EXPECT_NEAR(back->y, sheetBack->y, 0.5);
+    EXPECT_TRUE(d.findText(" Help?").empty()) << "Help? shows while watching";
+    ASSERT_TRUE(tapNamed(d, "demoBack"));
+    d.wait(600);
+    startRun();
+    EXPECT_FALSE(d.findText(" Help?").empty()) << "Help? stays hidden after a demonstration";
 }
 
 TEST_F(Demonstration, AQuestionThatAsksAboutAnEarlierOneShowsItFirst) {
