@@ -198,10 +198,10 @@ void showPanel(Show& s, const std::string& title, const std::string& line,
     eng::newText(s.panel.get(), title, layout().font, 28, cx, cy - 58)->color = questionColour();
     auto words = eng::newText(s.panel.get(), line, layout().font, 16, cx, cy - 22, 340, eng::Align::Center);
     words->color = eng::Color::grey(0.25f);
-    const double step = 124, scale = 0.62;
+    const double step = 128, scale = 0.66;
     double x = cx - step * (static_cast<double>(choices.size()) - 1) / 2;
     for (auto& [label, act] : choices) {
-        auto b = singleButton(s.panel.get(), label, scale, 14, x, cy + 42);
+        auto b = singleButton(s.panel.get(), label, scale, 12, x, cy + 42);
         b->name = "demo" + std::string(label == "Replay" ? "Replay" : label == "Try it yourself" ? "Try" : label == "Try again" ? "Try" : "Sheet");
         b->onRelease = [act = std::move(act)](eng::ImageButton&) {
             soundmanager.playSound();

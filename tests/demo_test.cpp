@@ -395,9 +395,88 @@ TEST(ShotScript, WatchingAndSplitsPlayOnEveryShape) {
         std::ifstream errFile(dir + "/stderr.txt");
         std::string err((std::istreambuf_iterator<char>(errFile)), {});
         EXPECT_EQ(end.status, 0) << err;
-        for (const char* shot : {"sheet", "watch11_drag", "watch11_shake", "watch19_remember", "watch17_countdown", "splits"})
+        for (const char* shot : {"sheet", "watch11_drag", "watch11_shake", "watch11_closing", "watch19_remember", "watch17_countdown", "splits"})
             EXPECT_TRUE(std::filesystem::exists(dir + "/" + shot + ".png")) << shot;
     }
 }
+
+// The shot script of the closing beat and a practice (a wrong answer at no cost, then the right one)
+// plays on each shape of screen and leaves its pictures.
+TEST(ShotScript, TheClosingBeatAndAPracticePlayOnEveryShape) {
+    for (const char* shape : {"480x320", "568x320", "480x360"}) {
+        SCOPED_TRACE(shape);
+        std::string dir = freshDir(std::string("demo-flow-") + shape);
+        auto end = runProcess({BW_BINARY, "--script", std::string(BW_SCRIPTS_DIR) + "/shots_demo_flow.txt", "--seed", "4242",
+                               "--screen", shape, "--shots", dir, "--data-dir", dir, "--temp-dir", dir},
+                              "/dev/null", dir + "/stderr.txt");
+        ASSERT_EQ(end.signal, 0);
+        std::ifstream errFile(dir + "/stderr.txt");
+        std::string err((std::istreambuf_iterator<char>(errFile)), {});
+        EXPECT_EQ(end.status, 0) << err;
+        for (const char* shot : {"sheet_scrolled", "demo_solved", "demo_choices", "practice_wrong", "practice_right"})
+            EXPECT_TRUE(std::filesystem::exists(dir + "/" + shot + ".png")) << shot;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The answer sheet's watch controls, at every scroll and on each shape of screen: touch targets of at
+// least 44 units (on the smallest screen too), never under the back arrow; a control half scrolled out
+// of the sheet's window starts its demonstration from the part that shows, and never leaves the sheet.
+class WatchControls : public GameTest, public ::testing::WithParamInterface<std::pair<int, int>> {
+protected:
+    void SetUp() override {
+        autoStart = false;
+        GameTest::SetUp();
+    }
+};
+
+TEST_P(WatchControls, AreFingerSizedAndNeverUnderTheBackArrow) {
+    const auto [w, h] = GetParam();
+    startGame({}, w, h);
+    toMenu();
+    ASSERT_TRUE(bw::switcher.gotoScene("answersscreen"));
+    d.wait(100);
+    auto& view = *static_cast<eng::ScrollView*>(named(*bw::switcher.currentScene(), "answersheet"));
+    auto back = seen("answersback");
+    ASSERT_TRUE(back);
+    const double windowTop = view.y - view.viewHeight() / 2, windowBottom = view.y + view.viewHeight() / 2;
+    struct Sliver {
+        double scroll, x, y;
+        int n;
+    };
+    std::optional<Sliver> sliver;
+    int checked = 0;
+    for (double scroll = 0; scroll <= view.maxScroll(); scroll += 9) {
+        view.scrollTo(scroll);
+        d.frames(1);
+        for (int n = 1; n <= bw::QuestionManager::kRunLength; ++n) {
+            auto c = seen("watch" + std::to_string(n));
+            if (!c) continue;  // off the screen
+            ++checked;
+            EXPECT_GE(std::min(c->w, c->h), 44.0) << "question " << n;
+            const double top = std::max(c->y - c->h / 2, windowTop), bottom = std::min(c->y + c->h / 2, windowBottom);
+            if (bottom <= top) continue;  // out of the window: neither drawn nor touchable
+            const bool overlaps = c->x + c->w / 2 > back->x - back->w / 2 && c->x - c->w / 2 < back->x + back->w / 2 &&
+                                  bottom > back->y - back->h / 2 && top < back->y + back->h / 2;
+            EXPECT_FALSE(overlaps) << "question " << n << "'s control is under the back arrow at scroll " << scroll;
+            // The first control cut by the window's top: its sliver is touched below.
+            if (!sliver && c->y - c->h / 2 < windowTop && bottom - top > 4) sliver = {scroll, c->x, (top + bottom) / 2, n};
+        }
+    }
+    EXPECT_GT(checked, 50);
+    ASSERT_TRUE(sliver) << "no control was ever cut by the window's top";
+    view.scrollTo(sliver->scroll);
+    d.frames(1);
+    d.tap(sliver->x, sliver->y);
+    d.wait(100);
+    EXPECT_TRUE(bw::demo::playing()) << "the sliver of question " << sliver->n << "'s control did not start it";
+    EXPECT_EQ(bw::demonstratedQuestion(), sliver->n);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnEveryShape, WatchControls,
+                         ::testing::Values(std::pair{480, 320}, std::pair{568, 320}, std::pair{480, 360}));
 
 }  // namespace
