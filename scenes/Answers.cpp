@@ -124,7 +124,7 @@ constexpr double kClearOfBack = 12;
 eng::GroupPtr answersscreen() {
     Screen screen;
     auto* g = screen.group();
-    const double cx = screen.cx, cy = screen.cy;
+    const double cx = screen.cx;
 
     // The sheet's window begins under the back control, so that nothing it scrolls (a watch control
     // least of all) passes under the control at any scroll, on any shape of screen.

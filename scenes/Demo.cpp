@@ -21,6 +21,7 @@
 #include "shell/Solutions.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/Hud.h"
+#include "toolkit/SpeedControl.h"
 #include "toolkit/Stage.h"
 
 namespace bw::demo {
@@ -59,7 +60,7 @@ struct Show {
     double restartAt = -1;       // a practice's miss: when the question starts over
     Saved saved;
     eng::GroupPtr layer;
-    eng::GroupPtr reminder, panel;
+    eng::GroupPtr reminder, panel, speedControl;
     std::shared_ptr<eng::Image> finger, motion;
     std::shared_ptr<eng::Text> motionWord, countdown;
     std::shared_ptr<eng::Image> countdownFace;
@@ -70,6 +71,7 @@ struct Show {
     int shakesSeen = 0;
     double shakeShownUntil = 0;
     bool givenBack = false;
+    double speed = 1;  // the speed control's: the solution plays at it, the player's own hands at 1
 };
 
 std::unique_ptr<Show> g_show;
@@ -241,6 +243,14 @@ void freshRunState(Show& s) {
 }
 
 // Builds the question again, to be watched or (practice) played by the player's own hands.
+// The game plays at the chosen speed while the solution plays and its question is answered.
+void applySpeed(const Show& s) {
+    const bool watched = s.phase == Phase::Playing || s.phase == Phase::Lingering || s.phase == Phase::Solved ||
+                         (s.phase == Phase::Starting && !s.practice);
+    eng::engine().setTimeScale(watched ? s.speed : 1);
+    if (s.speedControl) s.speedControl->isVisible = !s.practice;  // the player's own hands play at 1x
+}
+
 void startQuestion(Show& s, bool practice) {
     clearPanel(s);
     s.run.reset();
@@ -274,6 +284,7 @@ void showChoices(Show& s) {
 // run leaves it); the sandbox itself holds until the question has gone.
 void giveBack(Show& s) {
     s.givenBack = true;
+    eng::engine().setTimeScale(1);
     s.run.reset();
     if (finger(kTouchId).down) eng::engine().touches.setFocus(nullptr, kTouchId);
     forgetFinger(kTouchId);
@@ -295,6 +306,7 @@ void finish(Show& s) {
 void everyFrame() {
     if (!g_show) return;
     Show& s = *g_show;
+    if (s.phase != Phase::Leaving && s.phase != Phase::Gone) applySpeed(s);
     switch (s.phase) {
         case Phase::Reminder:
             if (eng::now() < s.phaseEnds) return;
@@ -441,6 +453,12 @@ void buildLayer(Show& s) {
         hint->color = eng::Color::grey(0.45f);
     }
     backControl(s);
+    // Under the back arrow: the speed the solution plays at.
+    s.speedControl = speedControl(s.layer.get(),
+                              {.speeds = {1, 0.5},
+                               .chosen = [](double v) { if (g_show) g_show->speed = v; },
+                               .passes = [](const eng::TouchEvent& e) { return e.id == kTouchId; }},
+                              layout().maxSafeX - kBackInset, layout().minSafeY + kBackInset + kBackH / 2 + 34);
     s.layer->toFront(s.finger.get());
     s.phaseEnds = eng::now() + (remember.empty() ? 0 : kReminderMs);
 }

@@ -328,6 +328,31 @@ TEST_F(Demonstration, BackLeavesCleanlyWhileTypingOrReminded) {
     EXPECT_FALSE(bw::demonstrating());
 }
 
+// The speed control: at 0.5x the same solution plays the same question to its answer in twice the
+// time, everything of the question slowed alike; the game is at full speed again once it is left.
+TEST_F(Demonstration, HalfSpeedPlaysTheSameSolutionInTwiceTheTime) {
+    auto framesToTheAnswer = [&](bool half) {
+        watch(7);
+        if (half) {
+            EXPECT_TRUE(tapNamed(d, "speedControl"));
+            EXPECT_FALSE(d.findText("0.5x").empty());
+        } else {
+            EXPECT_FALSE(d.findText("1x").empty());
+        }
+        int f = 0;
+        for (; f < 60 * 60 && !bw::demo::choosing(); ++f) d.frames(1);
+        EXPECT_TRUE(bw::demo::lastOutcome().answered) << bw::demo::lastOutcome().scriptMessage;
+        EXPECT_TRUE(tapNamed(d, "demoSheet"));
+        d.wait(600);
+        EXPECT_EQ(d.scene(), "answersscreen");
+        EXPECT_DOUBLE_EQ(engine->timeScale(), 1.0);
+        return f;
+    };
+    const int full = framesToTheAnswer(false), half = framesToTheAnswer(true);
+    EXPECT_GT(half, full * 1.8) << full << " frames at 1x, " << half << " at 0.5x";
+    EXPECT_LT(half, full * 2.2) << full << " frames at 1x, " << half << " at 0.5x";
+}
+
 // The reminder's card is touched away, and question 19's says what a demonstration of 17 just dropped.
 TEST_F(Demonstration, AReminderIsTouchedAwayAndTellsWhatWasWatched) {
     watch(17);
