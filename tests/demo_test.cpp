@@ -88,8 +88,22 @@ bool tapNamed(bw::Driver& d, const std::string& name) {
     return true;
 }
 
-class Watching : public GameTest, public ::testing::WithParamInterface<std::string> {
+// Where the sheet is opened from, and the game's seed and screen (a seed of 0: the harness's own).
+struct WatchSetting {
+    std::string from;
+    std::uint64_t seed;
+    int w, h;
+};
+
+class Watching : public GameTest, public ::testing::WithParamInterface<WatchSetting> {
 protected:
+    void SetUp() override {
+        autoStart = false;
+        GameTest::SetUp();
+        bw::AppOptions opts;
+        if (GetParam().seed) opts.seed = GetParam().seed;
+        startGame(opts, GetParam().w, GetParam().h);
+    }
     // Opens the answer sheet from the screen the test is about.
     void openSheet(const std::string& from) {
         toMenu();
@@ -191,7 +205,7 @@ std::string wrongAnswer(int n) {
 }
 
 TEST_P(Watching, EveryQuestionPlaysToItsAnswerAndLeavesNoTrace) {
-    const std::string from = GetParam();
+    const std::string from = GetParam().from;
     openSheet(from);
     const Trace before = Trace::now();
     const bool mirroredBefore = bw::stageMirrored();
@@ -223,7 +237,14 @@ TEST_P(Watching, EveryQuestionPlaysToItsAnswerAndLeavesNoTrace) {
     EXPECT_EQ(d.scene(), from);
 }
 
-INSTANTIATE_TEST_SUITE_P(FromEitherScreen, Watching, ::testing::Values("cheatsscreen", "gameover"));
+// Random draws and the screen's shape change what the solutions meet: the seeds and shapes the solutions'
+// own tests use.
+INSTANTIATE_TEST_SUITE_P(FromEitherScreen, Watching,
+                         ::testing::Values(WatchSetting{"cheatsscreen", 0, 480, 320}, WatchSetting{"gameover", 0, 480, 320},
+                                           WatchSetting{"cheatsscreen", 7, 568, 320}, WatchSetting{"cheatsscreen", 2026, 480, 360}),
+                         [](const ::testing::TestParamInfo<WatchSetting>& i) {
+                             return i.param.from + "_" + std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
+                         });
 
 class Demonstration : public GameTest {
 protected:
