@@ -316,19 +316,33 @@ TEST_F(Demonstration, HoldsWhileTheGameIsInTheBackground) {
 // Back at the moments that went wrong: while question 34's field is being typed in (its answer, cut
 // short, is a wrong one), and during a reminder, before the question is even built.
 TEST_F(Demonstration, BackLeavesCleanlyWhileTypingOrReminded) {
-    watch(34);
-    for (int f = 0; f < 5 * 60 && !named(*eng::stageGroup(), "question34Field"); ++f) d.frames(1);
-    d.wait(200);  // the field has the focus; the letters are on their way
-    const int incorrect = played("incorrect");
-    ASSERT_TRUE(tapNamed(d, "demoBack"));
-    for (int f = 0; f < 90; ++f) {
+    // Back at each frame of the solution, the touch on the field and the typing included, up to the
+    // Return key.
+    for (int delay = 0; delay < 120; delay += 1) {
+        SCOPED_TRACE("Back " + std::to_string(delay) + " frames after the watch control was touched");
+        auto& view = *static_cast<eng::ScrollView*>(named(*bw::switcher.currentScene(), "answersheet"));
+        view.scrollTo(named(view, "watch34")->y - view.viewHeight() / 2);
         d.frames(1);
-        EXPECT_FALSE(seen("LoseLife.png")) << "a life lost shows, frame " << f;
+        ASSERT_TRUE(tapNamed(d, "watch34"));
+        d.frames(delay);
+        if (bw::demo::choosing() || !bw::demo::playing()) {  // typed and answered: past the typing
+            EXPECT_GT(delay, 10) << "Back was never pressed while the field was typed in";
+            for (int f = 0; f < 3 * 60 && !bw::demo::choosing(); ++f) d.frames(1);
+            ASSERT_TRUE(tapNamed(d, "demoSheet"));
+            d.wait(600);
+            break;
+        }
+        const int incorrect = played("incorrect");
+        ASSERT_TRUE(tapNamed(d, "demoBack"));
+        for (int f = 0; f < 90; ++f) {
+            d.frames(1);
+            ASSERT_FALSE(d.imageAt("LoseLife.png")) << "a life lost shows, frame " << f;
+        }
+        ASSERT_EQ(d.scene(), "answersscreen");
+        EXPECT_EQ(bw::getLives(), 10);
+        EXPECT_EQ(played("incorrect"), incorrect) << "the cut-short answer sounded as a wrong one";
+        EXPECT_FALSE(bw::demo::playing());
     }
-    EXPECT_EQ(d.scene(), "answersscreen");
-    EXPECT_EQ(bw::getLives(), 10);
-    EXPECT_EQ(played("incorrect"), incorrect) << "the cut-short answer sounded as a wrong one";
-    EXPECT_FALSE(bw::demo::playing());
 
     // The reminder of question 35: Back stands above its card, undimmed, and leaves it with the sheet
     // where it was, not a second sheet slid in over the first.
