@@ -248,7 +248,8 @@ void applySpeed(const Show& s) {
     const bool watched = s.phase == Phase::Playing || s.phase == Phase::Lingering || s.phase == Phase::Solved ||
                          (s.phase == Phase::Starting && !s.practice);
     eng::engine().setTimeScale(watched ? s.speed : 1);
-    if (s.speedControl) s.speedControl->isVisible = !s.practice;  // the player's own hands play at 1x
+    // Shown while the solution plays: not over a reminder, the choices or the player's own hands.
+    if (s.speedControl) s.speedControl->isVisible = watched;
 }
 
 void startQuestion(Show& s, bool practice) {
@@ -459,6 +460,7 @@ void buildLayer(Show& s) {
                                .chosen = [](double v) { if (g_show) g_show->speed = v; },
                                .passes = [](const eng::TouchEvent& e) { return e.id == kTouchId; }},
                               layout().maxSafeX - kBackInset, layout().minSafeY + kBackInset + kBackH / 2 + 34);
+    s.speedControl->isVisible = false;  // until the solution plays
     s.layer->toFront(s.finger.get());
     s.phaseEnds = eng::now() + (remember.empty() ? 0 : kReminderMs);
 }
