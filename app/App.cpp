@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include "app/Gestures.h"
 #include "app/Script.h"
 
 #include "audio/SoundManager.h"
@@ -74,6 +75,27 @@ void openStore(eng::Engine& e) {
     });
 }
 
+// A script played inside the game, over its frames: its waits and deadlines run on the game's own
+// clock, so that it holds while the game is in the background (a call, another app, a hidden tab)
+// and goes on where it stood when the game comes back.
+class InGameScript : public ScriptPlay {
+public:
+    InGameScript(const std::string& text, const std::string& name) : run_(text, name, "") {}
+    bool step() override {
+        GameTimeGestures gameTime;
+        return run_.step();
+    }
+    const ScriptResult& result() const override { return run_.result(); }
+    double waitLeftMs() const override {
+        GameTimeGestures gameTime;
+        return run_.waitLeftMs();
+    }
+    int shakes() const override { return run_.shakes(); }
+
+private:
+    ScriptRun run_;
+};
+
 // The font under each name the game asks for it by, and the script runner the answer sheet's
 // demonstrations play their solutions through.
 void registerFontsAndScriptPlayer(eng::Engine& e) {
@@ -81,7 +103,7 @@ void registerFontsAndScriptPlayer(eng::Engine& e) {
     e.fonts.registerFont("Comfortaa-Bold.ttf", "fonts/Comfortaa-Bold.ttf");
     e.fonts.registerFont("", "fonts/Comfortaa-Bold.ttf");
     setScriptPlayer([](const std::string& text, const std::string& name) -> std::unique_ptr<ScriptPlay> {
-        return std::make_unique<ScriptRun>(text, name, "");
+        return std::make_unique<InGameScript>(text, name);
     });
     e.fonts.setFallback("fonts/Comfortaa-Bold.ttf");
 }

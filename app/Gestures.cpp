@@ -73,7 +73,13 @@ std::optional<eng::Pose> poseNamed(const std::string& name) {
     return std::nullopt;
 }
 
-double gestureClock() { return eng::engine().clockMs(); }
+namespace {
+bool g_gameTime = false;
+}  // namespace
+
+double gestureClock() { return g_gameTime ? eng::now() : eng::engine().clockMs(); }
+GameTimeGestures::GameTimeGestures() : before(g_gameTime) { g_gameTime = true; }
+GameTimeGestures::~GameTimeGestures() { g_gameTime = before; }
 
 void runFrames(int n) {
     for (int i = 0; i < n && !eng::engine().quitRequested(); ++i) eng::engine().frame();

@@ -65,8 +65,16 @@ Steps then(Steps first, Steps second);
 std::optional<eng::Pose> poseNamed(const std::string& name);
 
 // The clock a gesture's waits and a script's deadlines run by: the device's, which goes on while the
-// game is in the background (the game's own clock holds there).
+// game is in the background (the game's own clock holds there); or, while a GameTimeGestures lives,
+// the game's own clock: a script played inside the game (a demonstration) holds with the game.
 double gestureClock();
+struct GameTimeGestures {
+    GameTimeGestures();
+    ~GameTimeGestures();
+    GameTimeGestures(const GameTimeGestures&) = delete;
+    GameTimeGestures& operator=(const GameTimeGestures&) = delete;
+    bool before;
+};
 
 // Plays the steps now: each step, then one frame (the script runner and the test driver).
 void playNow(Steps steps);

@@ -410,6 +410,8 @@ void Engine::frame() {
     } else if (filesHeld_) {
         heldMs_ += raw - lastRawMs_;
         loadingMs_ += raw - lastRawMs_;
+    } else if (timeScale_ != 1) {
+        heldMs_ += (raw - lastRawMs_) * (1 - timeScale_);
     }
     // A package arrived: pictures that were on their way are drawn, sounds loaded.
     if (packageArrivals() != seenArrivals_) {

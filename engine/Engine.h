@@ -69,6 +69,10 @@ public:
     // scene switcher holds it), game time stands still, as in the background: no timer, tween or run
     // clock counts it. Frame listeners still run, and the screen is still drawn.
     void holdForFiles(bool on);
+    // How fast game time passes against the device's clock (1: as it; 0.5: half as fast), from the next
+    // frame on: a slowed game is the same game, every timer, tween and clock of it slowed alike.
+    void setTimeScale(double scale) { timeScale_ = scale > 0 && scale <= 1 ? scale : 1; }
+    double timeScale() const { return timeScale_; }
     bool heldForFiles() const { return filesHeld_; }
     // A script waits with the game: while it is held, and for one frame after a hold that a touch
     // began (before the frame's timers run: the frame that touch came in was held whole), so that the
@@ -171,7 +175,8 @@ private:
     long frames_ = 0;
     std::uint64_t startTicks_ = 0;
     double lastRawMs_ = 0;  // the clock before the time spent in the background is taken off
-    double heldMs_ = 0;     // the time spent in the background
+    double heldMs_ = 0;     // the time spent in the background (and the time a slowed game did not count)
+    double timeScale_ = 1;
     double loadingMs_ = 0;  // the part of it held for files (Assets.h)
     bool filesHeld_ = false;
     bool inStep_ = false;        // the scheduler is running this frame's listeners, timers and tweens

@@ -78,8 +78,13 @@ void loseLife(int n) {
         gametracker.updateLives(-n);
         tell(g_view.livesChanged);
     }
+    // A demonstration's miss is its own to show (a practice says "try again"); no heart breaks.
+    if (sandbox) {
+        demonstrationMissed();
+        return;
+    }
     soundmanager.playSound("incorrect");
-    if (!sandbox && gametracker.getLives() <= 0) {
+    if (gametracker.getLives() <= 0) {
         stopMainTimer();
         auto answered = [](const std::string& answer) {
             if (answer == "yes") {

@@ -118,22 +118,23 @@ constexpr const char* kMirrorNote = "In mirror mode, left and right swap.";
 
 // The back control: its size, and how far its centre stands in from the visible area's top right corner.
 constexpr double kBackW = 67, kBackH = 61, kBackInset = 40;
-// Between the back control's lower edge and the first line, so that neither the line nor its watch
-// control (a little taller than the line) comes near the control on any screen.
+// Between the back control's lower edge and the sheet's window.
 constexpr double kClearOfBack = 12;
 
 eng::GroupPtr answersscreen() {
     Screen screen;
     auto* g = screen.group();
-    const double cx = screen.cx, cy = screen.cy;
+    const double cx = screen.cx;
 
-    double visH = layout().maxVisibleY - layout().minVisibleY;
-    auto view = eng::ScrollView::create(g, 470, visH, cx, cy);
+    // The sheet's window begins under the back control, so that nothing it scrolls (a watch control
+    // least of all) passes under the control at any scroll, on any shape of screen.
+    const double viewTop = layout().minSafeY + kBackInset + kBackH / 2 + kClearOfBack;
+    const double visH = layout().maxVisibleY - viewTop;
+    auto view = eng::ScrollView::create(g, 470, visH, cx, viewTop + visH / 2);
     view->name = "answersheet";
-    // The view's content starts at the visible area's top, where the back control stands too.
-    double top = kBackInset + kBackH / 2 + kClearOfBack;
+    double top = 2;
     // The text leaves a margin on the right, where a full first line still has room for its watch control.
-    const double textW = 432, textX = 5 + textW / 2;
+    const double textW = 470 - 5 - watchControlRoom(), textX = 5 + textW / 2;
     auto line = [&](const std::string& text, const char* name) {
         auto t = eng::newText(view->content(), text, layout().font, 18, textX, top, textW, eng::Align::Left);
         t->anchorY = 0;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
@@ -17,7 +19,9 @@
 #include "shell/SceneSwitcher.h"
 #include "shell/ScriptPlay.h"
 #include "shell/Solutions.h"
+#include "toolkit/Buttons.h"
 #include "toolkit/Hud.h"
+#include "toolkit/SpeedControl.h"
 #include "toolkit/Stage.h"
 
 namespace bw::demo {
@@ -25,13 +29,20 @@ namespace bw::demo {
 namespace {
 
 constexpr int kTouchId = 1000;           // the demonstration's finger, apart from the player's
-constexpr double kReminderMs = 3500;     // how long a reminder stands before the question
+constexpr double kReminderMs = 3500;     // how long a reminder stands before the question, untouched
 constexpr double kLingerMs = 15000;      // a solution that is over but whose question did not move on
 constexpr double kShakeShownMs = 1000;
-constexpr double kAnsweredMs = 1200;     // the answered question stays a moment before the sheet comes back
+constexpr double kSolvedMs = 1200;       // "Solved!" over the answered question, before the choices
+constexpr double kMissShownMs = 1400;    // a practice's wrong answer is said, then the question starts over
 constexpr int kSampleGoldStamps = 3;     // question 19 watched before any stamps were counted
+// The back control: the answer sheet's, in the sheet's place (scenes/Answers.cpp).
+constexpr double kBackW = 67, kBackH = 61, kBackInset = 40;
 
-enum class Phase { Reminder, Starting, Playing, Lingering, Answered, Leaving, Gone };
+// Reminder: the card of an earlier question. Starting: the question is being built. Playing: the
+// solution plays. Lingering: it is over, the question has not moved on. Solved: the question moved
+// on. Choosing: the closing beat's choices. Practising: the player's own hands. Leaving: the sheet is
+// on its way in; the sandbox holds until the question has gone.
+enum class Phase { Reminder, Starting, Playing, Lingering, Solved, Choosing, Practising, Leaving, Gone };
 
 // What the demonstration found, to give back as it was (the run state holds the run's mode and its
 // gold stamps too).
@@ -44,10 +55,12 @@ struct Show {
     double scroll = 0;
     std::string script;
     Phase phase = Phase::Reminder;
+    bool practice = false;       // the question built for the player's hands
     double phaseEnds = 0;
+    double restartAt = -1;       // a practice's miss: when the question starts over
     Saved saved;
     eng::GroupPtr layer;
-    eng::GroupPtr reminder;
+    eng::GroupPtr reminder, panel, speedControl;
     std::shared_ptr<eng::Image> finger, motion;
     std::shared_ptr<eng::Text> motionWord, countdown;
     std::shared_ptr<eng::Image> countdownFace;
@@ -57,22 +70,54 @@ struct Show {
     bool fingerSeen = false;
     int shakesSeen = 0;
     double shakeShownUntil = 0;
+    bool givenBack = false;
+    double speed = 1;  // the speed control's: the solution plays at it, the player's own hands at 1
 };
 
 std::unique_ptr<Show> g_show;
 std::optional<double> g_sheetScroll;
 Outcome g_outcome;
+std::optional<int> g_watchedGoldStamps;  // what the last demonstration of question 17 dropped
 
 void leave() {
     if (g_show && g_show->phase != Phase::Leaving && g_show->phase != Phase::Gone) g_show->phase = Phase::Leaving;
 }
 
-// The question was answered: the solution stops, and the sheet comes back after a moment.
+void showPanel(Show& s, const std::string& title, const std::string& line,
+               std::vector<std::pair<std::string, std::function<void()>>> choices);
+void showBanner(Show& s, const std::string& text, const char* name);
+void startQuestion(Show& s, bool practice);
+
+// The question was answered: watched, "Solved!" and then the choices; practised, the player is told.
 void answered() {
-    if (!g_show || g_show->phase == Phase::Leaving || g_show->phase == Phase::Gone) return;
-    g_show->phase = Phase::Answered;
+    if (!g_show) return;
+    Show& s = *g_show;
+    if (s.phase == Phase::Practising) {
+        g_outcome.practised = true;
+        s.restartAt = -1;
+        s.phase = Phase::Choosing;
+        showPanel(s, "Right!", "You solved it yourself.",
+                  {{"Try again", [] { if (g_show) startQuestion(*g_show, true); }},
+                   {"Back to the sheet", [] { leave(); }}});
+        return;
+    }
+    if (s.phase != Phase::Playing && s.phase != Phase::Lingering) return;
+    s.phase = Phase::Solved;
     g_outcome.answered = true;
-    g_show->phaseEnds = eng::now() + kAnsweredMs;
+    if (s.question == 17) g_watchedGoldStamps = gametracker.goldStamps();
+    s.phaseEnds = eng::now() + kSolvedMs;
+    showBanner(s, "Solved!", "demoSolved");
+}
+
+// An answer that would have cost a life: in a practice it is said, and the question starts over.
+void missed() {
+    if (!g_show || g_show->phase != Phase::Practising) return;
+    Show& s = *g_show;
+    ++g_outcome.practiceMisses;
+    soundmanager.playSound("incorrect");
+    if (s.restartAt >= 0) return;  // already said; the question starts over
+    showBanner(s, "Not quite: in a run, that costs a life. Try again!", "demoMissed");
+    s.restartAt = eng::now() + kMissShownMs;
 }
 
 std::string joined(const auto& words, const std::string& sep) {
@@ -139,32 +184,143 @@ void showWhatItDoes(Show& s) {
     s.layer->toFront(s.finger.get());
 }
 
-// Gives back what the demonstration found and lets the answer sheet come in.
-void restore(Show& s) {
+void clearPanel(Show& s) {
+    if (s.panel) s.panel->removeSelf();
+    s.panel.reset();
+}
+
+// A plate over the middle of the screen: a title, a line, and the choices as buttons in a row.
+void showPanel(Show& s, const std::string& title, const std::string& line,
+               std::vector<std::pair<std::string, std::function<void()>>> choices) {
+    clearPanel(s);
+    s.panel = eng::newGroup(s.layer.get());
+    s.panel->name = "demoChoices";
+    const double cx = WIDTH / 2, cy = HEIGHT / 2;
+    eng::newImage(s.panel.get(), "ReportCard.png", 400, 200, cx, cy);
+    eng::newText(s.panel.get(), title, layout().font, 28, cx, cy - 58)->color = questionColour();
+    auto words = eng::newText(s.panel.get(), line, layout().font, 16, cx, cy - 22, 340, eng::Align::Center);
+    words->color = eng::Color::grey(0.25f);
+    const double step = 128, scale = 0.66;
+    double x = cx - step * (static_cast<double>(choices.size()) - 1) / 2;
+    for (auto& [label, act] : choices) {
+        auto b = singleButton(s.panel.get(), label, scale, 12, x, cy + 42);
+        b->name = "demo" + std::string(label == "Replay" ? "Replay" : label == "Try it yourself" ? "Try" : label == "Try again" ? "Try" : "Sheet");
+        b->onRelease = [act = std::move(act)](eng::ImageButton&) {
+            soundmanager.playSound();
+            act();
+        };
+        x += step;
+    }
+    s.layer->toFront(s.panel.get());
+}
+
+// A line on a light plate under the top of the screen, for a moment.
+void showBanner(Show& s, const std::string& text, const char* name) {
+    auto plate = eng::newGroup(s.layer.get());
+    plate->name = name;
+    auto words = eng::newText(plate.get(), text, layout().font, 22, WIDTH / 2, HEIGHT / 2, 360, eng::Align::Center);
+    words->color = questionColour();
+    auto back = eng::newRect(plate.get(), WIDTH / 2, HEIGHT / 2, words->width() + 36, words->height() + 20);
+    back->setFill(eng::Color::grey(0.97f));
+    back->alpha = 0.92;
+    plate->toFront(words.get());
+    eng::tweenTo(plate, {.alpha = 0.0, .time = 300, .delay = 1100, .onComplete = [weak = std::weak_ptr<eng::Group>(plate)] {
+                             if (auto p = weak.lock()) p->removeSelf();
+                         }});
+}
+
+// The question as a fresh run would show it, unmirrored, with every life, and the gold stamps the
+// player has (question 19 asks for them: what a demonstration of 17 just dropped, or a sample when
+// there are none).
+void freshRunState(Show& s) {
+    gametracker = GameTracker{};
+    int stamps = s.saved.tracker.goldStamps();
+    if (s.question == 19) {
+        if (g_watchedGoldStamps) stamps = *g_watchedGoldStamps;
+        else if (stamps <= 0) stamps = kSampleGoldStamps;
+    }
+    gametracker.setGoldStamps(stamps);
+}
+
+// Builds the question again, to be watched or (practice) played by the player's own hands.
+// The game plays at the chosen speed while the solution plays and its question is answered.
+void applySpeed(const Show& s) {
+    const bool watched = s.phase == Phase::Playing || s.phase == Phase::Lingering || s.phase == Phase::Solved ||
+                         (s.phase == Phase::Starting && !s.practice);
+    eng::engine().setTimeScale(watched ? s.speed : 1);
+    // Shown while the solution plays: not over a reminder, the choices or the player's own hands.
+    if (s.speedControl) s.speedControl->isVisible = watched;
+}
+
+void startQuestion(Show& s, bool practice) {
+    clearPanel(s);
     s.run.reset();
-    endDemonstration();
+    if (finger(kTouchId).down) eng::engine().touches.setFocus(nullptr, kTouchId);
+    forgetFinger(kTouchId);
+    eng::engine().setPose(eng::Pose::None);
+    s.finger->isVisible = false;
+    s.fingerSeen = s.fingerWasDown = false;
+    s.practice = practice;
+    s.restartAt = -1;
+    s.givenBack = false;
+    freshRunState(s);
+    beginDemonstration(s.question, [] { answered(); }, [] { missed(); });
+    setPlayersHands(practice);
+    showHUD();
+    showHudHelp(false);
+    refreshHUD();
+    if (switcher.gotoScene(QuestionManager::sceneName(s.question))) s.phase = Phase::Starting;
+}
+
+// The closing beat: the question is solved; watch again, try it, or go back to the sheet.
+void showChoices(Show& s) {
+    s.phase = Phase::Choosing;
+    showPanel(s, "Solved!", "Now you know how.",
+              {{"Replay", [] { if (g_show) startQuestion(*g_show, false); }},
+               {"Try it yourself", [] { if (g_show) startQuestion(*g_show, true); }},
+               {"Back to the sheet", [] { leave(); }}});
+}
+
+// Gives back what the demonstration found (the run state, the device held normally, the HUD as a
+// run leaves it); the sandbox itself holds until the question has gone.
+void giveBack(Show& s) {
+    s.givenBack = true;
+    eng::engine().setTimeScale(1);
+    s.run.reset();
     if (finger(kTouchId).down) eng::engine().touches.setFocus(nullptr, kTouchId);
     forgetFinger(kTouchId);
     eng::engine().setPose(eng::Pose::None);
     gametracker = s.saved.tracker;
     hideHUD();
+    showHudHelp(true);
     refreshHUD();
+}
+
+void finish(Show& s) {
+    if (demonstrating()) endDemonstration();
+    s.phase = Phase::Gone;
+    s.frame.cancel();
+    if (s.layer) s.layer->removeSelf();
+    g_show.reset();  // this listener is called through a copy
 }
 
 void everyFrame() {
     if (!g_show) return;
     Show& s = *g_show;
+    if (s.phase != Phase::Leaving && s.phase != Phase::Gone) applySpeed(s);
     switch (s.phase) {
         case Phase::Reminder:
             if (eng::now() < s.phaseEnds) return;
             if (s.reminder) s.reminder->removeSelf();
             s.reminder.reset();
-            showHUD();
-            refreshHUD();
-            if (switcher.gotoScene(QuestionManager::sceneName(s.question))) s.phase = Phase::Starting;
+            startQuestion(s, false);
             return;
         case Phase::Starting:
             if (switcher.inProgress() || switcher.currentName() != QuestionManager::sceneName(s.question)) return;
+            if (s.practice) {
+                s.phase = Phase::Practising;
+                return;
+            }
             s.run = playScript(s.script, solutionName(s.question));
             if (!s.run) {
                 eng::logLinef("demonstration of question %d: this program plays no scripts", s.question);
@@ -192,49 +348,72 @@ void everyFrame() {
             return;
         }
         case Phase::Lingering:
-        case Phase::Answered:
             showWhatItDoes(s);
             if (eng::now() >= s.phaseEnds) leave();
             return;
+        case Phase::Solved:
+            showWhatItDoes(s);
+            if (eng::now() >= s.phaseEnds) showChoices(s);
+            return;
+        case Phase::Choosing:
+            return;
+        case Phase::Practising:
+            if (s.restartAt >= 0 && eng::now() >= s.restartAt && !switcher.inProgress()) startQuestion(s, true);
+            return;
         case Phase::Leaving:
-            if (s.run || demonstrating()) restore(s);
-            g_sheetScroll = s.scroll;  // the sheet is built during the request
-            if (!switcher.gotoScene("answersscreen", Effect::FromLeft)) return;  // again next frame
-            s.phase = Phase::Gone;
-            s.frame.cancel();
-            s.layer->removeSelf();
-            g_show.reset();  // this listener is called through a copy
+            if (!s.givenBack) giveBack(s);
+            clearPanel(s);
+            // Left before the question was built (during the reminder): the sheet is still the scene.
+            if (!switcher.inProgress() && switcher.currentName() == "answersscreen") {
+                finish(s);
+                return;
+            }
+            if (!switcher.inProgress() && switcher.currentName() != "answersscreen") {
+                g_sheetScroll = s.scroll;  // the sheet is built during the request
+                if (!switcher.gotoScene("answersscreen", Effect::FromLeft)) return;  // again next frame
+                g_sheetScroll.reset();
+            }
+            // The question goes away with the switch; until it has gone, what it does costs nothing.
+            if (!switcher.inProgress()) finish(s);
             return;
         case Phase::Gone:
             return;
     }
 }
 
-std::shared_ptr<eng::Image> backControl(Show& s) {
-    auto back = eng::newImage(s.layer.get(), "SquareButton.png", 67 * 0.9, 61 * 0.9, layout().minSafeX + 36, layout().maxSafeY - 32);
+// The back control: the answer sheet's own arrow, where the sheet has it.
+void backControl(Show& s) {
+    auto back = eng::newImage(s.layer.get(), "SquareButton.png", kBackW, kBackH, layout().maxSafeX - kBackInset,
+                              layout().minSafeY + kBackInset);
     back->name = "demoBack";
-    auto label = eng::newText(s.layer.get(), "Back", layout().font, 15, back->x - 3, back->y - 4);
-    label->color = {1, 1, 1, 1};
+    auto holder = eng::newGroup(s.layer.get());
+    holder->setPosition(back->x, back->y);
+    holder->xScale = -1;  // the arrow points left
+    eng::newImage(holder.get(), "ContinueArrow.png", 60, 60)->setScale(0.8);
     std::weak_ptr<eng::Image> weak = back;
     back->onTouch([weak](const eng::TouchEvent& e) {
         if (e.id == kTouchId) return false;  // the solution's own finger passes through
+        auto b = weak.lock();
+        if (e.began() && b) b->setScale(0.92);
         if (e.ended()) {
+            if (b) b->setScale(1);
             soundmanager.playSound();
             leave();
         }
         return true;
     });
-    return back;
 }
 
 void buildLayer(Show& s) {
     const auto& screen = eng::engine().screen();
     s.layer = eng::newGroup(eng::stageGroup());
     s.layer->name = "demonstration";
-    // Takes the player's touches everywhere and lets the solution's through.
+    // Takes the player's touches everywhere and lets the solution's through, and in a practice the
+    // player's too.
     auto blocker = eng::newTouchArea(s.layer.get(), WIDTH / 2, HEIGHT / 2, screen.visibleW() + 40, screen.visibleH() + 40);
-    blocker->onTouch([](const eng::TouchEvent& e) { return e.id != kTouchId; });
-    backControl(s);
+    blocker->onTouch([](const eng::TouchEvent& e) {
+        return e.id != kTouchId && !(g_show && g_show->phase == Phase::Practising);
+    });
 
     double mx = layout().maxSafeX - 70, my = layout().maxSafeY - 140;
     s.motion = eng::newImage(s.layer.get(), "MotionShake.png", 84, 84, mx, my);
@@ -253,6 +432,7 @@ void buildLayer(Show& s) {
     s.finger->anchorY = 0.06;
     s.finger->isVisible = false;
 
+    // What a run would have shown before: on a card that a touch puts away. Back stands above it.
     std::string remember = reminderFor(s.question);
     if (!remember.empty()) {
         auto card = eng::newGroup(s.layer.get());
@@ -261,12 +441,27 @@ void buildLayer(Show& s) {
         auto dim = eng::newRect(card.get(), WIDTH / 2, HEIGHT / 2, screen.visibleW() + 40, screen.visibleH() + 40);
         dim->setFill(eng::Color::grey(0.15f));
         dim->alpha = 0.55;
+        dim->onTouch([](const eng::TouchEvent& e) {
+            if (e.id == kTouchId) return false;
+            if (e.ended() && g_show && g_show->phase == Phase::Reminder) g_show->phaseEnds = eng::now();
+            return true;
+        });
         eng::newImage(card.get(), "ReportCard.png", 380, 200, WIDTH / 2, HEIGHT / 2);
         eng::newText(card.get(), "Remember...", layout().font, 24, WIDTH / 2, HEIGHT / 2 - 60)->color = questionColour();
         auto text = eng::newText(card.get(), remember, layout().font, 17, WIDTH / 2, HEIGHT / 2 + 10, 320, eng::Align::Center);
         text->color = eng::Color::grey(0.25f);
-        s.layer->toFront(s.finger.get());
+        auto hint = eng::newText(card.get(), "Touch to go on", layout().font, 13, WIDTH / 2, HEIGHT / 2 + 72);
+        hint->color = eng::Color::grey(0.45f);
     }
+    backControl(s);
+    // Under the back arrow: the speed the solution plays at.
+    s.speedControl = speedControl(s.layer.get(),
+                              {.speeds = {1, 0.5},
+                               .chosen = [](double v) { if (g_show) g_show->speed = v; },
+                               .passes = [](const eng::TouchEvent& e) { return e.id == kTouchId; }},
+                              layout().maxSafeX - kBackInset, layout().minSafeY + kBackInset + kBackH / 2 + 34);
+    s.speedControl->isVisible = false;  // until the solution plays
+    s.layer->toFront(s.finger.get());
     s.phaseEnds = eng::now() + (remember.empty() ? 0 : kReminderMs);
 }
 
@@ -302,18 +497,16 @@ bool watch(int n, double sheetScroll) {
         return false;
     }
     g_show = std::make_unique<Show>();
-    g_outcome = {n, false, 0, ""};
+    g_outcome = {};
+    g_outcome.question = n;
     Show& s = *g_show;
     s.question = n;
     s.scroll = sheetScroll;
     s.script = *script;
     s.saved = {gametracker};
-    // The question as a fresh run would show it, unmirrored, with every life, and the gold stamps the
-    // player has (question 19 asks for them: a sample when there are none).
-    gametracker = GameTracker{};
-    gametracker.setGoldStamps(s.saved.tracker.goldStamps());
-    if (n == 19 && gametracker.goldStamps() <= 0) gametracker.setGoldStamps(kSampleGoldStamps);
-    beginDemonstration(n, [] { answered(); });
+    // The sandbox from the first frame: the reminder's card stands over the sheet.
+    freshRunState(s);
+    beginDemonstration(n, [] { answered(); }, [] { missed(); });
     forgetFinger(kTouchId);
     buildLayer(s);
     s.frame = eng::onFrame(everyFrame);
@@ -322,10 +515,14 @@ bool watch(int n, double sheetScroll) {
 
 bool playing() { return g_show != nullptr; }
 
+bool choosing() { return g_show && g_show->phase == Phase::Choosing; }
+bool practising() { return g_show && g_show->phase == Phase::Practising; }
+
 void abandon() {
     if (!g_show) return;
     Show& s = *g_show;
-    if (s.run || demonstrating()) restore(s);
+    giveBack(s);
+    if (demonstrating()) endDemonstration();
     s.frame.cancel();
     if (s.layer) s.layer->removeSelf();
     g_show.reset();

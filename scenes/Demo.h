@@ -2,11 +2,15 @@
 // Watching a question being solved: from the answer sheet, the question is built as in a run and
 // its solution (assets/solutions) is played over real frames with a visible finger, the device's
 // motion shown as a picture with a word, and a countdown while it waits. When the question moves on,
-// or the player touches "Back", the answer sheet comes back where it was scrolled to.
+// "Solved!", then the closing beat's choices: Replay, Try it yourself (the question again for the
+// player's own hands, a wrong answer said and the question started over, a right one said), and Back
+// to the sheet. The back arrow (the sheet's own, in its place) leaves at any moment; the answer sheet
+// comes back where it was scrolled to.
 //
 // A demonstration is a sandbox (run/Demonstration.h): it stores nothing, reports nothing, costs no
 // life, and leaves the run state as it found it. The player's own touches do nothing while it plays,
-// except on "Back".
+// except on "Back" (and in a practice, where they play the question). It holds with the game while
+// the app is in the background.
 #include <optional>
 #include <string>
 
@@ -16,6 +20,10 @@ namespace bw::demo {
 // False when there is nothing to play (no solution for n) or a scene switch is running.
 bool watch(int n, double sheetScroll);
 bool playing();
+// The closing beat's choices are on show (after "Solved!", or a practice's right answer).
+bool choosing();
+// The player's own hands play the question ("Try it yourself").
+bool practising();
 // Ends a demonstration at once, with nothing switched (the application's exit).
 void abandon();
 // Where the answer sheet should stand when it is built next, once, after a demonstration.
@@ -23,7 +31,9 @@ std::optional<double> takeSheetScroll();
 // How the last demonstration ended: whether its question was answered, and how its solution ran.
 struct Outcome {
     int question = 0;
-    bool answered = false;
+    bool answered = false;   // by the solution
+    bool practised = false;  // answered by the player's own hands
+    int practiceMisses = 0;  // answers of the player's that a run would have taken a life for
     int scriptStatus = 0;
     std::string scriptMessage;
 };

@@ -11,29 +11,34 @@ namespace bw {
 
 namespace {
 
-constexpr double kSize = 26;       // the control, square
-constexpr double kGap = 6;         // between the line's last word and the control
+constexpr double kSize = 44;       // the control's touch target, square: a phone's smallest
+constexpr double kPicture = 32;    // the picture drawn inside it
+constexpr double kGap = 2;         // between the line's last word and the target
 constexpr double kDragSlop = 8;    // a touch that moves further scrolls the sheet instead
 
 void watchControl(eng::ScrollView& view, int question, double x, double y) {
-    auto button = eng::newImage(view.content(), "WatchButton.png", kSize, kSize, x, y);
+    auto button = eng::newTouchArea(view.content(), x, y, kSize, kSize);
     button->name = "watch" + std::to_string(question);
+    auto picture = eng::newImage(view.content(), "WatchButton.png", kPicture, kPicture, x, y);
+    picture->isHitTestable = false;
     struct Press {
         double startY = 0, startScroll = 0;
         bool scrolling = false;
     };
     auto press = std::make_shared<Press>();
     std::weak_ptr<eng::ScrollView> weakView = std::static_pointer_cast<eng::ScrollView>(view.shared_from_this());
-    std::weak_ptr<eng::Image> weakButton = button;
+    std::weak_ptr<eng::Image> weakPicture = picture;
+    std::weak_ptr<eng::Rect> weakButton = button;
     // The control takes its touch; a touch that moves on scrolls the sheet as the sheet itself would.
-    button->onTouch([press, weakView, weakButton, question](const eng::TouchEvent& e) {
+    button->onTouch([press, weakView, weakButton, weakPicture, question](const eng::TouchEvent& e) {
         auto v = weakView.lock();
-        auto b = weakButton.lock();
-        if (!v || !b) return true;
+        auto target = weakButton.lock();
+        auto b = weakPicture.lock();
+        if (!v || !b || !target) return true;
         if (e.began()) {
             *press = {e.y, v->scrollY(), false};
             b->setScale(0.9);
-            eng::setFocus(b.get(), e.id);
+            eng::setFocus(target.get(), e.id);
         } else if (e.moved()) {
             if (std::abs(e.y - press->startY) > kDragSlop) press->scrolling = true;
             if (press->scrolling) v->scrollTo(press->startScroll - (e.y - press->startY));
@@ -50,6 +55,8 @@ void watchControl(eng::ScrollView& view, int question, double x, double y) {
 }
 
 }  // namespace
+
+double watchControlRoom() { return kGap + kSize; }
 
 void addWatchControl(eng::ScrollView& view, const eng::Text& entry, int question, double lineHeight) {
     // At the end of the first line's row: where the wrapped text ends on the right, so that a line

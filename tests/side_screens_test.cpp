@@ -154,7 +154,9 @@ TEST_F(SideScreens, TheWholeSheetScrollsIntoViewWhileTheBackControlStays) {
     EXPECT_DOUBLE_EQ(backNow->y, back->y);
     saveShot("answers_bottom");
     // Dragging down brings the top back.
-    for (int i = 0; i < 30; ++i) d.drag(200, 40, 200, 280, 150);
+    // (from the top of the sheet's window, which begins under the back control)
+    const double windowTop = sheet()->y - sheet()->viewHeight() / 2 + 4;
+    for (int i = 0; i < 30; ++i) d.drag(200, windowTop, 200, 280, 150);
     EXPECT_DOUBLE_EQ(sheet()->scrollY(), 0);
 }
 

@@ -149,6 +149,11 @@ void hideHUD() {
         if (e) e->alpha = 0;
 }
 
+void showHudHelp(bool shown) {
+    if (g.help) g.help->isVisible = shown;
+    if (g.helpLabel) g.helpLabel->isVisible = shown;
+}
+
 void refreshHUD() {
     writeTime();
     writeLives();

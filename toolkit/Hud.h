@@ -20,6 +20,8 @@ void placeHUD();
 void destroyHUD();  // application exit only
 void showHUD();
 void hideHUD();
+// Shows or hides the Help button alone (hidden while a demonstration plays, where it would do nothing).
+void showHudHelp(bool shown);
 // Writes the run's time and lives into the HUD again (after the run state was set from elsewhere).
 void refreshHUD();
 // The Help button and its label image, which the attention wiggle moves.
