@@ -156,7 +156,7 @@ eng::GroupPtr buildChart(eng::Group* parent, const Bests& before, std::function<
     showSummary();
 
     std::weak_ptr<eng::Group> weakDetail = detail;
-    auto showQuestion = [weakDetail, detailY, small, cx, before](const QuestionSplit& q) {
+    auto showQuestion = [weakDetail, detailY, small, cx, right, before](const QuestionSplit& q) {
         auto d = weakDetail.lock();
         if (!d) return;
         while (d->numChildren()) d->child(0)->removeSelf();
@@ -175,10 +175,13 @@ eng::GroupPtr buildChart(eng::Group* parent, const Bests& before, std::function<
             label(d.get(), std::to_string(q.livesLost) + (q.livesLost == 1 ? " life" : " lives"), small, x, detailY,
                   questionColour(), 0);
         }
-        auto watch = eng::ImageButton::create(
-            d.get(), {"SquareButton.png", "SquareButtonDown.png", 67, 61, "Watch", layout().font, 15, {1, 1, 1, 1}, 0, -3},
-            cx + 150, detailY - 6);
-        watch->setScale(0.62);
+        // A small wide button whose label keeps the chart's smallest text size.
+        constexpr double kWatchScale = 0.32;
+        auto watch = eng::ImageButton::create(d.get(),
+                                              {"SingleButtonNormal.png", "SingleButtonNormalDown.png", 187, 80, "Watch",
+                                               layout().font, small / kWatchScale, {1, 1, 1, 1}, 0, -4},
+                                              right - 187 * kWatchScale / 2 - 2, detailY);
+        watch->setScale(kWatchScale);
         watch->name = "splitWatch";
         const int n = q.question;
         watch->onRelease = [n, before](eng::ImageButton&) {
@@ -192,11 +195,11 @@ eng::GroupPtr buildChart(eng::Group* parent, const Bests& before, std::function<
         const double h = std::max(1.0, heightOf(q.ms));
         auto bar = eng::newRect(g, x, base - h / 2, slot * 0.7, h);
         bar->name = "splitBar" + std::to_string(q.question);
-        bar->setFill(q.gold ? kGold : q.deltaTenths ? deltaColour(q.deltaTenths) : red);
+        bar->setFill(q.gold ? kGold : deltaColour(q.deltaTenths));  // grey: even, or nothing to compare with
         if (q.ms / 1000 > topS) {
             // Cut: a break across the bar near its top, and its figure above it.
-            for (double dy : {10.0, 15.0}) {
-                auto cutMark = eng::newRect(g, x, base - h + dy, slot * 1.1, 2.5);
+            for (double dy : {9.0, 15.0}) {
+                auto cutMark = eng::newRect(g, x, base - h + dy, slot * 1.4, 3);
                 cutMark->setFill(eng::Color::grey(0.97f));
                 cutMark->rotation = -20;
             }

@@ -60,7 +60,7 @@ std::vector<Split> g_bestRun;  // the mode's best run, read as the run starts
 void endDelta() {
     g.deltaEnd.cancel();
     if (g.delta) g.delta->alpha = 0;
-    if (g.time && g.face && g.face->alpha > 0) g.time->alpha = 1;
+    if (g.time && g.face && g.face->alpha > 0) g.time->alpha = g.hand->alpha = 1;
 }
 
 void showDelta(long long tenths) {
@@ -68,9 +68,10 @@ void showDelta(long long tenths) {
     g.delta->setText(deltaText(tenths));
     fitToDial(*g.delta, kDeltaSize);
     // Bright shades of the chart's green and red: the dial is dark.
-    g.delta->color = tenths < 0 ? eng::Color::rgb255(110, 235, 120) : tenths > 0 ? eng::Color::rgb255(255, 120, 105) : eng::Color::grey(0.95f);
+    g.delta->color = tenths < 0 ? eng::Color::rgb255(120, 240, 130) : tenths > 0 ? eng::Color::rgb255(255, 150, 135) : eng::Color::grey(0.95f);
     g.delta->alpha = 1;
     g.time->alpha = 0;
+    g.hand->alpha = 0;  // the dial is the delta's for that second
     g.deltaEnd.cancel();
     g.deltaEnd = eng::after(kDeltaShownMs, endDelta);
 }
