@@ -4,6 +4,7 @@
 // sum of best, new best), which the store keeps as texts that an old or damaged store simply lacks;
 // and the HUD shows the run's delta against the best after each question.
 #include <cmath>
+#include <functional>
 #include <numeric>
 
 #include "Harness.h"
@@ -11,6 +12,7 @@
 #include "app/Script.h"
 #include "app/Selector.h"
 #include "engine/Api.h"
+#include "engine/display/Text.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "run/RunTime.h"
@@ -197,6 +199,27 @@ protected:
             if (o.isText && o.text.rfind(prefix, 0) == 0) return o.text;
         return "";
     }
+    // Every text of the chart at least `size` content units high (its size, scaled with its groups).
+    void expectNoTextBelow(double size) {
+        bw::Selector s;
+        s.by = bw::Selector::By::Name;
+        s.key = "splitsChart";
+        auto chart = bw::findOne(s);
+        ASSERT_TRUE(chart);
+        int texts = 0;
+        std::function<void(const eng::DisplayObject&, double)> walk = [&](const eng::DisplayObject& o, double scale) {
+            scale *= o.yScale;
+            if (o.kind() == eng::DisplayObject::Kind::Text) {
+                const auto& t = static_cast<const eng::Text&>(o);
+                ++texts;
+                EXPECT_GE(t.size() * scale, size - 1e-9) << "\"" << t.text() << "\"";
+            }
+            if (o.kind() == eng::DisplayObject::Kind::Group)
+                for (const auto& c : static_cast<const eng::Group&>(o).children()) walk(*c, scale);
+        };
+        walk(*chart->object, 1);
+        EXPECT_GT(texts, 10);
+    }
     bool shown(const std::string& name) {
         bw::Selector s;
         s.by = bw::Selector::By::Name;
@@ -309,12 +332,14 @@ TEST_F(Splits, CardMenuMedalChartAndStateTellOneTimeAndASlowerRunIsChartedAgains
     const std::string lostMost = "Lost most: Q2 " + bw::deltaText(bw::deltaTenths(second[1].ms, first[1].ms)) + ",  Q1 +";
     EXPECT_EQ(textStarting("Lost most: ").substr(0, lostMost.size()), lostMost);
     shot("splits_against_best");
+    expectNoTextBelow(14);
 
     // Touching question 1's bar: its time, best and delta, and its demonstration, back to the chart.
     ASSERT_EQ(play("tapon #splitTouch1\nwait 100").status, 0);
     EXPECT_FALSE(d.findText("Q1  " + bw::tenthsText(second[0].ms) + "  best " + bw::tenthsText(first[0].ms)).empty());
     EXPECT_FALSE(d.findText(bw::deltaText(bw::deltaTenths(second[0].ms, first[0].ms))).empty());
     shot("splits_bar_touched");
+    expectNoTextBelow(14);  // the Watch control's label too
     ASSERT_EQ(play("tapon #splitWatch\nwait 300").status, 0);
     EXPECT_TRUE(bw::demo::playing());
     EXPECT_EQ(d.scene(), "Question1");
