@@ -128,9 +128,10 @@ TEST_F(GameTest, UseContinueBringsBackTenLivesOnTheSameQuestionFreshlyBuiltAndKe
     EXPECT_EQ(d.scene(), "Question2");
     EXPECT_NE(bw::switcher.currentScene(), before);
     EXPECT_TRUE(bw::mainTimerRunning());
-    // The elapsed time is kept; the restarted clock counts at once, since more than a second has
-    // passed since it last counted.
-    EXPECT_EQ(bw::getTime(), time + 1);
+    // The elapsed time is kept, and the continue adds no second of its own: the clock goes on from the
+    // run's milliseconds, in which the overlay's time is none.
+    EXPECT_EQ(bw::getTime(), time);
+    EXPECT_EQ(bw::getTime(), bw::wholeSecondsOf(bw::gametracker.runMs()));
     // Any number of times.
     bw::loseLife(10);
     d.tap(use[0].x, use[0].y - 10);
