@@ -22,6 +22,7 @@
 #include "shell/Solutions.h"
 #include "store/Settings.h"
 #include "scenes/Demo.h"
+#include "scenes/MedalManager.h"
 #include "scenes/Splits.h"
 #include "toolkit/Hud.h"
 
@@ -277,6 +278,8 @@ TEST_F(Splits, CardMenuMedalChartAndStateTellOneTimeAndASlowerRunIsChartedAgains
     EXPECT_EQ(bw::getTime(), bw::wholeSecondsOf(firstMs));
     EXPECT_FALSE(d.findText(" Time: " + seconds + " seconds").empty()) << seconds;
     EXPECT_EQ(bw::settings.number("BestTime"), bw::wholeSecondsOf(firstMs));
+    EXPECT_EQ(bw::settings.number(bw::medalmanager.medalFor(static_cast<int>(bw::wholeSecondsOf(firstMs)), false)), 1)
+        << "the medal of the same seconds";
     EXPECT_NE(d.stateJson().find("\"time\": " + seconds + ","), std::string::npos);
     auto best = stored();
     ASSERT_EQ(best.size(), 50u);
@@ -348,6 +351,20 @@ TEST_F(Splits, CardMenuMedalChartAndStateTellOneTimeAndASlowerRunIsChartedAgains
     EXPECT_FALSE(d.findText(bw::tenthsText(secondMs)).empty()) << "the same run, charted again";
     EXPECT_EQ(bw::settings.number("BestTime"), bw::wholeSecondsOf(firstMs)) << "a demonstration stores nothing";
     ASSERT_EQ(play("tapon #splitsBack\nwait 400\nexpect scene menu").status, 0);
+}
+
+TEST_F(Splits, AMirrorRunRacesTheMirrorBestOnlyAndLeavesTheNormalOneBe) {
+    toMenu();
+    playRun();
+    const std::string normalBest = bw::splitsText(stored());
+    ASSERT_EQ(play("tapon \"Menu\"\nwait 400\ntapon \"Play!\"\nwait 400\ntapon \" Mirror\"\nwait 100\nsolve\nwait 300\n").status, 0);
+    ASSERT_TRUE(bw::gametracker.mirrorMode());
+    for (const auto& o : d.seen())
+        if (o.isText && o.object->name == "runDelta") EXPECT_LT(o.alpha, 0.01) << "no mirror best: no live delta";
+    ASSERT_EQ(play("repeat 49\nsolve\nend\nwait 200\nexpect scene gamecomplete\ntapon #splits\nwait 100\n").status, 0);
+    EXPECT_FALSE(d.findText("New best! First run").empty()) << "the first mirror run races no normal one";
+    EXPECT_EQ(bw::splitsText(stored()), normalBest);
+    EXPECT_EQ(bw::storedBests(true).run.size(), 50u);
 }
 
 TEST_F(Splits, AStoreWithoutOrWithADamagedBestRunStillFinishes) {
