@@ -1,6 +1,7 @@
 #pragma once
-// The heads-up display of a run (clock, lives, Help button): the view of the run's rules
-// (run/RunRules.h), which it shows and never changes. A file that includes it sees those rules too.
+// The heads-up display of a run (clock, lives, Help button, and after each question the run's delta
+// against the mode's best run in the clock's dial): the view of the run's rules (run/RunRules.h),
+// which it shows and never changes. A file that includes it sees those rules too.
 #include <string>
 #include <vector>
 
