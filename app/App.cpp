@@ -163,8 +163,6 @@ void startApp(const AppOptions& opts) {
     setFixedSeed(opts.seed);
     seedRandomFromClock();
     eng::defaultShapeFill() = eng::Color::grey(70 / 255.f);
-    // 10. The run clock's last counted second.
-    markClockSecond();
     // 11. The question sequence and the run state. Every question of the run must be in the build (a
     // run cannot pass a missing one): a check that stays on in every build says so when one is not.
     questionmanager.init();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "run/RunTime.h"
 #include "shell/Layout.h"
 #include "shell/Random.h"
 #include "store/Settings.h"
@@ -13,6 +14,7 @@ GameTracker gametracker;
 void GameTracker::resetData() {
     lives_ = 10;
     time_ = 0;
+    runMs_ = 0;
     if (!splits_.empty()) lastSplits_ = std::move(splits_);
     splits_.clear();
     seedRandomFromClock();
@@ -30,8 +32,15 @@ Split& GameTracker::splitOf(int question) {
     return splits_.back();
 }
 
-void GameTracker::addQuestionTime(int question, double ms) {
-    if (ms > 0) splitOf(question).ms += ms;
+bool GameTracker::addQuestionTime(int question, double ms) {
+    if (!(ms > 0)) return false;
+    splitOf(question).ms += ms;
+    const long long before = wholeSecondsOf(runMs_);
+    runMs_ += ms;
+    const long long crossed = wholeSecondsOf(runMs_) - before;
+    if (crossed <= 0) return false;
+    updateTime(static_cast<int>(std::min<long long>(crossed, kLongestTime)));
+    return true;
 }
 
 void GameTracker::addLivesLost(int question, int n) {

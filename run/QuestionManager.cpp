@@ -14,6 +14,7 @@ QuestionManager questionmanager;
 void QuestionManager::gotoNextQuestion() {
     if (demonstrationAnswered()) return;  // a demonstration ends here; the run stays where it was
     if (switcher.inProgress()) return;
+    questionDone(current_);
     ++current_;
     if (current_ <= kRunLength) {
         // A question missing from the build is not passed over: the switcher refuses it and says so.

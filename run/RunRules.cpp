@@ -15,7 +15,6 @@ namespace bw {
 namespace {
 struct RunClock {
     eng::FrameHandle frames;
-    double lastSecond = 0;
     double lastFrame = 0;  // when the run clock last ran, for the current question's split
     bool running = false;
 } g_clock;
@@ -32,10 +31,12 @@ void showRun(bool shown) {
     if (g_view.show) g_view.show(shown);
 }
 
+void questionDone(int n) {
+    if (g_view.questionDone && !demonstrating()) g_view.questionDone(n);
+}
+
 void setRunView(RunView view) { g_view = std::move(view); }
 void setOutOfLivesOverlay(OutOfLivesOverlay overlay) { g_outOfLives = std::move(overlay); }
-
-void markClockSecond() { g_clock.lastSecond = eng::now(); }
 
 void startMainTimer() {
     if (g_clock.running) return;
@@ -43,13 +44,10 @@ void startMainTimer() {
     g_clock.lastFrame = eng::now();
     g_clock.frames = eng::onFrame([] {
         double t = eng::now();
-        gametracker.addQuestionTime(questionmanager.getCurrentQuestionNumber(), t - g_clock.lastFrame);
-        g_clock.lastFrame = t;
-        if (t - g_clock.lastSecond >= 1000 - 1e-6) {
-            gametracker.updateTime(1);
+        // The clock's seconds are the whole seconds of the run's milliseconds (run/RunTime.h).
+        if (gametracker.addQuestionTime(questionmanager.getCurrentQuestionNumber(), t - g_clock.lastFrame))
             tell(g_view.timeChanged);
-            g_clock.lastSecond = t;
-        }
+        g_clock.lastFrame = t;
     });
 }
 
@@ -88,6 +86,7 @@ void loseLife(int n) {
         stopMainTimer();
         auto answered = [](const std::string& answer) {
             if (answer == "yes") {
+                gametracker.addContinue(questionmanager.getCurrentQuestionNumber());
                 startMainTimer();
                 tell(g_view.livesChanged);
                 questionmanager.reloadCurrentQuestion();

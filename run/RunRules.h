@@ -15,10 +15,13 @@ struct RunView {
     std::function<void()> lifeLost;        // a life (or more) gone, the run goes on
     std::function<void(int n)> livesGiven;
     std::function<void()> crownAwarded;
+    std::function<void(int question)> questionDone;  // a question of the run answered, the run moving on
 };
 void setRunView(RunView view);
 // Shows the run's view (a run starts) or hides it (the run ends).
 void showRun(bool shown);
+// Tells the view that question n of the run was answered (never in a demonstration).
+void questionDone(int n);
 
 // What opens over the question when the last life is lost. The run does not know the screen that
 // asks (it lives above it, with the scenes); the app hands it over before the run starts.
@@ -29,13 +32,11 @@ struct OutOfLivesOverlay {
 };
 void setOutOfLivesOverlay(OutOfLivesOverlay overlay);
 
-// The run clock: while it runs, a second of the run passes with each second of game time, and the
-// current question's split grows with each frame.
+// The run clock: while it runs, the current question's split grows with each frame's game time, and
+// the clock shows the whole seconds of the run's time (run/RunTime.h).
 void startMainTimer();
 void stopMainTimer();
 bool mainTimerRunning();
-// Notes the current time as the last counted second of the run clock.
-void markClockSecond();
 // A fresh run state: 10 lives, the clock at 0 (the view is told).
 void resetGameComponents();
 int getLives();

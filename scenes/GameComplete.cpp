@@ -110,7 +110,7 @@ eng::GroupPtr gamecomplete() {
 
     // The medal and any new best times are stored together (a launch cut short keeps all of them or
     // none), then reported to the game network.
-    const auto bestRunBefore = bestRunSplits();  // what the Splits chart compares this run with
+    const Bests bestsBefore = storedBests(mirror);  // what the Splits chart compares this run with
     const FinishedRun run = medalmanager.recordFinishedRun(t, mirror);
     if (run.newBest) gameNetwork.setHighScore(prefix + ".besttime50", t);
     if (run.newBestMirror) gameNetwork.setHighScore(prefix + ".besttime50mirror", t);
@@ -181,7 +181,7 @@ eng::GroupPtr gamecomplete() {
         moregames.create();
     };
 
-    addSplitsControl(g, cx - 185, cardY - 95, bestRunBefore);
+    addSplitsControl(g, cx - 185, cardY - 95, bestsBefore);
     showWhetherSaved(g, run.save, cx, titleY + 47);
     return screen.done();
 }

@@ -48,10 +48,8 @@ FinishedRun MedalManager::recordFinishedRun(int t, bool mirror) {
         // A time equal to the best changes nothing; a best of 0 is none yet.
         int best = gametracker.getBestTime();
         run->newBest = best == 0 || t < best;
-        if (run->newBest) {
-            gametracker.setBestTime(t);
-            keepBestRun(splits);  // the best run's splits follow the best time
-        }
+        if (run->newBest) gametracker.setBestTime(t);
+        keepFinishedRun(splits, mirror);  // the mode's best run and best segments
         run->newBestMirror = false;
         if (mirror) {
             int bestMirror = gametracker.getBestTimeMirror();

@@ -28,7 +28,8 @@ public:
     // (inclusive) threshold holds, Z past them all.
     std::string medalFor(int seconds, bool mirror) const;
     // Stores a finished run: 1 under its medal and the run's time as the best time (and, in mirror
-    // mode, the best mirror time) where it beats the stored one or none is stored. All in one
+    // mode, the best mirror time) where it beats the stored one or none is stored, and the run's
+    // splits as its mode's best run and best segments where they beat them (run/Splits.h). All in one
     // transaction, so a launch that dies half-way never keeps a medal without its best time, and
     // another launch finishing at the same moment cannot slip its best time in between. When the
     // store cannot write them yet, they are made again later (the result says what they found at

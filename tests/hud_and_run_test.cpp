@@ -7,6 +7,7 @@
 #include "engine/Api.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
+#include "run/RunTime.h"
 #include "scenes/ContinueScreen.h"
 #include "services/AdManager.h"
 #include "shell/Layout.h"
@@ -27,7 +28,7 @@ std::string hudTime() {
 }  // namespace
 
 TEST_F(GameTest, AStartedRunShowsZeroAndTenAndTheClockCountsWholeSeconds) {
-    d.wait(1500);  // the player took a while to start
+    d.wait(1500);  // the player took a while to start: that is no time of the run
     bw::resetGameComponents();
     bw::showHUD();
     EXPECT_EQ(hudTime(), "0");
@@ -35,7 +36,10 @@ TEST_F(GameTest, AStartedRunShowsZeroAndTenAndTheClockCountsWholeSeconds) {
     bw::startMainTimer();
     bw::startMainTimer();  // attached once
     d.frames(1);
-    EXPECT_EQ(bw::getTime(), 1);  // more than a second had passed since the last counted one
+    EXPECT_EQ(bw::getTime(), 0);
+    d.frames(59);  // sixty frames of 1000/60 ms: a whole second, however the sum rounds
+    EXPECT_EQ(bw::getTime(), 1);
+    EXPECT_EQ(hudTime(), "1");
     d.wait(10000);
     EXPECT_EQ(bw::getTime(), 11);
     EXPECT_EQ(hudTime(), "11");
@@ -43,17 +47,21 @@ TEST_F(GameTest, AStartedRunShowsZeroAndTenAndTheClockCountsWholeSeconds) {
     bw::stopMainTimer();
     d.wait(3000);
     EXPECT_EQ(bw::getTime(), 11);
+    bw::startMainTimer();  // a stop (the continue overlay) is no time either: no second at once
+    d.frames(1);
+    EXPECT_EQ(bw::getTime(), 11);
+    EXPECT_EQ(bw::getTime(), bw::wholeSecondsOf(bw::gametracker.runMs()));
 }
 
-TEST_F(GameTest, LateFramesNeverMakeUpMissedSeconds) {
+TEST_F(GameTest, ALateFrameCountsItsWholeTimeAsItsSplitDoes) {
     bw::resetGameComponents();
-    bw::markClockSecond();
     bw::startMainTimer();
-    // Frames that come 3.5 s apart count one second each, never the seconds they missed.
+    // Frames that come 3.5 s apart count their 3.5 s in the question's split and in the clock alike.
     engine->sched.step(engine->now() + 3500);
-    EXPECT_EQ(bw::getTime(), 1);
+    EXPECT_EQ(bw::getTime(), 3);
     engine->sched.step(engine->now() + 3500);
-    EXPECT_EQ(bw::getTime(), 2);
+    EXPECT_EQ(bw::getTime(), 7);
+    EXPECT_NEAR(bw::gametracker.splits().at(0).ms, 7000, 1e-6);
 }
 
 // A run left going for years: the clock stops at the longest time its face shows, never runs over.
@@ -62,7 +70,6 @@ TEST_F(GameTest, TheRunClockStopsAtTheLongestTimeItsFaceShows) {
     bw::resetGameComponents();
     bw::showHUD();
     bw::gametracker.updateTime(longest - 2);
-    bw::markClockSecond();
     bw::startMainTimer();
     d.wait(5000);
     EXPECT_EQ(bw::getTime(), longest);
@@ -121,9 +128,10 @@ TEST_F(GameTest, UseContinueBringsBackTenLivesOnTheSameQuestionFreshlyBuiltAndKe
     EXPECT_EQ(d.scene(), "Question2");
     EXPECT_NE(bw::switcher.currentScene(), before);
     EXPECT_TRUE(bw::mainTimerRunning());
-    // The elapsed time is kept; the restarted clock counts at once, since more than a second has
-    // passed since it last counted.
-    EXPECT_EQ(bw::getTime(), time + 1);
+    // The elapsed time is kept, and the continue adds no second of its own: the clock goes on from the
+    // run's milliseconds, in which the overlay's time is none.
+    EXPECT_EQ(bw::getTime(), time);
+    EXPECT_EQ(bw::getTime(), bw::wholeSecondsOf(bw::gametracker.runMs()));
     // Any number of times.
     bw::loseLife(10);
     d.tap(use[0].x, use[0].y - 10);

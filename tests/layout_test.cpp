@@ -2,18 +2,22 @@
 // and on the desktop and Android: no text of a scene touches the HUD's clock or Help button, labels lie
 // on their buttons and arms with no word broken, titles stand clear of the report card, and the answer
 // sheet's lines never lie over each other and stand clear of its back control. The clock's seconds
-// stay on its face at any count. On a notched phone (19.5:9 with the insets of a notch, rounded
-// corners and a home indicator) as on every shape, the HUD and every button and answer arm lie inside
+// stay in its dial at any count, and so does the run's delta against the best run. On a notched phone
+// (19.5:9 with the insets of a notch, rounded corners and a home indicator) as on every shape, the HUD and every button and answer arm lie inside
 // the safe area and the visible screen, and the backdrop still fills the whole screen.
 // With BW_SHOTS=DIR set, every scene is also saved as DIR/SHAPE-PLATFORM/NAME.png to look at.
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <vector>
 
 #include "Harness.h"
 #include "engine/display/Image.h"
 #include "engine/display/TextFit.h"
 #include "run/GameTracker.h"
+#include "run/QuestionManager.h"
 #include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
 #include "toolkit/Helper.h"
@@ -295,6 +299,55 @@ TEST_P(Layouts, EveryScene) {
     }
 }
 
+// The run's delta against the best run, shown in the clock's dial for a second after each question,
+// lies inside the dial (as the seconds do) at its widest, so it is over nothing the clock is not: no
+// text or control of any question touches it, nor the Help button, on every shape.
+TEST_P(Layouts, TheLiveDeltaLiesInTheDialOverNoQuestionAndNotOverTheHelpButton) {
+    bw::gametracker.setMirrorMode(false);
+    auto onHud = [&](const std::string& text) {
+        size_t n = 0;
+        for (const auto& o : d.findText(text)) n += within(*o.object, bw::HUD.get());
+        return n;
+    };
+    for (int n = 1; n <= bw::QuestionManager::kRunLength; ++n) {
+        const std::string name = bw::QuestionManager::sceneName(n);
+        visit(name);
+        ASSERT_EQ(d.scene(), name);
+        const eng::DisplayObject* scene = sceneGroup();
+        for (long long tenths : {-12LL, 8LL, -99999LL}) {
+            bw::hudShowDelta(tenths);
+            const std::string shownText = tenths == -12 ? "-1.2" : tenths == 8 ? "+0.8" : "-9999.9";
+            ASSERT_EQ(onHud(shownText), 1u) << name << " " << shownText;
+            EXPECT_EQ(onHud(std::to_string(bw::getTime())), 0u) << name << ": the delta stands in for the seconds";
+            auto delta = bw::hudDeltaBounds(), face = bw::hudClockBounds();
+            const double cx = (face.x0 + face.x1) / 2, cy = (face.y0 + face.y1) / 2, r = face.width() * 0.74 / 2;
+            for (auto [x, y] : {std::pair{delta.x0, delta.y0}, {delta.x1, delta.y0}, {delta.x0, delta.y1}, {delta.x1, delta.y1}})
+                EXPECT_LE(std::hypot(x - cx, y - cy), r + 0.01) << name << ": " << shownText << " " << str(delta) << " leaves the dial";
+            EXPECT_FALSE(overlap(delta, bw::hudHelpBounds())) << name;
+            walk(*scene, [&](const eng::DisplayObject& o) {
+                if (!shown(o) || within(o, bw::HUD.get())) return;
+                if (o.kind() == eng::DisplayObject::Kind::Text) {
+                    auto box = textBox(static_cast<const eng::Text&>(o), scene);
+                    EXPECT_FALSE(overlap(delta, box)) << name << ": the delta lies over \""
+                                                      << static_cast<const eng::Text&>(o).text() << "\" " << str(box);
+                }
+                if (auto* b = dynamic_cast<const eng::ImageButton*>(&o); b && b->normalImage()) {
+                    auto box = boxIn(*b->normalImage(), scene, ownBox(*b->normalImage()));
+                    EXPECT_FALSE(overlap(delta, box)) << name << ": the delta lies over the button " << b->name << " " << str(box);
+                }
+            });
+        }
+        d.wait(1100);
+        EXPECT_EQ(onHud("-9999.9"), 0u) << name << ": the delta is gone after a second";
+        EXPECT_EQ(onHud(std::to_string(bw::getTime())), 1u) << name << ": and the seconds are back";
+        if (!shots.empty() && n == 2) {
+            bw::hudShowDelta(-12);
+            engine->capture(shots + "/live-delta-" + name + ".png");
+        }
+        leave();
+    }
+}
+
 TEST_P(Layouts, TheClockShowsEveryCountOnItsFace) {
     jumpToQuestion(1);
     for (int seconds : {9, 99, 100, 999, 1000, 9999, 99999, 999999, bw::GameTracker::kLongestTime}) {
@@ -305,9 +358,10 @@ TEST_P(Layouts, TheClockShowsEveryCountOnItsFace) {
         auto shown = d.findText(std::to_string(seconds));
         ASSERT_EQ(shown.size(), 1u) << seconds;
         auto box = textBox(*static_cast<const eng::Text*>(shown[0].object), bw::HUD.get());
-        // Inside the face's round window: the box, less its corners, within the dial.
-        EXPECT_TRUE(inside(box, face, 0)) << seconds << " " << str(box) << " face " << str(face);
-        EXPECT_LE(box.width(), face.width() - 6) << seconds;
+        // Inside the face's inner dial (74 % of the face), corners and all: never on the rim.
+        const double cx = (face.x0 + face.x1) / 2, cy = (face.y0 + face.y1) / 2, r = face.width() * 0.74 / 2;
+        for (auto [x, y] : {std::pair{box.x0, box.y0}, {box.x1, box.y0}, {box.x0, box.y1}, {box.x1, box.y1}})
+            EXPECT_LE(std::hypot(x - cx, y - cy), r + 0.01) << seconds << " " << str(box) << " face " << str(face);
         if (!shots.empty() && (seconds == 1000 || seconds == bw::GameTracker::kLongestTime))
             engine->capture(shots + "/clock-" + std::to_string(seconds) + ".png");
     }

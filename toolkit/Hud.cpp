@@ -9,7 +9,10 @@
 #include "engine/display/TextFit.h"
 #include "engine/widgets/ImageButton.h"
 #include "run/GameTracker.h"
+#include "run/Demonstration.h"
 #include "run/QuestionManager.h"
+#include "run/RunTime.h"
+#include "run/Splits.h"
 #include "shell/BuildSettings.h"
 #include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
@@ -22,21 +25,70 @@ eng::GroupPtr HUD;
 namespace {
 struct HudParts {
     std::shared_ptr<eng::Image> face, hand, heart, helpLabel;
-    std::shared_ptr<eng::Text> time, lives;
+    std::shared_ptr<eng::Text> time, lives, delta;
+    eng::TimerHandle deltaEnd;
     eng::ButtonPtr help;
     eng::FrameHandle handSpin;
     double handStart = 0;
 } g;
 
-// The seconds stay inside the clock face however many digits they have: the text shrinks from its
-// size of 24 to fit the face's round window.
-constexpr double kTimeSize = 24;
-constexpr eng::FitBox kTimeBox{38, 30};
+// The seconds stay inside the clock face's inner dial (74 % of the face) however many digits they
+// have: the text shrinks from its size of 24 until its drawn box, corners and all, lies in the dial.
+constexpr double kTimeSize = 24, kFaceSize = 46, kDialShare = 0.74;
+// A text of the dial at the largest size up to `maxSize` whose drawn box, corners and all, lies in it.
+void fitToDial(eng::Text& t, double maxSize) {
+    const double dial = kFaceSize * kDialShare;
+    for (double size = maxSize; size >= 4; size -= 0.5) {
+        t.setTextSize(size);
+        const eng::Bounds b = eng::drawnBounds(t);
+        if (b.width() * b.width() + b.height() * b.height() <= dial * dial) return;
+    }
+}
 
 void writeTime() {
     if (!g.time) return;
     g.time->setText(std::to_string(gametracker.getTime()));
-    eng::fitText(*g.time, kTimeBox, kTimeSize);
+    fitToDial(*g.time, kTimeSize);
+}
+
+// The run's delta against the best run after each question: for about a second the clock's dial
+// shows it in place of the seconds, coloured (green ahead, red behind). The clock is the one place by
+// it that no question's content ever lies under (every spot beside it does on some question).
+constexpr double kDeltaSize = 17, kDeltaShownMs = 1000;
+std::vector<Split> g_bestRun;  // the mode's best run, read as the run starts
+
+void endDelta() {
+    g.deltaEnd.cancel();
+    if (g.delta) g.delta->alpha = 0;
+    if (g.time && g.face && g.face->alpha > 0) g.time->alpha = g.hand->alpha = 1;
+}
+
+void showDelta(long long tenths) {
+    if (!g.delta || !g.face || g.face->alpha <= 0) return;  // the HUD is not shown
+    g.delta->setText(deltaText(tenths));
+    fitToDial(*g.delta, kDeltaSize);
+    // Bright shades of the chart's green and red: the dial is dark.
+    g.delta->color = tenths < 0 ? eng::Color::rgb255(120, 240, 130) : tenths > 0 ? eng::Color::rgb255(255, 150, 135) : eng::Color::grey(0.95f);
+    g.delta->alpha = 1;
+    g.time->alpha = 0;
+    g.hand->alpha = 0;  // the dial is the delta's for that second
+    g.deltaEnd.cancel();
+    g.deltaEnd = eng::after(kDeltaShownMs, endDelta);
+}
+
+void questionAnswered(int question) {
+    if (g_bestRun.empty()) return;
+    if (auto tenths = deltaAt(gametracker.splits(), g_bestRun, question)) showDelta(*tenths);
+}
+
+void runShown(bool shown) {
+    if (shown) {
+        g_bestRun = demonstrating() ? std::vector<Split>{} : bestRunSplits(gametracker.mirrorMode());
+        showHUD();
+    } else {
+        g_bestRun.clear();
+        hideHUD();
+    }
 }
 void writeLives() {
     if (g.lives) g.lives->setText(std::to_string(gametracker.getLives()));
@@ -88,6 +140,8 @@ void buildHUD() {
     g.hand->anchorY = 1;  // turns about the middle of its bottom edge
     g.hand->tint = {1, 0, 0, 1};
     g.time = eng::newText(h, "0", layout().font, kTimeSize, 0, 0);
+    g.delta = eng::newText(h, "0", layout().font, kDeltaSize, 0, 0);
+    g.delta->name = "runDelta";
     g.heart = eng::newImage(h, "HUD_livesheart.png", 51, 44, 0, 0);
     g.lives = eng::newText(h, "10", layout().font, 26, 0, 0);
     eng::ButtonSpec props{"SquareButton.png", "SquareButtonDown.png", 67, 61, " Help?", layout().font, 16, {1, 1, 1, 1}, -6, -16};
@@ -106,10 +160,11 @@ void buildHUD() {
     hideHUD();
     setRunView({.livesChanged = writeLives,
                 .timeChanged = writeTime,
-                .show = [](bool shown) { shown ? showHUD() : hideHUD(); },
+                .show = runShown,
                 .lifeLost = showLifeLost,
                 .livesGiven = showLivesGiven,
-                .crownAwarded = showCrownAwarded});
+                .crownAwarded = showCrownAwarded,
+                .questionDone = questionAnswered});
     // A scene that fails while it is built is taken down; the HUD in it is not.
     switcher.keepWhenDiscarding(HUD);
 }
@@ -121,6 +176,7 @@ void placeHUD() {
     double fx = layout().minSafeX + 24, fy = layout().minSafeY + 24;
     for (eng::DisplayObject* o : {static_cast<eng::DisplayObject*>(g.face.get()), static_cast<eng::DisplayObject*>(g.hand.get()), static_cast<eng::DisplayObject*>(g.time.get())})
         o->setPosition(fx, fy);
+    g.delta->setPosition(fx, fy);
     g.heart->setPosition(layout().maxSafeX - 25.5 - 3, layout().maxSafeY - 60);
     g.lives->setPosition(g.heart->x, g.heart->y + 2);
     g.help->setPosition(layout().maxSafeX - 28, layout().minSafeY + 30);
@@ -147,6 +203,8 @@ void showHUD() {
 void hideHUD() {
     for (auto* e : elements())
         if (e) e->alpha = 0;
+    g.deltaEnd.cancel();
+    if (g.delta) g.delta->alpha = 0;
 }
 
 void showHudHelp(bool shown) {
@@ -183,6 +241,18 @@ eng::Bounds hudBox(const eng::DisplayObject* o) {
 }  // namespace
 
 eng::Bounds hudClockBounds() { return hudBox(g.face.get()); }
+eng::Bounds hudDeltaBounds() {
+    eng::Bounds b;
+    if (!g.delta) return b;
+    const eng::Bounds d = eng::drawnBounds(*g.delta);
+    const eng::Affine m = g.delta->localTransform();
+    for (auto [x, y] : {std::pair{d.x0, d.y0}, {d.x1, d.y0}, {d.x0, d.y1}, {d.x1, d.y1}}) {
+        auto pt = m.apply(x, y);
+        b.add(pt.x, pt.y);
+    }
+    return b;
+}
+void hudShowDelta(long long tenths) { showDelta(tenths); }
 eng::Bounds hudHelpBounds() { return hudBox(g.help ? g.help->normalImage().get() : nullptr); }
 
 double hudClearWidth() {

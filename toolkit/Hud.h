@@ -1,6 +1,7 @@
 #pragma once
-// The heads-up display of a run (clock, lives, Help button): the view of the run's rules
-// (run/RunRules.h), which it shows and never changes. A file that includes it sees those rules too.
+// The heads-up display of a run (clock, lives, Help button, and after each question the run's delta
+// against the mode's best run in the clock's dial): the view of the run's rules (run/RunRules.h),
+// which it shows and never changes. A file that includes it sees those rules too.
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ std::vector<eng::ObjectPtr> hudWiggleTargets();
 // Where the clock face and the Help button lie, in content units: texts keep clear of them.
 eng::Bounds hudClockBounds();
 eng::Bounds hudHelpBounds();
+// Where the run's delta against the best run shows after each question (in the clock's dial, for about
+// a second, in place of the seconds), and a delta shown there (a run shows its own when a question is
+// answered).
+eng::Bounds hudDeltaBounds();
+void hudShowDelta(long long tenths);
 // The widest a centred text at the top of the screen may be without touching either.
 double hudClearWidth();
 // A text centred at the top of the screen (a question's prompt) in `font` at `size`, wrapped to `wrap`:

@@ -89,7 +89,7 @@ async function tabsCase() {
     await profile.reopen();
     const rc = await play('third visit', profile, script('web_tabs_third_visit.txt', lines(
       'wait 600', 'expect setting AppLaunchCount 3', 'expect setting RankS 1', 'expect setting RankM 1',
-      'expect setting BestTime 100', 'expect setting BestTimeMirror 100', 'expect setting GotCrown 1')));
+      'expect setting BestTime 99', 'expect setting BestTimeMirror 99', 'expect setting GotCrown 1')));
     check(rc.status === 0, `the third visit found ${JSON.stringify(settingsOf(rc))}`);
 
     // A tab that waits starts by itself once the tab that plays is closed.
