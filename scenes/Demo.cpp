@@ -53,6 +53,7 @@ struct Saved {
 struct Show {
     int question = 0;
     double scroll = 0;
+    From from;                   // the screen it goes back to
     std::string script;
     Phase phase = Phase::Reminder;
     bool practice = false;       // the question built for the player's hands
@@ -98,7 +99,7 @@ void answered() {
         s.phase = Phase::Choosing;
         showPanel(s, "Right!", "You solved it yourself.",
                   {{"Try again", [] { if (g_show) startQuestion(*g_show, true); }},
-                   {"Back to the sheet", [] { leave(); }}});
+                   {s.from.backLabel, [] { leave(); }}});
         return;
     }
     if (s.phase != Phase::Playing && s.phase != Phase::Lingering) return;
@@ -278,7 +279,7 @@ void showChoices(Show& s) {
     showPanel(s, "Solved!", "Now you know how.",
               {{"Replay", [] { if (g_show) startQuestion(*g_show, false); }},
                {"Try it yourself", [] { if (g_show) startQuestion(*g_show, true); }},
-               {"Back to the sheet", [] { leave(); }}});
+               {s.from.backLabel, [] { leave(); }}});
 }
 
 // Gives back what the demonstration found (the run state, the device held normally, the HUD as a
@@ -364,13 +365,13 @@ void everyFrame() {
             if (!s.givenBack) giveBack(s);
             clearPanel(s);
             // Left before the question was built (during the reminder): the sheet is still the scene.
-            if (!switcher.inProgress() && switcher.currentName() == "answersscreen") {
+            if (!switcher.inProgress() && switcher.currentName() == s.from.scene) {
                 finish(s);
                 return;
             }
-            if (!switcher.inProgress() && switcher.currentName() != "answersscreen") {
+            if (!switcher.inProgress() && switcher.currentName() != s.from.scene) {
                 g_sheetScroll = s.scroll;  // the sheet is built during the request
-                if (!switcher.gotoScene("answersscreen", Effect::FromLeft)) return;  // again next frame
+                if (!switcher.gotoScene(s.from.scene, Effect::FromLeft)) return;  // again next frame
                 g_sheetScroll.reset();
             }
             // The question goes away with the switch; until it has gone, what it does costs nothing.
@@ -489,7 +490,7 @@ std::string reminderFor(int n) {
     }
 }
 
-bool watch(int n, double sheetScroll) {
+bool watch(int n, double sheetScroll, From from) {
     if (g_show || switcher.inProgress()) return false;
     auto script = solutionScript(n);
     if (!script) {
@@ -502,6 +503,7 @@ bool watch(int n, double sheetScroll) {
     Show& s = *g_show;
     s.question = n;
     s.scroll = sheetScroll;
+    s.from = std::move(from);
     s.script = *script;
     s.saved = {gametracker};
     // The sandbox from the first frame: the reminder's card stands over the sheet.

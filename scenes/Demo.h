@@ -17,8 +17,14 @@
 namespace bw::demo {
 
 // Starts watching question n; `sheetScroll` is where the answer sheet stands, to come back to.
+// `from` is the screen it was opened from and goes back to (the answer sheet, or the splits chart),
+// named by its scene and its words on the closing beat's way back.
 // False when there is nothing to play (no solution for n) or a scene switch is running.
-bool watch(int n, double sheetScroll);
+struct From {
+    std::string scene = "answersscreen";
+    std::string backLabel = "Back to the sheet";
+};
+bool watch(int n, double sheetScroll, From from = {});
 bool playing();
 // The closing beat's choices are on show (after "Solved!", or a practice's right answer).
 bool choosing();

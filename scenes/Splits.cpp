@@ -47,22 +47,15 @@ std::shared_ptr<eng::Text> label(eng::Group* g, const std::string& s, double siz
     return t;
 }
 
-// The chart's way back to the chart after a demonstration: the answer sheet comes back when one ends
-// (scenes/Demo.h), and the chart's own screen follows it at once.
+// The run the chart compares with, kept for the chart's own screen, which a demonstration opened from
+// the chart comes back to.
 struct Return {
     Bests before;
-    eng::FrameHandle waiting;
 } g_return;
 
 void watchFromChart(int question, const Bests& before) {
-    if (!demo::watch(question, 0)) return;
     g_return.before = before;
-    g_return.waiting.cancel();
-    g_return.waiting = eng::onFrame([] {
-        if (demo::playing() || switcher.inProgress()) return;
-        g_return.waiting.cancel();
-        if (switcher.currentName() == "answersscreen") switcher.gotoScene("splitschart");
-    });
+    demo::watch(question, 0, {.scene = "splitschart", .backLabel = "Back to the splits"});
 }
 
 eng::GroupPtr buildChart(eng::Group* parent, const Bests& before, std::function<void()> back) {

@@ -346,7 +346,8 @@ TEST_F(Splits, CardMenuMedalChartAndStateTellOneTimeAndASlowerRunIsChartedAgains
     ASSERT_EQ(play("tapon #splitWatch\nwait 300").status, 0);
     EXPECT_TRUE(bw::demo::playing());
     EXPECT_EQ(d.scene(), "Question1");
-    ASSERT_EQ(play("waitfor #splitsBack 15000\nwait 300").status, 0);
+    // Solved, the closing beat goes back where the demonstration came from.
+    ASSERT_EQ(play("waitfor \"Back to the splits\" 15000\ntapon \"Back to the splits\"\nwaitfor #splitsBack 2000\nwait 300").status, 0);
     EXPECT_EQ(d.scene(), "splitschart");
     EXPECT_FALSE(d.findText(bw::tenthsText(secondMs)).empty()) << "the same run, charted again";
     EXPECT_EQ(bw::settings.number("BestTime"), bw::wholeSecondsOf(firstMs)) << "a demonstration stores nothing";
