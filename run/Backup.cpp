@@ -19,6 +19,22 @@ const char* kGame = "Brainwarp 3";
 const char* kTimeMedals[] = {"RankS", "RankA", "RankB", "RankC", "RankD", "RankZ"};
 const char* kFlags[] = {"RankS", "RankA", "RankB", "RankC", "RankD", "RankZ", "RankM", "RankF", "GotCrown"};
 const char* kTimes[] = {"BestTime", "BestTimeMirror"};
+// Each mode's best run, which follows its best time, and its best segments, which only get faster.
+struct Runs {
+    const char* time;
+    const char* run;
+    const char* segments;
+};
+const Runs kRuns[] = {{"BestTime", kBestRunKey, kBestSegmentsKey},
+                      {"BestTimeMirror", kBestRunMirrorKey, kBestSegmentsMirrorKey}};
+// What a splits key holds, in the player's words with their verb; null for any other key.
+const char* splitsWords(const std::string& k) {
+    if (k == kBestRunKey) return "best run is";
+    if (k == kBestRunMirrorKey) return "best mirror run is";
+    if (k == kBestSegmentsKey) return "best segments are";
+    if (k == kBestSegmentsMirrorKey) return "best mirror segments are";
+    return nullptr;
+}
 constexpr double kMaxSeconds = 24 * 3600;  // a best time past a day is not a run's
 
 bool isFlag(const std::string& k) {
@@ -51,6 +67,7 @@ std::string disagreement(const Progress& p) {
     if (has(p, "BestTime") && !timeMedal && !has(p, "RankM")) return "it has a best time but no medal for it";
     if (has(p, "RankM") != has(p, "BestTimeMirror")) return "its mirror medal and best mirror time do not go together";
     if (has(p, kBestRunKey) && !has(p, "BestTime")) return "it has a best run but no best time";
+    if (has(p, kBestRunMirrorKey) && !has(p, "BestTimeMirror")) return "it has a best mirror run but no best mirror time";
     return "";
 }
 
@@ -69,14 +86,18 @@ std::string exportText(Settings& store) {
         else
             eng::logLinef("backup: the stored %s (%g) is out of range; left out of the file", k, *d);
     }
-    if (auto v = store.loadVar(kBestRunKey); v && *v != StoredValue(std::string())) {
-        const std::string* text = std::get_if<std::string>(&*v);
-        std::vector<Split> splits;
-        if (text && parseSplits(*text, splits) && !splits.empty() && progress.contains("BestTime"))
-            progress[kBestRunKey] = *text;
-        else
-            eng::logLinef("backup: the stored %s cannot be used; left out of the file", kBestRunKey);
-    }
+    for (const Runs& r : kRuns)
+        for (const char* key : {r.run, r.segments}) {
+            auto v = store.loadVar(key);
+            if (!v || *v == StoredValue(std::string())) continue;
+            const std::string* text = std::get_if<std::string>(&*v);
+            std::vector<Split> splits;
+            // A best run goes with its best time; best segments stand on their own.
+            if (text && parseSplits(*text, splits) && !splits.empty() && (key == r.segments || progress.contains(r.time)))
+                progress[key] = *text;
+            else
+                eng::logLinef("backup: the stored %s cannot be used; left out of the file", key);
+        }
     json file = {{"game", kGame}, {"version", kVersion}, {"progress", progress}};
     return file.dump(2) + "\n";
 }
@@ -106,12 +127,12 @@ bool parse(const std::string& text, Progress& out, std::string& why) {
             if (!value.is_number() || !goodTime(value.get<double>()))
                 return fail("its " + key + " is not a time from 1 second to a day");
             out.emplace_back(key, value.get<double>());
-        } else if (key == kBestRunKey) {
+        } else if (const char* words = splitsWords(key)) {
             std::vector<Split> splits;
             std::string bad;
-            if (!value.is_string()) return fail("its best run is not a text");
+            if (!value.is_string()) return fail(std::string("its ") + words + " not a text");
             if (!parseSplits(value.get<std::string>(), splits, &bad) || splits.empty())
-                return fail("its best run is damaged (" + (bad.empty() ? std::string("empty") : bad) + ")");
+                return fail(std::string("its ") + words + " damaged (" + (bad.empty() ? std::string("empty") : bad) + ")");
             out.emplace_back(key, value.get<std::string>());
         } else {
             return fail("it holds '" + key.substr(0, 40) + "', which is not progress of this game");
@@ -138,23 +159,32 @@ Imported importText(Settings& store, const std::string& text) {
             ++medals;
         }
         // A best time only gets better; the best run follows the best time it was run in.
-        for (const char* k : kTimes) {
-            auto mine = numberIn(p, k);
-            double now = store.number(k, 0);
+        for (const Runs& r : kRuns) {
+            auto mine = numberIn(p, r.time);
+            double now = store.number(r.time, 0);
             if (!mine || (now >= 1 && now <= *mine)) continue;
-            store.saveVar(k, *mine);
+            store.saveVar(r.time, *mine);
             ++times;
-            if (std::string(k) == "BestTime") {
-                bool carried = false;
-                for (const auto& [key, value] : p)
-                    if (key == kBestRunKey) {
-                        store.saveVar(kBestRunKey, std::get<std::string>(value));
-                        carried = true;
-                    }
-                // A best run of a slower time than the new best is no longer the best run.
-                if (!carried && store.loadVar(kBestRunKey)) store.saveVar(kBestRunKey, std::string());
-            }
+            bool carried = false;
+            for (const auto& [key, value] : p)
+                if (key == r.run) {
+                    store.saveVar(r.run, std::get<std::string>(value));
+                    carried = true;
+                }
+            // A best run of a slower time than the new best is no longer the best run.
+            if (!carried && store.loadVar(r.run)) store.saveVar(r.run, std::string());
         }
+        // Best segments only get faster, question by question (a damaged stored list reads as none).
+        for (const Runs& r : kRuns)
+            for (const auto& [key, value] : p) {
+                if (key != r.segments) continue;
+                std::vector<Split> theirs, ours;
+                parseSplits(std::get<std::string>(value), theirs);
+                if (auto v = store.loadVar(r.segments))
+                    if (const auto* text = std::get_if<std::string>(&*v)) parseSplits(*text, ours);
+                const std::string merged = splitsText(fastestOf(ours, theirs));
+                if (merged != splitsText(ours)) store.saveVar(r.segments, merged);
+            }
     });
     if (!stored) {
         r.message = "Your progress could not be stored just now. Nothing was changed; try again.";

@@ -44,7 +44,8 @@ bool finished(const std::vector<Split>& run) {
     return run.size() == static_cast<size_t>(QuestionManager::kRunLength);
 }
 
-// Each question's faster time of the two lists (the lives of the faster one).
+}  // namespace
+
 std::vector<Split> fastestOf(const std::vector<Split>& a, const std::vector<Split>& b) {
     std::vector<Split> out;
     for (int q = 1; q <= QuestionManager::kRunLength; ++q) {
@@ -54,7 +55,6 @@ std::vector<Split> fastestOf(const std::vector<Split>& a, const std::vector<Spli
     }
     return out;
 }
-}  // namespace
 
 std::string splitsText(const std::vector<Split>& splits) {
     std::ostringstream o;

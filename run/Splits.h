@@ -66,5 +66,7 @@ SplitsReport compareRun(const std::vector<Split>& run, const Bests& before);
 std::optional<long long> deltaAt(const std::vector<Split>& run, const std::vector<Split>& best, int question);
 
 double totalMs(const std::vector<Split>& splits);
+// Each question's faster time of the two lists (the lives of the faster one), in question order.
+std::vector<Split> fastestOf(const std::vector<Split>& a, const std::vector<Split>& b);
 
 }  // namespace bw

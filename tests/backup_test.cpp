@@ -96,6 +96,9 @@ TEST_F(Backup, FilesThatCannotBeUsedAreRefusedWithTheirReasonAndChangeNothing) {
          "best run is damaged"},
         {"an empty best run", file("\"RankS\": 1, \"BestTime\": 100, \"BestRunSplits\": \"\""), "best run is damaged"},
         {"a best run as a number", file("\"RankS\": 1, \"BestTime\": 100, \"BestRunSplits\": 5"), "not a text"},
+        {"a mirror best run without a mirror time",
+         file("\"RankS\": 1, \"BestTime\": 100, \"BestRunSplitsMirror\": \"1:10:0\""), "best mirror run but no best mirror time"},
+        {"damaged best segments", file("\"BestSegments\": \"1:10:0 1:10:0\""), "best segments are damaged"},
         {"a medal without its time", file("\"RankS\": 1"), "no best time"},
         {"a time without its medal", file("\"BestTime\": 100"), "no medal for it"},
         {"a mirror medal alone", file("\"RankM\": 1"), "mirror medal and best mirror time"},
@@ -116,13 +119,15 @@ TEST_F(Backup, ImportKeepsTheBetterOfEachAndNeverTakesProgressAway) {
     settings.saveVar("RankB", 1);
     settings.saveVar("BestTime", 300);
     settings.saveVar("BestRunSplits", "1:300000:0");
+    settings.saveVar("BestSegments", "1:50000:0 2:45000:0");
     settings.saveVar("RankM", 1);
     settings.saveVar("BestTimeMirror", 200);
     settings.saveVar("AppLaunchCount", 7);
     // The file: S at 100 s with its own best run, a slower mirror time, the crown, F not won.
     backup::Imported r = backup::importText(
         settings, file("\"RankS\": 1, \"RankF\": 0, \"GotCrown\": 1, \"BestTime\": 100, \"RankM\": 1, "
-                       "\"BestTimeMirror\": 400, \"BestRunSplits\": \"1:60000:0 2:40000:1\""));
+                       "\"BestTimeMirror\": 400, \"BestRunSplits\": \"1:60000:0 2:40000:1\", "
+                       "\"BestSegments\": \"1:60000:0 2:40000:1\""));
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.message, "2 medals and 1 best time came back.");
     EXPECT_EQ(settings.number("RankS"), 1);
@@ -131,6 +136,8 @@ TEST_F(Backup, ImportKeepsTheBetterOfEachAndNeverTakesProgressAway) {
     EXPECT_FALSE(settings.loadVar("RankF"));
     EXPECT_EQ(settings.number("BestTime"), 100);
     EXPECT_EQ(settings.loadVar("BestRunSplits"), std::optional<bw::StoredValue>("1:60000:0 2:40000:1"));
+    // Each question's best segment is the faster of the two.
+    EXPECT_EQ(settings.loadVar("BestSegments"), std::optional<bw::StoredValue>("1:50000:0 2:40000:1"));
     EXPECT_EQ(settings.number("BestTimeMirror"), 200);  // the file's was slower
     EXPECT_EQ(settings.number("AppLaunchCount"), 7);
 
@@ -149,6 +156,9 @@ TEST_F(Backup, AnExportHoldsTheProgressOnlyAndImportsIntoAFreshStore) {
     settings.saveVar("BestTime", 120);
     settings.saveVar("BestTimeMirror", 130);
     settings.saveVar("BestRunSplits", "1:2000:0 2:1500:0");
+    settings.saveVar("BestRunSplitsMirror", "1:2100:0 2:1600:1");
+    settings.saveVar("BestSegments", "1:1900:0 2:1500:0");
+    settings.saveVar("BestSegmentsMirror", "1:2100:0 2:1600:1");
     settings.saveVar("RankA", 0);  // not won
     settings.saveVar("SavedNorvanePromo", "promo");
     const std::string text = backup::exportText(settings);
@@ -157,7 +167,7 @@ TEST_F(Backup, AnExportHoldsTheProgressOnlyAndImportsIntoAFreshStore) {
     backup::Progress p;
     std::string why;
     ASSERT_TRUE(backup::parse(text, p, why)) << why;
-    EXPECT_EQ(p.size(), 7u);
+    EXPECT_EQ(p.size(), 10u);
 
     // A stored value out of range (the store writes none: a damaged file) stays out of the file, so
     // that the file still imports.
@@ -181,6 +191,10 @@ TEST_F(Backup, AnExportHoldsTheProgressOnlyAndImportsIntoAFreshStore) {
     EXPECT_EQ(settings.number("BestTime"), 120);
     EXPECT_EQ(settings.number("BestTimeMirror"), 130);
     EXPECT_EQ(settings.loadVar("BestRunSplits"), std::optional<bw::StoredValue>("1:2000:0 2:1500:0"));
+    // Each mode's best run and best segments come back with it: nothing of a speedrun is lost.
+    EXPECT_EQ(settings.loadVar("BestRunSplitsMirror"), std::optional<bw::StoredValue>("1:2100:0 2:1600:1"));
+    EXPECT_EQ(settings.loadVar("BestSegments"), std::optional<bw::StoredValue>("1:1900:0 2:1500:0"));
+    EXPECT_EQ(settings.loadVar("BestSegmentsMirror"), std::optional<bw::StoredValue>("1:2100:0 2:1600:1"));
 }
 
 // The player's path: Export on the cabinet, the file carried to another device's documents folder,
