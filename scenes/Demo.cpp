@@ -11,6 +11,7 @@
 #include "run/Demonstration.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
+#include "scenes/DemoLesson.h"
 #include "scenes/questions/Links.h"
 #include "shell/Fingers.h"
 #include "shell/Layout.h"
@@ -24,10 +25,9 @@ namespace bw::demo {
 
 namespace {
 
-constexpr int kTouchId = 1000;           // the demonstration's finger, apart from the player's
+constexpr int kTouchId = DemoLesson::kTouchId;
 constexpr double kReminderMs = 3500;     // how long a reminder stands before the question
 constexpr double kLingerMs = 15000;      // a solution that is over but whose question did not move on
-constexpr double kShakeShownMs = 1000;
 constexpr double kAnsweredMs = 1200;     // the answered question stays a moment before the sheet comes back
 constexpr int kSampleGoldStamps = 3;     // question 19 watched before any stamps were counted
 
@@ -48,15 +48,9 @@ struct Show {
     Saved saved;
     eng::GroupPtr layer;
     eng::GroupPtr reminder;
-    std::shared_ptr<eng::Image> finger, motion;
-    std::shared_ptr<eng::Text> motionWord, countdown;
-    std::shared_ptr<eng::Image> countdownFace;
+    std::unique_ptr<DemoLesson> lesson;  // the finger, the pace and the captions
     std::unique_ptr<ScriptPlay> run;
     eng::FrameHandle frame;
-    bool fingerWasDown = false;
-    bool fingerSeen = false;
-    int shakesSeen = 0;
-    double shakeShownUntil = 0;
 };
 
 std::unique_ptr<Show> g_show;
@@ -81,63 +75,8 @@ std::string joined(const auto& words, const std::string& sep) {
     return s;
 }
 
-// The picture and word of the device's motion now (empty when it is held normally). Literals: the
-// frame loop makes no strings.
-std::pair<std::string_view, std::string_view> motionNow(const Show& s) {
-    auto pose = eng::engine().pose();
-    if (pose == eng::Pose::UpsideDown) return {"MotionUpsideDown.png", "Upside down"};
-    if (pose == eng::Pose::FaceDown) return {"MotionFaceDown.png", "Screen to the floor"};
-    if (eng::now() < s.shakeShownUntil) return {"MotionShake.png", "Shake!"};
-    return {};
-}
-
-void pressRipple(Show& s, double x, double y) {
-    auto ring = eng::newCircle(s.layer.get(), x, y, 14);
-    ring->fill = {1, 1, 1, 1};
-    ring->alpha = 0.6;
-    eng::tweenTo(ring, {.xScale = 2.2, .yScale = 2.2, .alpha = 0.0, .time = 350,
-                        .onComplete = [weak = std::weak_ptr<eng::Circle>(ring)] {
-                            if (auto r = weak.lock()) r->removeSelf();
-                        }});
-}
-
-// Draws what the solution does: the finger, the motion, the countdown.
-void showWhatItDoes(Show& s) {
-    const Finger f = finger(kTouchId);
-    if (s.run && (f.down || s.fingerSeen)) {
-        s.fingerSeen = true;
-        s.finger->isVisible = true;
-        s.finger->x = f.x;
-        s.finger->y = f.y;
-        s.finger->setScale(f.down ? 0.88 : 1.0);
-        s.finger->alpha = f.down ? 1.0 : 0.75;
-        if (f.down && !s.fingerWasDown) pressRipple(s, f.x, f.y);
-    }
-    s.fingerWasDown = f.down;
-
-    if (s.run && s.run->shakes() > s.shakesSeen) {
-        s.shakesSeen = s.run->shakes();
-        s.shakeShownUntil = eng::now() + kShakeShownMs;
-    }
-    auto [picture, word] = motionNow(s);
-    s.motion->isVisible = s.motionWord->isVisible = !picture.empty();
-    if (!picture.empty()) {
-        if (s.motion->file() != picture) {
-            auto fresh = eng::newImage(s.layer.get(), std::string(picture), 84, 84, s.motion->x, s.motion->y);
-            s.motion->removeSelf();
-            s.motion = fresh;
-            s.layer->toFront(s.motionWord.get());
-        }
-        if (s.motionWord->text() != word) s.motionWord->setText(std::string(word));
-        s.motion->rotation = picture == "MotionShake.png" ? 12 * std::sin(eng::now() / 40.0) : 0;
-    }
-
-    double left = s.run ? s.run->waitLeftMs() : 0;
-    bool counting = left >= 400;
-    s.countdown->isVisible = s.countdownFace->isVisible = counting;
-    if (counting) s.countdown->setText(std::to_string(static_cast<int>(std::ceil(left / 1000.0))));
-    s.layer->toFront(s.finger.get());
-}
+// Draws what the solution does: the finger, the caption, the motion, the countdown.
+void showWhatItDoes(Show& s) { s.lesson->frame(s.run.get()); }
 
 // Gives back what the demonstration found and lets the answer sheet come in.
 void restore(Show& s) {
@@ -171,6 +110,7 @@ void everyFrame() {
                 leave();
                 return;
             }
+            s.lesson->follow(*s.run);
             s.phase = Phase::Playing;
             [[fallthrough]];
         case Phase::Playing: {
@@ -234,24 +174,9 @@ void buildLayer(Show& s) {
     // Takes the player's touches everywhere and lets the solution's through.
     auto blocker = eng::newTouchArea(s.layer.get(), WIDTH / 2, HEIGHT / 2, screen.visibleW() + 40, screen.visibleH() + 40);
     blocker->onTouch([](const eng::TouchEvent& e) { return e.id != kTouchId; });
-    backControl(s);
-
-    double mx = layout().maxSafeX - 70, my = layout().maxSafeY - 140;
-    s.motion = eng::newImage(s.layer.get(), "MotionShake.png", 84, 84, mx, my);
-    s.motionWord = eng::newText(s.layer.get(), "", layout().font, 16, mx, my + 52);
-    s.motionWord->color = questionColour();
-    s.motion->isVisible = s.motionWord->isVisible = false;
-
-    double wx = WIDTH / 2, wy = layout().maxSafeY - 20;
-    s.countdownFace = eng::newImage(s.layer.get(), "HUD_timeface.png", 30, 30, wx - 16, wy);
-    s.countdown = eng::newText(s.layer.get(), "", layout().font, 18, wx + 10, wy);
-    s.countdown->color = questionColour();
-    s.countdownFace->isVisible = s.countdown->isVisible = false;
-
-    s.finger = eng::newImage(s.layer.get(), "GhostFinger.png", 46, 60);
-    s.finger->anchorX = 0.32;  // the fingertip is where the touch is
-    s.finger->anchorY = 0.06;
-    s.finger->isVisible = false;
+    auto back = backControl(s);
+    s.lesson = std::make_unique<DemoLesson>(s.layer.get(), s.script);
+    s.lesson->keepClearOf(back);
 
     std::string remember = reminderFor(s.question);
     if (!remember.empty()) {
@@ -265,7 +190,6 @@ void buildLayer(Show& s) {
         eng::newText(card.get(), "Remember...", layout().font, 24, WIDTH / 2, HEIGHT / 2 - 60)->color = questionColour();
         auto text = eng::newText(card.get(), remember, layout().font, 17, WIDTH / 2, HEIGHT / 2 + 10, 320, eng::Align::Center);
         text->color = eng::Color::grey(0.25f);
-        s.layer->toFront(s.finger.get());
     }
     s.phaseEnds = eng::now() + (remember.empty() ? 0 : kReminderMs);
 }
