@@ -512,8 +512,8 @@ std::optional<Ahead> aheadOf(State& st, size_t index) {
         return at({o->x, o->y}, o->w, o->h);
     };
     auto start = l.command->start;
-    if (start == shakeStep) {
-        a.kind = Ahead::Kind::Shake;
+    if (start == shakeStep || start == keyStep) {
+        a.kind = start == shakeStep ? Ahead::Kind::Shake : Ahead::Kind::Key;
         return a;
     }
     if (start == touchStep) {

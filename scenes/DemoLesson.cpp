@@ -1,6 +1,7 @@
 #include "scenes/DemoLesson.h"
 
 #include <algorithm>
+#include <sstream>
 #include <string_view>
 
 #include "shell/Fingers.h"
@@ -9,6 +10,8 @@ namespace bw {
 
 namespace {
 constexpr double kShakeShownMs = 900;
+constexpr double kGoAheadMs = 600;
+constexpr double kKeyShownMs = 600;  // a key is shown this long before it is pressed  // the end of a wait, when the finger may go to the press after it
 constexpr double kRecentMs = 1500;  // a press lately made keeps the caption clear of it this long
 constexpr double kTouchHalf = 14;   // the least half-size of what a press touches
 constexpr double kHeldReach = 50;   // a held finger may move: the caption keeps this much clearer
@@ -47,12 +50,24 @@ std::string_view motionPicture(double shakeShownUntil) {
 }
 }  // namespace
 
-DemoLesson::DemoLesson(eng::Group* layer, const std::string& script) : captions_(script) {
+DemoLesson::DemoLesson(eng::Group* layer, const std::string& script) : captions_(script), script_(script) {
     plate_ = std::make_unique<CaptionPlate>(layer);
     finger_ = std::make_unique<GhostFinger>(layer);
 }
 
+// The key of a `key` line as its cap shows it.
+std::string DemoLesson::keyName(int line) const {
+    std::istringstream in(script_);
+    std::string raw;
+    for (int i = 0; i <= line && std::getline(in, raw); ++i) {}
+    std::istringstream words(raw);
+    std::string command, name;
+    words >> command >> name;
+    return name;
+}
+
 void DemoLesson::follow(ScriptPlay& run) {
+    run_ = &run;
     Pace pace;
     pace.hold = [this](const Ahead& a) { return hold(a); };
     pace.soon = [this](const Ahead& a) { soon(a); };
@@ -74,6 +89,13 @@ bool DemoLesson::hold(const Ahead& a) {
         ++count_;
     }
     const double now = eng::now();
+    if (a.kind == Ahead::Kind::Key) {  // its key is seen a moment before it is pressed
+        if (keyAsked_ < 0) keyAsked_ = now;
+        if (now - keyAsked_ < kKeyShownMs) return true;
+        keyAsked_ = -1;
+        pending_ = false;
+        return false;
+    }
     if (a.kind == Ahead::Kind::Shake) {
         if (!fast && now - lastShake_ < kShakePaceMs) return true;
         lastShake_ = now;
@@ -83,6 +105,7 @@ bool DemoLesson::hold(const Ahead& a) {
     }
     const eng::Point goal{a.x, a.y};
     finger_->aim(goal, fast);
+    if (!fast && now - poseChanged_ < kShakePaceMs) return true;  // the device's turn is seen first
     aimed_ = true;
     goal_ = goal;
     goalBox_ = goalOf(a);
@@ -95,8 +118,13 @@ bool DemoLesson::hold(const Ahead& a) {
     return false;
 }
 
+// The finger goes ahead to a press after a wait: in the last moments of a timed wait, or all through
+// a wait for a press that must come quickly. Otherwise it keeps aside while nothing is to be touched.
 void DemoLesson::soon(const Ahead& a) {
-    if (a.kind != Ahead::Kind::Press) return;
+    if (a.kind != Ahead::Kind::Press || !run_) return;
+    const Caption* c = captions_.at(a.line);
+    const bool timed = captions_.command(run_->line()) == "wait";
+    if (!(c && c->fast) && !(timed && run_->waitLeftMs() <= kGoAheadMs)) return;
     finger_->aim({a.x, a.y}, false);
     aimed_ = true;
     goal_ = {a.x, a.y};
@@ -110,6 +138,9 @@ void DemoLesson::caption(const ScriptPlay* run) {
     std::string words;
     if (c) words = captionWords(*c, std::max(1, c == counted_ ? count_ : 1));
     plate_->say(words, c && c->fast ? kFastNote : "", words.empty() ? std::string_view() : picture);
+    // A key the solution presses is drawn as a key, pressed when it goes.
+    const bool onKey = run && captions_.command(line) == "key";
+    plate_->key(onKey ? keyName(line) : "", onKey && keyAsked_ < 0);
 
     // A wait's countdown, out of the whole wait.
     const double left = run ? run->waitLeftMs() : 0;
@@ -122,6 +153,11 @@ void DemoLesson::caption(const ScriptPlay* run) {
 }
 
 void DemoLesson::frame(const ScriptPlay* run) {
+    if (!run) run_ = nullptr;
+    if (eng::engine().pose() != pose_) {
+        pose_ = eng::engine().pose();
+        poseChanged_ = eng::now();
+    }
     const Finger real = finger(kTouchId);
     const std::string_view command = run ? captions_.command(run->line()) : std::string_view();
     const bool waiting = command == "wait" || command == "waitfor" || !run;

@@ -43,7 +43,14 @@ private:
     void soon(const Ahead& a);
     void caption(const ScriptPlay* run);
 
+    std::string keyName(int line) const;
+
     Captions captions_;
+    std::string script_;
+    double keyAsked_ = -1;  // when a key line was first held back
+    const ScriptPlay* run_ = nullptr;  // the play being paced, while it runs
+    eng::Pose pose_ = eng::Pose::None;
+    double poseChanged_ = -1e9;
     std::unique_ptr<GhostFinger> finger_;
     std::unique_ptr<CaptionPlate> plate_;
     std::vector<std::weak_ptr<const eng::DisplayObject>> controls_;

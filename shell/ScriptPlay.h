@@ -9,9 +9,9 @@
 namespace bw {
 
 // What a script is about to do that a demonstration paces: a finger going down (on the centre of a
-// thing of size w x h, or on a point, w = h = 0) or a shake, from line `line` (counted from 0).
+// thing of size w x h, or on a point, w = h = 0), a shake or a key, from line `line` (counted from 0).
 struct Ahead {
-    enum class Kind { Press, Shake } kind = Kind::Press;
+    enum class Kind { Press, Shake, Key } kind = Kind::Press;
     int line = 0;
     double x = 0, y = 0, w = 0, h = 0;
 };
@@ -19,7 +19,7 @@ struct Ahead {
 // How a demonstration plays the steps. The runner's own default plays them as fast as they are
 // written (the tests and `solve`); pacing changes when a step starts, never what it does.
 struct Pace {
-    // Asked before each press or shake starts, again every frame while it answers true (hold it back).
+    // Asked before each press, shake or key starts, again every frame while it answers true (hold it back).
     std::function<bool(const Ahead&)> hold;
     // Told every frame while a wait runs what the next press or shake after it will be, when it can
     // be found already (a finger can be there in time for a press that must not come late).

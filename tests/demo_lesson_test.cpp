@@ -3,6 +3,7 @@
 // stays in view, captions and controls that never cover what the solution touches and stand inside
 // the visible area, and still the answer every time. Also the captions' form in the solutions.
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -99,9 +100,26 @@ TEST_P(Lesson, PacedGlidingCaptionedClearAndStillSolved) {
         eng::Point lastReal;
         double lastPress = -1e9;
         int presses = 0, captioned = 0;
+        // BW_LESSON_SHOTS=DIR saves the screen at the key moments, to look at: the first presses, the
+        // middle of each wait, and the end.
+        const char* shots = std::getenv("BW_LESSON_SHOTS");
+        auto shot = [&](const std::string& what) {
+            if (shots)
+                engine->capture(std::string(shots) + "/q" + std::to_string(n) + "_" + std::to_string(shape.w) + "x" +
+                                std::to_string(shape.h) + "_" + what + ".png");
+        };
+        std::string lastWords;
+        int wordsSince = 0;
         for (int f = 0; f < 60 * 60 && bw::demo::playing(); ++f) {
             d.frames(1);
             if (!bw::demo::playing()) break;
+            if (shots) {
+                const std::string words = textOf("demoCaptionText");
+                if (words != lastWords) wordsSince = 0;
+                lastWords = words;
+                const char* every = std::getenv("BW_LESSON_SHOTS_EVERY");  // frames, for a closer look
+                if (++wordsSince == 40 || (every && f % std::max(1, std::atoi(every)) == 0)) shot("f" + std::to_string(f));
+            }
             const double now = eng::now();
             const bw::Finger real = bw::finger(bw::DemoLesson::kTouchId);
             auto tip = seen("demoFinger");
@@ -129,6 +147,7 @@ TEST_P(Lesson, PacedGlidingCaptionedClearAndStillSolved) {
                             << "press " << presses << " came " << now - lastPress << " ms after the one before";
                     lastPress = now;
                     ASSERT_TRUE(tip) << "a press with no finger drawn";
+                    if (presses <= 3) shot("press" + std::to_string(presses));
                 }
             }
             if (tip) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "shell/Layout.h"
 
@@ -10,9 +11,11 @@ namespace bw {
 namespace {
 constexpr double kTextSize = 14, kNoteSize = 10;
 constexpr double kWrap = 270;  // a longer caption takes two lines
+constexpr double kKeyW = 52;
 constexpr double kPad = 10, kPicture = 30, kRing = 13;
 constexpr double kMargin = 8;   // between the plate and the edges
 constexpr double kClear = 10;   // between the plate and what it keeps clear of
+constexpr double kSettleMs = 1000;  // a plate that moved stays a moment at least
 const eng::Color kInk{0.29f, 0.18f, 0.12f, 1};  // the dark warm outline of the game's art
 
 // Inside [lo, hi], or its middle when the room is too small.
@@ -53,7 +56,25 @@ CaptionPlate::CaptionPlate(eng::Group* layer) {
     bar_->anchorX = 0;
     picture_ = eng::newImage(group_.get(), "MotionShake.png", kPicture, kPicture);
     picture_->name = "demoMotion";
+    key_ = eng::newGroup(group_.get());
+    key_->name = "demoKey";
+    auto cap = eng::newRect(key_.get(), 0, 0, kKeyW, kPicture - 4);
+    cap->setFill({0.93f, 0.92f, 0.9f, 1});
+    cap->strokeWidth = 2;
+    cap->stroke = kInk;
+    keyName_ = eng::newText(key_.get(), "", layout().font, 10);
+    keyName_->color = kInk;
+    key_->isVisible = false;
     group_->isVisible = false;
+}
+
+void CaptionPlate::key(std::string_view name, bool pressed) {
+    if (name != keyName_->text() || key_->isVisible == name.empty()) {
+        keyName_->setText(name);
+        key_->isVisible = !name.empty();
+        layOut();
+    }
+    key_->setScale(pressed ? 0.86 : 1.0);
 }
 
 bool CaptionPlate::shown() const { return !words_->text().empty() && !noRoom_; }
@@ -61,6 +82,7 @@ bool CaptionPlate::shown() const { return !words_->text().empty() && !noRoom_; }
 void CaptionPlate::say(std::string_view words, std::string_view note, std::string_view picture) {
     const bool same = words == words_->text() && note == note_->text() && picture == pictureFile_;
     if (same) return;
+    stale_ = stale_ || words != words_->text();  // a new step: its place is chosen afresh
     words_->setText(words);
     note_->setText(note);
     if (picture != pictureFile_) {
@@ -91,15 +113,17 @@ void CaptionPlate::layOut() {
     group_->isVisible = shown();
     if (words_->text().empty()) return;
     const auto& l = layout();
-    const bool withPicture = !pictureFile_.empty(), withNote = !note_->text().empty();
-    const double extras = (withPicture ? kPicture + 6 : 0) + (counting_ ? 2 * kRing + 8 : 0);
+    const bool withKey = key_->isVisible;
+    const bool withPicture = !pictureFile_.empty() && !withKey, withNote = !note_->text().empty();
+    const double side = withKey ? kKeyW : withPicture ? kPicture : 0;  // what stands at the left
+    const double extras = (side > 0 ? side + 6 : 0) + (counting_ ? 2 * kRing + 8 : 0);
     const double most = (l.maxVisibleX - l.minVisibleX) - 2 * kMargin;
     const double textW = std::min(std::max(words_->width(), note_->width()), most - extras - 2 * kPad);
     w_ = std::max(textW + extras + 2 * kPad, 120.0);
     const double textH = words_->height() + (withNote ? note_->height() + 1 : 0);
-    h_ = std::max(textH, withPicture || counting_ ? kPicture : 0.0) + 12;
+    h_ = std::max(textH, side > 0 || counting_ ? kPicture : 0.0) + 12;
     plate_->setSize(w_, h_);
-    const double left = -w_ / 2 + kPad + (withPicture ? kPicture + 6 : 0);
+    const double left = -w_ / 2 + kPad + (side > 0 ? side + 6 : 0);
     const double right = w_ / 2 - kPad - (counting_ ? 2 * kRing + 8 : 0);
     const double mid = (left + right) / 2;
     words_->x = mid;
@@ -110,6 +134,8 @@ void CaptionPlate::layOut() {
     picture_->isVisible = withPicture;
     picture_->x = -w_ / 2 + kPad + kPicture / 2;
     picture_->y = 0;
+    key_->x = -w_ / 2 + kPad + kKeyW / 2;
+    key_->y = 0;
     ring_->isVisible = seconds_->isVisible = bar_->isVisible = counting_;
     ring_->x = seconds_->x = w_ / 2 - kPad - kRing;
     ring_->y = seconds_->y = 0;
@@ -150,32 +176,48 @@ void CaptionPlate::keepClear(const std::vector<eng::Bounds>& must, const std::ve
                 if (overlaps(here, b, kClear)) return false;
         return true;
     };
-    // Bottom middle first, the corners of the bottom, the sides, and the top (over the prompt) last.
+    // Bottom middle first, the corners of the bottom, the sides; over the prompt at the top only when
+    // nothing else is clear of what it must not cover.
     const double hw = w_ / 2 + kMargin, hh = h_ / 2 + kMargin;
     const double x0 = l.minSafeX + hw, x1 = l.maxSafeX - hw, xm = (l.minSafeX + l.maxSafeX) / 2;
     const double y0 = l.minSafeY + hh, y1 = l.maxSafeY - hh, ym = (l.minSafeY + l.maxSafeY) / 2;
     const eng::Point places[] = {{xm, y1}, {x0, y1}, {x1, y1}, {xm, ym + 50}, {x0, ym}, {x1, ym}, {xm, y0 + 52}, {xm, y0}};
+    constexpr int kFirstAbove = 6, kNone = 4;
     auto room = [this](bool none) {
         noRoom_ = none;
         group_->isVisible = shown();
     };
-    // Where it stands if that is clear of everything, else the first place that is; else where it
-    // stands if that is clear of what it must not cover, else the first place that is.
-    const eng::Point* best = nullptr;
-    for (bool all : {true, false}) {
-        if (placed_ && clearAt(goalX_, goalY_, all)) return room(false);
-        for (const auto& p : places)
-            if (clearAt(insideX(p.x, hw), insideY(p.y, hh), all)) {
-                best = &p;
-                break;
-            }
-        if (best) break;
+    // How good a place is: clear of everything below the prompt (0), of what it must not cover below
+    // it (1), the same above (2, 3), or not clear (kNone).
+    auto level = [&](double x, double y, bool above) {
+        if (clearAt(x, y, true)) return above ? 2 : 0;
+        if (clearAt(x, y, false)) return above ? 3 : 1;
+        return kNone;
+    };
+    int best = -1, bestLevel = kNone;
+    for (int i = 0; i < static_cast<int>(std::size(places)); ++i) {
+        const int v = level(insideX(places[i].x, hw), insideY(places[i].y, hh), i >= kFirstAbove);
+        if (v < bestLevel) {
+            best = i;
+            bestLevel = v;
+        }
     }
+    // It stays while its place is as good as any, and for a moment after it moved even when an earlier
+    // place is as good: a new step chooses afresh.
+    if (placed_ && !stale_) {
+        const int here = level(goalX_, goalY_, placeIndex_ >= kFirstAbove);
+        const bool settled = eng::now() - placedAt_ >= kSettleMs;
+        if (here < kNone && (here < bestLevel || (here == bestLevel && (!settled || placeIndex_ <= best)))) return room(false);
+    }
+    stale_ = false;
     // Nowhere clear: the lesson comes first, and the plate stands aside until there is room.
-    room(best == nullptr);
-    if (!best) return;
-    const double x = insideX(best->x, hw), y = insideY(best->y, hh);
+    room(best < 0);
+    if (best < 0) return;
+    placeIndex_ = best;
+    const eng::Point* bestPlace = &places[best];
+    const double x = insideX(bestPlace->x, hw), y = insideY(bestPlace->y, hh);
     if (placed_ && x == goalX_ && y == goalY_) return;
+    placedAt_ = eng::now();
     goalX_ = x;
     goalY_ = y;
     if (!placed_) {

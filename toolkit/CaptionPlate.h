@@ -21,6 +21,8 @@ public:
 
     // The words (empty: no plate), the note under them (empty: none) and the device's picture (empty: none).
     void say(std::string_view words, std::string_view note, std::string_view picture);
+    // A key drawn at the plate's left, its cap down while `pressed` (empty: none).
+    void key(std::string_view name, bool pressed);
     // The milliseconds left of a wait out of its whole (left <= 0: no countdown).
     void countdown(double left, double whole);
     // Moves to the first of its places that covers none of the boxes (inflated by a margin), or stays
@@ -43,10 +45,15 @@ private:
     std::shared_ptr<eng::Circle> ring_;
     std::shared_ptr<eng::Image> picture_;
     std::string pictureFile_;
+    eng::GroupPtr key_;
+    std::shared_ptr<eng::Text> keyName_;
     double w_ = 0, h_ = 0;
     bool counting_ = false;
     bool placed_ = false;
-    bool noRoom_ = false;  // no place is clear of the lesson: the plate stands aside
+    bool noRoom_ = false;
+    bool stale_ = false;
+    int placeIndex_ = 0;    // which of its places it stands at, since when
+    double placedAt_ = 0;   // the words changed since the place was chosen  // no place is clear of the lesson: the plate stands aside
     double goalX_ = 0, goalY_ = 0;
     eng::TweenHandle fade_;
 };
