@@ -10,7 +10,7 @@ namespace bw {
 
 namespace {
 constexpr double kTextSize = 14, kNoteSize = 10;
-constexpr double kWrap = 270;  // a longer caption takes two lines
+constexpr double kWrap = 200;  // a longer caption takes two lines: a narrow plate finds room beside the finger
 constexpr double kKeyW = 52;
 constexpr double kPad = 10, kPicture = 30, kRing = 13;
 constexpr double kMargin = 8;   // between the plate and the edges

@@ -115,11 +115,13 @@ void GhostFinger::ripple(eng::Point at) {
 void GhostFinger::frame(const Finger& real, double rubStroke) {
     const eng::Point at{real.x, real.y};
     if (!started_ && (aimed_ || real.down)) {
-        // It comes in from below and to the right of its first touch, inside the screen.
+        // It comes in from the nearer side, a little below its first touch, inside the screen (and clear
+        // of a caption at the bottom).
         const auto& l = layout();
         eng::Point goal = aimed_ ? aim_ : at;
-        pos_ = {std::clamp(goal.x + 70, l.minVisibleX + 20, l.maxVisibleX - 20),
-                std::clamp(goal.y + 60, l.minVisibleY + 20, l.maxVisibleY - 20)};
+        const bool left = goal.x < (l.minVisibleX + l.maxVisibleX) / 2;
+        pos_ = {std::clamp(goal.x + (left ? -70 : 70), l.minVisibleX + 20, l.maxVisibleX - 40),
+                std::clamp(goal.y + 30, l.minVisibleY + 10, l.maxVisibleY - 70)};
         started_ = true;
         if (real.down) pos_ = at;
     }
