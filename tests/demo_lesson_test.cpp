@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "Harness.h"
@@ -57,12 +58,13 @@ struct Shape {
 // The shapes and seeds the solutions are tried on (tests/solutions_test.cpp).
 const Shape kShapes[] = {{1234, 480, 320}, {7, 568, 320}, {2026, 480, 360}};
 
-constexpr double kFrameMs = 1000.0 / 60;
+constexpr double kPace = 350;     // the least time from one press to the next that a person can follow
 constexpr double kJump = 40;      // the most a finger may move from one frame to the next
 constexpr double kFlick = 70;     // the same, where the question needs the speed
 constexpr double kRubReach = 46;  // a rub's touch swaps sides (at most 30 units) and its stroke is drawn
 
-class Lesson : public GameTest, public ::testing::WithParamInterface<int> {
+// Watching a question from the answer sheet, as the player opens it.
+class Watch : public GameTest {
 protected:
     void SetUp() override {
         autoStart = false;
@@ -82,6 +84,8 @@ protected:
         d.tap(at->x, at->y);
     }
 };
+
+class Lesson : public Watch, public ::testing::WithParamInterface<int> {};
 
 TEST_P(Lesson, PacedGlidingCaptionedClearAndStillSolved) {
     const int n = GetParam();
@@ -143,7 +147,7 @@ TEST_P(Lesson, PacedGlidingCaptionedClearAndStillSolved) {
                 if (!wasDown) {
                     ++presses;
                     if (!fast)
-                        EXPECT_GE(now - lastPress, bw::DemoLesson::kPaceMs - 1)
+                        EXPECT_GE(now - lastPress, kPace - 1)
                             << "press " << presses << " came " << now - lastPress << " ms after the one before";
                     lastPress = now;
                     ASSERT_TRUE(tip) << "a press with no finger drawn";
@@ -187,6 +191,38 @@ TEST_P(Lesson, PacedGlidingCaptionedClearAndStillSolved) {
 
 INSTANTIATE_TEST_SUITE_P(EveryQuestion, Lesson, ::testing::Range(1, bw::QuestionManager::kRunLength + 1),
                          [](const auto& info) { return "Q" + std::to_string(info.param); });
+
+// The steps that are more than a touch, as a teacher shows them: the secret word typed a letter at a
+// time and its Return key drawn before it goes; three shakes counted one by one.
+TEST_F(Watch, TypingIsALetterAtATimeAndShakesAreCounted) {
+    startGame();
+    watch(34);
+    const std::string word = "the secret word";
+    std::set<size_t> typed;
+    bool keyDrawn = false;
+    for (int f = 0; f < 30 * 60 && bw::demo::playing(); ++f) {
+        d.frames(1);
+        for (size_t n = 1; n <= word.size(); ++n)
+            if (!d.findText(word.substr(0, n)).empty()) typed.insert(n);
+        if (seen("demoKey") && textOf("demoCaptionText") == "Press Return") keyDrawn = true;
+    }
+    EXPECT_TRUE(bw::demo::lastOutcome().answered);
+    EXPECT_EQ(typed.size(), word.size()) << "the word was not typed a letter at a time";
+    EXPECT_TRUE(keyDrawn) << "no Return key was drawn";
+    stopGame();
+
+    startGame();
+    watch(27);
+    std::vector<std::string> said;
+    for (int f = 0; f < 30 * 60 && bw::demo::playing(); ++f) {
+        d.frames(1);
+        const std::string words = textOf("demoCaptionText");
+        if (!words.empty() && (said.empty() || said.back() != words)) said.push_back(words);
+    }
+    EXPECT_TRUE(bw::demo::lastOutcome().answered);
+    EXPECT_EQ(said, (std::vector<std::string>{"Shake 1 of 3: three punches", "Shake 2 of 3: three punches",
+                                              "Shake 3 of 3: three punches"}));
+}
 
 // Every line of a solution that does something plays under a caption.
 TEST(Captions, EverySolutionIsCaptionedLineByLine) {
