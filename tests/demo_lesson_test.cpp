@@ -71,7 +71,7 @@ protected:
         GameTest::SetUp();
     }
     void watch(int n) {
-        toMenu();
+        toMenu(true);  // with sound: a mistake is heard
         ASSERT_TRUE(bw::switcher.gotoScene("answersscreen"));
         d.wait(400);
         auto& view = *static_cast<eng::ScrollView*>(named(*bw::switcher.currentScene(), "answersheet"));
@@ -96,6 +96,7 @@ TEST_P(Lesson, PacedGlidingCaptionedClearAndStillSolved) {
         startGame(opts, shape.w, shape.h);
         watch(n);
         ASSERT_TRUE(bw::demo::playing());
+        const int mistakes = played("incorrect");
         const auto& l = bw::layout();
         std::optional<eng::Point> lastTip;
         bool wasDown = false;
@@ -185,6 +186,7 @@ TEST_P(Lesson, PacedGlidingCaptionedClearAndStillSolved) {
         const auto& outcome = bw::demo::lastOutcome();
         EXPECT_TRUE(outcome.answered) << outcome.scriptMessage;
         EXPECT_EQ(outcome.scriptStatus, 0) << outcome.scriptMessage;
+        EXPECT_EQ(played("incorrect"), mistakes) << "the lesson showed a mistake";
         stopGame();
     }
 }
