@@ -135,12 +135,21 @@ void DemoLesson::caption(const ScriptPlay* run) {
     const int line = run ? run->line() : -1;
     const Caption* c = run ? captions_.at(line) : nullptr;
     const std::string_view picture = motionPicture(shakeShownUntil_);
-    std::string words;
-    if (c) words = captionWords(*c, std::max(1, c == counted_ ? count_ : 1));
-    plate_->say(words, c && c->fast ? kFastNote : "", words.empty() ? std::string_view() : picture);
+    // The words are made when the step or its count changes, not every frame.
+    const int n = std::max(1, c == counted_ ? count_ : 1);
+    if (c != shownCaption_ || n != shownCount_) {
+        shownCaption_ = c;
+        shownCount_ = n;
+        words_ = c ? captionWords(*c, n) : std::string();
+    }
+    plate_->say(words_, c && c->fast ? kFastNote : "", words_.empty() ? std::string_view() : picture);
     // A key the solution presses is drawn as a key, pressed when it goes.
     const bool onKey = run && captions_.command(line) == "key";
-    plate_->key(onKey ? keyName(line) : "", onKey && keyAsked_ < 0);
+    if (onKey && line != keyLine_) {
+        keyLine_ = line;
+        key_ = keyName(line);
+    }
+    plate_->key(onKey ? std::string_view(key_) : std::string_view(), onKey && keyAsked_ < 0);
 
     // A wait's countdown, out of the whole wait.
     const double left = run ? run->waitLeftMs() : 0;
@@ -169,7 +178,10 @@ void DemoLesson::frame(const ScriptPlay* run) {
     // reach, and the controls.
     const double now = eng::now();
     std::erase_if(recent_, [now](const auto& r) { return now - r.first > kRecentMs; });
-    std::vector<eng::Bounds> must, rather;
+    auto& must = must_;  // kept from frame to frame: the frame loop makes no containers
+    auto& rather = rather_;
+    must.clear();
+    rather.clear();
     must.push_back(finger_->box());
     if (aimed_ || pending_) {
         must.push_back(around(goal_.x, goal_.y, kTouchHalf, kTouchHalf));

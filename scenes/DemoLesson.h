@@ -48,6 +48,13 @@ private:
     Captions captions_;
     std::string script_;
     double keyAsked_ = -1;  // when a key line was first held back
+    // What the plate says now, made when it changes.
+    const Caption* shownCaption_ = nullptr;
+    int shownCount_ = 0;
+    std::string words_;
+    std::vector<eng::Bounds> must_, rather_;  // what the caption keeps clear of this frame
+    int keyLine_ = -1;
+    std::string key_;
     const ScriptPlay* run_ = nullptr;  // the play being paced, while it runs
     eng::Pose pose_ = eng::Pose::None;
     double poseChanged_ = -1e9;
