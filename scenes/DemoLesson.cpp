@@ -10,10 +10,11 @@ namespace bw {
 
 namespace {
 constexpr double kShakeShownMs = 900;
-constexpr double kGoAheadMs = 600;
-constexpr double kKeyShownMs = 600;  // a key is shown this long before it is pressed  // the end of a wait, when the finger may go to the press after it
+constexpr double kGoAheadMs = 600;   // the end of a wait, when the finger may go to the press after it
+constexpr double kKeyShownMs = 600;  // a key is shown this long before it is pressed
 constexpr double kRecentMs = 1500;  // a press lately made keeps the caption clear of it this long
 constexpr double kTouchHalf = 14;   // the least half-size of what a press touches
+constexpr double kRubDrawn = 14;    // a rub's strokes are drawn this far to either side
 constexpr double kHeldReach = 50;   // a held finger may move: the caption keeps this much clearer
 
 eng::Bounds around(double x, double y, double hw, double hh) {
@@ -105,10 +106,10 @@ bool DemoLesson::hold(const Ahead& a) {
     }
     const eng::Point goal{a.x, a.y};
     finger_->aim(goal, fast);
-    if (!fast && now - poseChanged_ < kShakePaceMs) return true;  // the device's turn is seen first
     aimed_ = true;
     goal_ = goal;
     goalBox_ = goalOf(a);
+    if (!fast && now - poseChanged_ < kShakePaceMs) return true;  // the device's turn is seen first
     if (!finger_->arrived(goal)) return true;
     if (!fast && now - lastPress_ < kPaceMs) return true;
     if (plate_->covers(around(a.x, a.y, kTouchHalf, kTouchHalf))) return true;  // it is on its way elsewhere
@@ -171,7 +172,7 @@ void DemoLesson::frame(const ScriptPlay* run) {
     const std::string_view command = run ? captions_.command(run->line()) : std::string_view();
     const bool waiting = command == "wait" || command == "waitfor" || !run;
     if (waiting && !aimed_ && !real.down) finger_->rest();
-    finger_->frame(real, real.down && command == "rub" ? 14 : 0);
+    finger_->frame(real, real.down && command == "rub" ? kRubDrawn : 0);
     caption(run);
 
     // Where the lesson is: the finger, the press to come, the presses lately made, a held finger's

@@ -11,12 +11,12 @@ namespace {
 constexpr double kW = 46, kH = 60;                  // the picture's size
 constexpr double kTipX = 0.32, kTipY = 0.06;        // where its tip is, as a fraction of it
 constexpr double kFollow = 24;                      // a held finger this close is followed, farther glided to
-constexpr double kNewGoal = 30;
-constexpr double kArrived = 12;                     // a tip this close to its goal is on it                     // a goal that jumps this far starts a new glide
+constexpr double kNewGoal = 30;                     // a goal that jumps this far starts a new glide
+constexpr double kArrived = 12;                     // a tip this close to its goal is on it
 constexpr double kRubStroke = 14;                   // a rub is drawn at least this far to either side
 constexpr double kRubMs = 320;                      // one stroke there and back
 constexpr double kFrameMs = 1000.0 / 60;
-constexpr double kFlickPerFrame = 60;
+constexpr double kFlickPerFrame = 60;              // units a frame, where a question needs the speed
 
 double distance(eng::Point a, eng::Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 double approach(double v, double target, double rate) { return v + (target - v) * rate; }
