@@ -139,6 +139,7 @@ void DemoLesson::caption(const ScriptPlay* run) {
     // The words are made when the step or its count changes, not every frame.
     const int n = std::max(1, c == counted_ ? count_ : 1);
     if (c != shownCaption_ || n != shownCount_) {
+        if (c != shownCaption_) plate_->newStep();
         shownCaption_ = c;
         shownCount_ = n;
         words_ = c ? captionWords(*c, n) : std::string();

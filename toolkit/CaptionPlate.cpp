@@ -82,7 +82,6 @@ bool CaptionPlate::shown() const { return !words_->text().empty() && !noRoom_; }
 void CaptionPlate::say(std::string_view words, std::string_view note, std::string_view picture) {
     const bool same = words == words_->text() && note == note_->text() && picture == pictureFile_;
     if (same) return;
-    stale_ = stale_ || words != words_->text();  // a new step: its place is chosen afresh
     words_->setText(words);
     note_->setText(note);
     if (picture != pictureFile_) {
@@ -96,6 +95,8 @@ void CaptionPlate::say(std::string_view words, std::string_view note, std::strin
     }
     layOut();
 }
+
+void CaptionPlate::newStep() { stale_ = true; }
 
 void CaptionPlate::countdown(double left, double whole) {
     const bool counting = left > 0 && whole > 0;

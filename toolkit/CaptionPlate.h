@@ -21,6 +21,8 @@ public:
 
     // The words (empty: no plate), the note under them (empty: none) and the device's picture (empty: none).
     void say(std::string_view words, std::string_view note, std::string_view picture);
+    // A new step begins (not a new count of the same): its place is chosen afresh.
+    void newStep();
     // A key drawn at the plate's left, its cap down while `pressed` (empty: none).
     void key(std::string_view name, bool pressed);
     // The milliseconds left of a wait out of its whole (left <= 0: no countdown).
