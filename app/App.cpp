@@ -91,6 +91,8 @@ public:
         return run_.waitLeftMs();
     }
     int shakes() const override { return run_.shakes(); }
+    int line() const override { return run_.line(); }
+    void setPace(Pace pace) override { run_.setPace(std::move(pace)); }
 
 private:
     ScriptRun run_;

@@ -188,25 +188,23 @@ Steps rub(std::weak_ptr<const eng::DisplayObject> target, double ms, double stro
     });
 }
 
+eng::Point avoidStart() { return {keepAwayStart().x, keepAwayStart().y}; }
+
 Steps avoid(std::weak_ptr<const eng::DisplayObject> target, double distance, double ms, std::function<bool()> stop) {
     return finger(ms, [=](int k, int n, eng::Point& at) {
         if (k == 0) {
-            at = {layout().minVisibleX + 40, (layout().minVisibleY + layout().maxVisibleY) / 2};
+            at = avoidStart();
             return Finger::Moved;
         }
         auto t = target.lock();
         auto seen = t ? seenNow(*t) : std::nullopt;
         if (k > n || !seen || (stop && stop())) return Finger::Lift;
         if (std::hypot(seen->x - at.x, seen->y - at.y) >= distance) return Finger::Still;
-        // The corners, clear of the prompt at the top.
-        const eng::Point corners[] = {{layout().minVisibleX + 40, layout().minVisibleY + 70},
-                                      {layout().maxVisibleX - 40, layout().minVisibleY + 70},
-                                      {layout().minVisibleX + 40, layout().maxVisibleY - 30},
-                                      {layout().maxVisibleX - 40, layout().maxVisibleY - 30}};
-        eng::Point best = corners[0];
+        const auto corners = keepAwayCorners();
+        bw::Finger best = corners[0];
         for (const auto& c : corners)
             if (std::hypot(c.x - seen->x, c.y - seen->y) > std::hypot(best.x - seen->x, best.y - seen->y)) best = c;
-        at = best;
+        at = {best.x, best.y};
         return Finger::Moved;
     });
 }

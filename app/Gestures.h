@@ -55,6 +55,8 @@ Steps rub(std::weak_ptr<const eng::DisplayObject> target, double ms, double stro
 // object comes within `distance`, the finger moves to the visible corner farthest from it. It lifts
 // when `ms` is over, when the object has gone or when `stop` says so.
 Steps avoid(std::weak_ptr<const eng::DisplayObject> target, double distance, double ms, std::function<bool()> stop);
+// Where `avoid` first puts its finger down.
+eng::Point avoidStart();
 // A comment for the trace (the script line a gesture comes from).
 void note(const std::string& line);
 // Runs both, one after the other.

@@ -69,6 +69,7 @@ struct ScriptRun::State {
     double waitLeft = 0;
     int shakes = 0;
     double waitEnd = -1;  // when the running `wait` ends, on the gesture clock
+    Pace pace;
 };
 
 namespace {
@@ -286,7 +287,21 @@ Steps gravityStep(State&, const script::Line& l) {
     return gesture::pose(eng::Pose::Custom, v[0].number, v[1].number, v[2].number);
 }
 
-Steps typeStep(State&, const script::Line& l) { return gesture::type(l.values[0].text); }
+// Typed at once, or a letter at a time when a demonstration paces it (a UTF-8 character is one letter).
+Steps typeStep(State& st, const script::Line& l) {
+    const std::string& text = l.values[0].text;
+    if (st.pace.letterMs <= 0 || text.empty()) return gesture::type(text);
+    Steps all;
+    for (size_t i = 0; i < text.size();) {
+        size_t end = i + 1;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+        Steps letter = gesture::type(text.substr(i, end - i));
+        if (i > 0) letter = gesture::then(gesture::wait(st.pace.letterMs - 1000.0 / 60), std::move(letter));
+        all = all ? gesture::then(std::move(all), std::move(letter)) : std::move(letter);
+        i = end;
+    }
+    return all;
+}
 Steps keyStep(State&, const script::Line& l) { return gesture::key(l.values[0].text); }
 
 Steps alertStep(State&, const script::Line& l) {
@@ -472,6 +487,58 @@ void readScript(State& st) {
                                              "'" + script::commandWord(st.lines[open.back()]) + "' without its 'end'");
 }
 
+// What the line would press or shake if it started now; nothing for a line that does neither, or whose
+// thing is not there (it starts at once, and fails or passes as it would unpaced).
+std::optional<Ahead> aheadOf(State& st, size_t index) {
+    ScriptLine l;
+    try {
+        l = readLine(st.lines[index]);
+    } catch (const script::Mistake&) {
+        return std::nullopt;
+    }
+    if (!l.command) return std::nullopt;
+    const Values& v = l.read.values;
+    Ahead a;
+    a.line = static_cast<int>(index);
+    auto at = [&a](eng::Point p, double w = 0, double h = 0) {
+        a.x = p.x;
+        a.y = p.y;
+        a.w = w;
+        a.h = h;
+        return a;
+    };
+    auto on = [&at](const std::optional<SeenObject>& o) -> std::optional<Ahead> {
+        if (!o) return std::nullopt;
+        return at({o->x, o->y}, o->w, o->h);
+    };
+    auto start = l.command->start;
+    if (start == shakeStep || start == keyStep) {
+        a.kind = start == shakeStep ? Ahead::Kind::Shake : Ahead::Kind::Key;
+        return a;
+    }
+    if (start == touchStep) {
+        if (l.read.command != "tap" && l.read.command != "down") return std::nullopt;
+        return at(onScreen(st, v[0], v[1]));
+    }
+    if (start == dragStep) return at(onScreen(st, v[0], v[1]));
+    if (start == dragThingStep || start == rubStep) return on(findOne(v[0].thing));
+    if (start == tapOnStep) return on(findOne(v[0].thing, static_cast<int>(v[0].number)));
+    if (start == avoidStep) return findOne(v[0].thing) ? std::optional<Ahead>(at(gesture::avoidStart())) : std::nullopt;
+    return std::nullopt;
+}
+
+// While a wait runs: the first press or shake after the waits that follow it, if it can be found now.
+void tellWhatComes(State& st) {
+    const std::string running = script::commandWord(st.lines[st.pc]);
+    if (running != "wait" && running != "waitfor") return;
+    for (size_t i = st.pc + 1; i < st.lines.size(); ++i) {
+        const std::string c = script::commandWord(st.lines[i]);
+        if (c.empty() || c == "wait" || c == "waitfor") continue;
+        if (auto a = aheadOf(st, i)) st.pace.soon(*a);
+        return;
+    }
+}
+
 // Starts the command of one line: returns the steps it plays, or nothing when it is done at once.
 Steps start(State& st, const std::string& raw) {
     ScriptLine l;
@@ -528,7 +595,10 @@ bool ScriptRun::step() {
             if (st.done) return false;
             if (st.running) {
                 Tick t = st.running();
-                if (t == Tick::Again) return true;
+                if (t == Tick::Again) {
+                    if (st.pace.soon) tellWhatComes(st);
+                    return true;
+                }
                 st.running = nullptr;
                 if (t == Tick::Last) {
                     ++st.pc;
@@ -542,6 +612,10 @@ bool ScriptRun::step() {
                 return false;
             }
             st.waitEnd = -1;
+            if (st.pace.hold) {
+                auto ahead = aheadOf(st, st.pc);
+                if (ahead && st.pace.hold(*ahead)) return true;  // a frame passes, and it is asked again
+            }
             Steps steps = start(st, st.lines[st.pc]);
             if (st.done) return false;
             // A block that moved on has set pc to the line before the one that comes next.
@@ -562,6 +636,8 @@ bool ScriptRun::step() {
 bool ScriptRun::finished() const { return s_->done; }
 const ScriptResult& ScriptRun::result() const { return s_->result; }
 int ScriptRun::shakes() const { return s_->shakes; }
+int ScriptRun::line() const { return static_cast<int>(s_->pc); }
+void ScriptRun::setPace(Pace pace) { s_->pace = std::move(pace); }
 double ScriptRun::waitLeftMs() const {
     if (!s_->running || s_->waitEnd < 0) return 0;
     return std::max(0.0, s_->waitEnd - gestureClock());

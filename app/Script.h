@@ -37,6 +37,8 @@ public:
     const ScriptResult& result() const override;
     double waitLeftMs() const override;
     int shakes() const override;
+    int line() const override;
+    void setPace(Pace pace) override;
 
     struct State;  // the script's lines, where it is, and what runs now (app/Script.cpp)
 

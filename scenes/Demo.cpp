@@ -13,6 +13,7 @@
 #include "run/Demonstration.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
+#include "scenes/DemoLesson.h"
 #include "scenes/questions/Links.h"
 #include "shell/Fingers.h"
 #include "shell/Layout.h"
@@ -28,10 +29,9 @@ namespace bw::demo {
 
 namespace {
 
-constexpr int kTouchId = 1000;           // the demonstration's finger, apart from the player's
+constexpr int kTouchId = DemoLesson::kTouchId;  // the demonstration's finger, apart from the player's
 constexpr double kReminderMs = 3500;     // how long a reminder stands before the question, untouched
 constexpr double kLingerMs = 15000;      // a solution that is over but whose question did not move on
-constexpr double kShakeShownMs = 1000;
 constexpr double kSolvedMs = 1200;       // "Solved!" over the answered question, before the choices
 constexpr double kMissShownMs = 1400;    // a practice's wrong answer is said, then the question starts over
 constexpr int kSampleGoldStamps = 3;     // question 19 watched before any stamps were counted
@@ -62,15 +62,10 @@ struct Show {
     Saved saved;
     eng::GroupPtr layer;
     eng::GroupPtr reminder, panel, speedControl;
-    std::shared_ptr<eng::Image> finger, motion;
-    std::shared_ptr<eng::Text> motionWord, countdown;
-    std::shared_ptr<eng::Image> countdownFace;
+    std::weak_ptr<eng::Image> back;
+    std::unique_ptr<DemoLesson> lesson;  // the finger, the pace and the captions
     std::unique_ptr<ScriptPlay> run;
     eng::FrameHandle frame;
-    bool fingerWasDown = false;
-    bool fingerSeen = false;
-    int shakesSeen = 0;
-    double shakeShownUntil = 0;
     bool givenBack = false;
     double speed = 1;  // the speed control's: the solution plays at it, the player's own hands at 1
 };
@@ -127,63 +122,8 @@ std::string joined(const auto& words, const std::string& sep) {
     return s;
 }
 
-// The picture and word of the device's motion now (empty when it is held normally). Literals: the
-// frame loop makes no strings.
-std::pair<std::string_view, std::string_view> motionNow(const Show& s) {
-    auto pose = eng::engine().pose();
-    if (pose == eng::Pose::UpsideDown) return {"MotionUpsideDown.png", "Upside down"};
-    if (pose == eng::Pose::FaceDown) return {"MotionFaceDown.png", "Screen to the floor"};
-    if (eng::now() < s.shakeShownUntil) return {"MotionShake.png", "Shake!"};
-    return {};
-}
-
-void pressRipple(Show& s, double x, double y) {
-    auto ring = eng::newCircle(s.layer.get(), x, y, 14);
-    ring->fill = {1, 1, 1, 1};
-    ring->alpha = 0.6;
-    eng::tweenTo(ring, {.xScale = 2.2, .yScale = 2.2, .alpha = 0.0, .time = 350,
-                        .onComplete = [weak = std::weak_ptr<eng::Circle>(ring)] {
-                            if (auto r = weak.lock()) r->removeSelf();
-                        }});
-}
-
-// Draws what the solution does: the finger, the motion, the countdown.
-void showWhatItDoes(Show& s) {
-    const Finger f = finger(kTouchId);
-    if (s.run && (f.down || s.fingerSeen)) {
-        s.fingerSeen = true;
-        s.finger->isVisible = true;
-        s.finger->x = f.x;
-        s.finger->y = f.y;
-        s.finger->setScale(f.down ? 0.88 : 1.0);
-        s.finger->alpha = f.down ? 1.0 : 0.75;
-        if (f.down && !s.fingerWasDown) pressRipple(s, f.x, f.y);
-    }
-    s.fingerWasDown = f.down;
-
-    if (s.run && s.run->shakes() > s.shakesSeen) {
-        s.shakesSeen = s.run->shakes();
-        s.shakeShownUntil = eng::now() + kShakeShownMs;
-    }
-    auto [picture, word] = motionNow(s);
-    s.motion->isVisible = s.motionWord->isVisible = !picture.empty();
-    if (!picture.empty()) {
-        if (s.motion->file() != picture) {
-            auto fresh = eng::newImage(s.layer.get(), std::string(picture), 84, 84, s.motion->x, s.motion->y);
-            s.motion->removeSelf();
-            s.motion = fresh;
-            s.layer->toFront(s.motionWord.get());
-        }
-        if (s.motionWord->text() != word) s.motionWord->setText(std::string(word));
-        s.motion->rotation = picture == "MotionShake.png" ? 12 * std::sin(eng::now() / 40.0) : 0;
-    }
-
-    double left = s.run ? s.run->waitLeftMs() : 0;
-    bool counting = left >= 400;
-    s.countdown->isVisible = s.countdownFace->isVisible = counting;
-    if (counting) s.countdown->setText(std::to_string(static_cast<int>(std::ceil(left / 1000.0))));
-    s.layer->toFront(s.finger.get());
-}
+// Draws what the solution does: the finger, the caption, the motion, the countdown.
+void showWhatItDoes(Show& s) { s.lesson->frame(s.run.get()); }
 
 void clearPanel(Show& s) {
     if (s.panel) s.panel->removeSelf();
@@ -253,14 +193,15 @@ void applySpeed(const Show& s) {
     if (s.speedControl) s.speedControl->isVisible = watched;
 }
 
+void freshLesson(Show& s);
+
 void startQuestion(Show& s, bool practice) {
     clearPanel(s);
     s.run.reset();
     if (finger(kTouchId).down) eng::engine().touches.setFocus(nullptr, kTouchId);
     forgetFinger(kTouchId);
     eng::engine().setPose(eng::Pose::None);
-    s.finger->isVisible = false;
-    s.fingerSeen = s.fingerWasDown = false;
+    freshLesson(s);
     s.practice = practice;
     s.restartAt = -1;
     s.givenBack = false;
@@ -328,6 +269,7 @@ void everyFrame() {
                 leave();
                 return;
             }
+            s.lesson->follow(*s.run);
             s.phase = Phase::Playing;
             [[fallthrough]];
         case Phase::Playing: {
@@ -383,7 +325,7 @@ void everyFrame() {
 }
 
 // The back control: the answer sheet's own arrow, where the sheet has it.
-void backControl(Show& s) {
+std::shared_ptr<eng::Image> backControl(Show& s) {
     auto back = eng::newImage(s.layer.get(), "SquareButton.png", kBackW, kBackH, layout().maxSafeX - kBackInset,
                               layout().minSafeY + kBackInset);
     back->name = "demoBack";
@@ -403,6 +345,16 @@ void backControl(Show& s) {
         }
         return true;
     });
+    return back;
+}
+
+// The lesson (the finger, the pace, the captions), made afresh for each play of the solution, over the
+// rest of the layer and clear of its controls.
+void freshLesson(Show& s) {
+    s.lesson.reset();
+    s.lesson = std::make_unique<DemoLesson>(s.layer.get(), s.script);
+    s.lesson->keepClearOf(s.back);
+    if (s.speedControl) s.lesson->keepClearOf(s.speedControl);
 }
 
 void buildLayer(Show& s) {
@@ -415,23 +367,6 @@ void buildLayer(Show& s) {
     blocker->onTouch([](const eng::TouchEvent& e) {
         return e.id != kTouchId && !(g_show && g_show->phase == Phase::Practising);
     });
-
-    double mx = layout().maxSafeX - 70, my = layout().maxSafeY - 140;
-    s.motion = eng::newImage(s.layer.get(), "MotionShake.png", 84, 84, mx, my);
-    s.motionWord = eng::newText(s.layer.get(), "", layout().font, 16, mx, my + 52);
-    s.motionWord->color = questionColour();
-    s.motion->isVisible = s.motionWord->isVisible = false;
-
-    double wx = WIDTH / 2, wy = layout().maxSafeY - 20;
-    s.countdownFace = eng::newImage(s.layer.get(), "HUD_timeface.png", 30, 30, wx - 16, wy);
-    s.countdown = eng::newText(s.layer.get(), "", layout().font, 18, wx + 10, wy);
-    s.countdown->color = questionColour();
-    s.countdownFace->isVisible = s.countdown->isVisible = false;
-
-    s.finger = eng::newImage(s.layer.get(), "GhostFinger.png", 46, 60);
-    s.finger->anchorX = 0.32;  // the fingertip is where the touch is
-    s.finger->anchorY = 0.06;
-    s.finger->isVisible = false;
 
     // What a run would have shown before: on a card that a touch puts away. Back stands above it.
     std::string remember = reminderFor(s.question);
@@ -454,7 +389,7 @@ void buildLayer(Show& s) {
         auto hint = eng::newText(card.get(), "Touch to go on", layout().font, 13, WIDTH / 2, HEIGHT / 2 + 72);
         hint->color = eng::Color::grey(0.45f);
     }
-    backControl(s);
+    s.back = backControl(s);
     // Under the back arrow: the speed the solution plays at.
     s.speedControl = speedControl(s.layer.get(),
                               {.speeds = {1, 0.5},
@@ -462,7 +397,7 @@ void buildLayer(Show& s) {
                                .passes = [](const eng::TouchEvent& e) { return e.id == kTouchId; }},
                               layout().maxSafeX - kBackInset, layout().minSafeY + kBackInset + kBackH / 2 + 34);
     s.speedControl->isVisible = false;  // until the solution plays
-    s.layer->toFront(s.finger.get());
+    freshLesson(s);
     s.phaseEnds = eng::now() + (remember.empty() ? 0 : kReminderMs);
 }
 

@@ -1,0 +1,274 @@
+// How a demonstration shows its solution, on every shape of screen: no two presses closer than the
+// pace unless the caption says the question needs the speed, a finger that glides (never a jump) and
+// stays in view, captions and controls that never cover what the solution touches and stand inside
+// the visible area, and still the answer every time. Also the captions' form in the solutions.
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "Harness.h"
+
+#include "app/Selector.h"
+#include "engine/Api.h"
+#include "engine/widgets/ScrollView.h"
+#include "run/QuestionManager.h"
+#include "scenes/Demo.h"
+#include "scenes/DemoLesson.h"
+#include "shell/Captions.h"
+#include "shell/Fingers.h"
+#include "shell/Layout.h"
+#include "shell/SceneSwitcher.h"
+#include "shell/Solutions.h"
+
+using namespace bwtest;
+
+namespace {
+
+eng::DisplayObject* named(eng::DisplayObject& o, const std::string& name) {
+    if (o.name == name) return &o;
+    if (o.kind() != eng::DisplayObject::Kind::Group) return nullptr;
+    auto& g = static_cast<eng::Group&>(o);
+    for (size_t i = 0; i < g.numChildren(); ++i)
+        if (auto* f = named(*g.child(i), name)) return f;
+    return nullptr;
+}
+
+std::optional<bw::SeenObject> seen(const std::string& name) {
+    bw::Selector s;
+    s.by = bw::Selector::By::Name;
+    s.key = name;
+    return bw::findOne(s);
+}
+
+std::string textOf(const std::string& name) {
+    auto* o = named(*eng::stageGroup(), name);
+    return o && o->kind() == eng::DisplayObject::Kind::Text ? static_cast<eng::Text*>(o)->text() : "";
+}
+
+bool inside(const bw::SeenObject& o, double x, double y) {
+    return std::fabs(x - o.x) < o.w / 2 && std::fabs(y - o.y) < o.h / 2;
+}
+
+struct Shape {
+    std::uint64_t seed;
+    int w, h;
+};
+// The shapes and seeds the solutions are tried on (tests/solutions_test.cpp).
+const Shape kShapes[] = {{1234, 480, 320}, {7, 568, 320}, {2026, 480, 360}};
+
+constexpr double kPace = 350;     // the least time from one press to the next that a person can follow
+constexpr double kJump = 40;      // the most a finger may move from one frame to the next
+constexpr double kFlick = 70;     // the same, where the question needs the speed
+constexpr double kRubReach = 46;  // a rub's touch swaps sides (at most 30 units) and its stroke is drawn
+
+// Watching a question from the answer sheet, as the player opens it.
+class Watch : public GameTest {
+protected:
+    void SetUp() override {
+        autoStart = false;
+        GameTest::SetUp();
+    }
+    void watch(int n) {
+        toMenu(true);  // with sound: a mistake is heard
+        ASSERT_TRUE(bw::switcher.gotoScene("answersscreen"));
+        d.wait(400);
+        auto& view = *static_cast<eng::ScrollView*>(named(*bw::switcher.currentScene(), "answersheet"));
+        auto* control = named(view, "watch" + std::to_string(n));
+        ASSERT_NE(control, nullptr);
+        view.scrollTo(control->y - view.viewHeight() / 2);
+        d.frames(1);
+        auto at = seen("watch" + std::to_string(n));
+        ASSERT_TRUE(at);
+        d.tap(at->x, at->y);
+    }
+};
+
+class Lesson : public Watch, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Lesson, PacedGlidingCaptionedClearAndStillSolved) {
+    const int n = GetParam();
+    for (const Shape& shape : kShapes) {
+        SCOPED_TRACE("screen " + std::to_string(shape.w) + "x" + std::to_string(shape.h));
+        bw::AppOptions opts;
+        opts.seed = shape.seed;
+        startGame(opts, shape.w, shape.h);
+        watch(n);
+        ASSERT_TRUE(bw::demo::playing());
+        const int mistakes = played("incorrect");
+        const auto& l = bw::layout();
+        std::optional<eng::Point> lastTip;
+        bool wasDown = false;
+        double heldOff = -1;
+        bool fast = false;
+        eng::Point lastReal;
+        double lastPress = -1e9;
+        int presses = 0, captioned = 0;
+        // BW_LESSON_SHOTS=DIR saves the screen at the key moments, to look at: the first presses, the
+        // middle of each wait, and the end.
+        const char* shots = std::getenv("BW_LESSON_SHOTS");
+        auto shot = [&](const std::string& what) {
+            if (shots)
+                engine->capture(std::string(shots) + "/q" + std::to_string(n) + "_" + std::to_string(shape.w) + "x" +
+                                std::to_string(shape.h) + "_" + what + ".png");
+        };
+        std::string lastWords;
+        int wordsSince = 0;
+        for (int f = 0; f < 60 * 60 && bw::demo::playing(); ++f) {
+            d.frames(1);
+            if (!bw::demo::playing()) break;
+            if (shots) {
+                const std::string words = textOf("demoCaptionText");
+                if (words != lastWords) wordsSince = 0;
+                lastWords = words;
+                const char* every = std::getenv("BW_LESSON_SHOTS_EVERY");  // frames, for a closer look
+                if (++wordsSince == 40 || (every && f % std::max(1, std::atoi(every)) == 0)) shot("f" + std::to_string(f));
+            }
+            const double now = eng::now();
+            const bw::Finger real = bw::finger(bw::DemoLesson::kTouchId);
+            auto tip = seen("demoFinger");
+            auto plate = seen("demoCaptionPlate");
+            auto note = seen("demoCaptionNote");
+            // Whether the caption says the question needs the speed: as it reads now, or as it read
+            // last while it stands aside.
+            if (plate) fast = note && textOf("demoCaptionNote") == bw::DemoLesson::kFastNote;
+            if (plate) {
+                ++captioned;
+                EXPECT_TRUE(plate->x - plate->w / 2 >= l.minVisibleX && plate->x + plate->w / 2 <= l.maxVisibleX &&
+                            plate->y - plate->h / 2 >= l.minVisibleY && plate->y + plate->h / 2 <= l.maxVisibleY)
+                    << "the caption stands outside the visible area at frame " << f << ": " << plate->x << "," << plate->y << " "
+                    << plate->w << "x" << plate->h;
+            }
+            if (real.down) {
+                for (const char* control : {"demoCaptionPlate", "demoBack"})
+                    if (auto c = seen(control))
+                        EXPECT_FALSE(inside(*c, real.x, real.y))
+                            << control << " covers the solution's touch at " << real.x << "," << real.y << ", frame " << f;
+                if (!wasDown) {
+                    ++presses;
+                    if (!fast)
+                        EXPECT_GE(now - lastPress, kPace - 1)
+                            << "press " << presses << " came " << now - lastPress << " ms after the one before";
+                    lastPress = now;
+                    ASSERT_TRUE(tip) << "a press with no finger drawn";
+                    if (presses <= 3) shot("press" + std::to_string(presses));
+                }
+            }
+            if (tip) {
+                // The drawn tip: where the picture's anchor is (its centre is offset from it).
+                const auto* picture = named(*eng::stageGroup(), "demoFinger");
+                ASSERT_NE(picture, nullptr);
+                const eng::Point at{picture->x, picture->y};
+                // Held down, it is on its touch, or sliding there (a held finger that has to move).
+                const double off = std::hypot(at.x - real.x, at.y - real.y);
+                // (within a rub's strokes to either side, or sliding there), and on it as it presses.
+                if (real.down && !wasDown) EXPECT_LT(off, 0.5) << "a press beside the finger at frame " << f;
+                const bool realMoved = wasDown && std::hypot(real.x - lastReal.x, real.y - lastReal.y) > kJump;
+                if (real.down && heldOff >= 0 && !realMoved)
+                    EXPECT_TRUE(off <= kRubReach || off < heldOff) << "the finger is " << off << " from its touch at frame " << f;
+                heldOff = real.down ? off : -1;
+                if (lastTip)
+                    EXPECT_LE(std::hypot(at.x - lastTip->x, at.y - lastTip->y), fast ? kFlick : kJump)
+                        << "the finger jumped at frame " << f;
+                lastTip = at;
+                EXPECT_TRUE(tip->x - tip->w / 2 >= l.minVisibleX - 1 && tip->x + tip->w / 2 <= l.maxVisibleX + 1 &&
+                            tip->y - tip->h / 2 >= l.minVisibleY - 1 && tip->y + tip->h / 2 <= l.maxVisibleY + 1)
+                    << "the finger is cut at an edge at frame " << f << " (" << at.x << "," << at.y << ")";
+            } else {
+                lastTip.reset();
+            }
+            wasDown = real.down;
+            lastReal = {real.x, real.y};
+        }
+        EXPECT_GT(captioned, 0) << "no caption was shown";
+        for (int f = 0; f < 10 * 60 && bw::demo::playing(); ++f) d.frames(1);
+        const auto& outcome = bw::demo::lastOutcome();
+        EXPECT_TRUE(outcome.answered) << outcome.scriptMessage;
+        EXPECT_EQ(outcome.scriptStatus, 0) << outcome.scriptMessage;
+        EXPECT_EQ(played("incorrect"), mistakes) << "the lesson showed a mistake";
+        stopGame();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryQuestion, Lesson, ::testing::Range(1, bw::QuestionManager::kRunLength + 1),
+                         [](const auto& info) { return "Q" + std::to_string(info.param); });
+
+// The steps that are more than a touch, as a teacher shows them: the secret word typed a letter at a
+// time and its Return key drawn before it goes; three shakes counted one by one.
+TEST_F(Watch, TypingIsALetterAtATimeAndShakesAreCounted) {
+    startGame();
+    watch(34);
+    const std::string word = "the secret word";
+    std::set<size_t> typed;
+    bool keyDrawn = false;
+    for (int f = 0; f < 30 * 60 && bw::demo::playing(); ++f) {
+        d.frames(1);
+        for (size_t n = 1; n <= word.size(); ++n)
+            if (!d.findText(word.substr(0, n)).empty()) typed.insert(n);
+        if (seen("demoKey") && textOf("demoCaptionText") == "Press Return") keyDrawn = true;
+    }
+    EXPECT_TRUE(bw::demo::lastOutcome().answered);
+    EXPECT_EQ(typed.size(), word.size()) << "the word was not typed a letter at a time";
+    EXPECT_TRUE(keyDrawn) << "no Return key was drawn";
+    stopGame();
+
+    startGame();
+    watch(27);
+    std::vector<std::string> said;
+    for (int f = 0; f < 30 * 60 && bw::demo::playing(); ++f) {
+        d.frames(1);
+        const std::string words = textOf("demoCaptionText");
+        if (!words.empty() && (said.empty() || said.back() != words)) said.push_back(words);
+    }
+    EXPECT_TRUE(bw::demo::lastOutcome().answered);
+    EXPECT_EQ(said, (std::vector<std::string>{"Shake 1 of 3: three punches", "Shake 2 of 3: three punches",
+                                              "Shake 3 of 3: three punches"}));
+}
+
+// Every line of a solution that does something plays under a caption.
+TEST(Captions, EverySolutionIsCaptionedLineByLine) {
+    for (int n = 1; n <= bw::QuestionManager::kRunLength; ++n) {
+        SCOPED_TRACE(bw::solutionName(n));
+        std::ifstream f(std::string(BW_ASSET_DIR) + "/" + bw::solutionName(n));
+        ASSERT_TRUE(f);
+        std::stringstream text;
+        text << f.rdbuf();
+        const bw::Captions captions(text.str());
+        int commands = 0;
+        for (int line = 0; line < 200; ++line) {
+            const auto c = captions.command(line);
+            if (c.empty() || c == "coords") continue;
+            ++commands;
+            const bw::Caption* caption = captions.at(line);
+            ASSERT_NE(caption, nullptr) << "line " << line + 1 << " (" << c << ") has no caption";
+            EXPECT_FALSE(caption->words.empty()) << "line " << line + 1;
+        }
+        EXPECT_GT(commands, 0);
+    }
+}
+
+// The form: a caption holds for the lines below it up to the next; `fast` marks one; {n} counts.
+TEST(Captions, BindToTheLinesBelowAndCount) {
+    const bw::Captions c("# what it does\ncoords scene\n#: Shake {n} of 3\nrepeat 3\nshake\nend\n"
+                         "#:fast Quickly, {n} and {n}\n  tap 1 2   # a comment\n#:fastidious is a word\nwait 10\n");
+    EXPECT_EQ(c.at(0), nullptr);
+    EXPECT_EQ(c.at(1), nullptr);
+    ASSERT_NE(c.at(4), nullptr);
+    EXPECT_EQ(c.at(4)->words, "Shake {n} of 3");
+    EXPECT_FALSE(c.at(4)->fast);
+    EXPECT_EQ(c.at(5), c.at(3));
+    EXPECT_EQ(c.command(4), "shake");
+    EXPECT_EQ(c.command(0), "");
+    EXPECT_EQ(c.command(99), "");
+    ASSERT_NE(c.at(7), nullptr);
+    EXPECT_TRUE(c.at(7)->fast);
+    EXPECT_EQ(c.command(7), "tap");
+    EXPECT_EQ(bw::captionWords(*c.at(7), 12), "Quickly, 12 and 12");
+    EXPECT_EQ(bw::captionWords(*c.at(4), 2), "Shake 2 of 3");
+    ASSERT_NE(c.at(9), nullptr);
+    EXPECT_FALSE(c.at(9)->fast) << "only the word fast marks a caption";
+    EXPECT_EQ(c.at(9)->words, "fastidious is a word");
+}
+
+}  // namespace
