@@ -1,6 +1,7 @@
 #pragma once
 // Start-up and shut-down of the game on an initialised engine.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,8 @@ namespace bw {
 struct AppOptions {
     std::string platform = "desktop";  // desktop, ios or android
     std::optional<std::uint64_t> seed;
+    // Called as soon as the store is open, before anything reads it (the replays keep or give its rows).
+    std::function<void()> storeOpened;
 };
 
 // Runs the start-up sequence: layout globals, the settings store, services, the HUD, the scene

@@ -76,7 +76,13 @@ std::optional<eng::Pose> poseNamed(const std::string& name) {
 double gestureClock() { return eng::engine().clockMs(); }
 
 void runFrames(int n) {
-    for (int i = 0; i < n && !eng::engine().quitRequested(); ++i) eng::engine().frame();
+    auto& e = eng::engine();
+    // In a window (a script played in real time) each frame takes the display's time, as a player's does.
+    for (int i = 0; i < n && !e.quitRequested(); ++i)
+        if (e.headless())
+            e.frame();
+        else
+            e.windowFrame();
 }
 
 void playNow(Steps steps) {

@@ -109,6 +109,16 @@ const std::vector<Option>& programOptions() {
          "the screen's safe-area insets in pixels (a notch, rounded corners, a home indicator), given to the page as "
          "the browser gives env(safe-area-inset-*)",
          takeInsets},
+        {"--replay", "FILE", "a file",
+         "play the replay FILE (docs/replays.md): in a window, watch it; with --headless, play it without one, then exit",
+         nullptr, [](O& o, const std::string& v) { o.replay = v; }},
+        {"--record", "FILE", "a file",
+         "at exit, write the replay of everything played since the launch to FILE (a window's session, a script's run)",
+         nullptr, [](O& o, const std::string& v) { o.record = v; }},
+        {"--real-time", "", "",
+         "with --script: play it in a window on the device's clock, frame by frame as the display goes, as a player "
+         "plays (and records it as a player's session)",
+         nullptr, [](O& o, const std::string&) { o.realTime = true; }},
         {"--help", "", "", "this list, and the keys that play on the desktop", "this list",
          [](O& o, const std::string&) { o.help = true; }},
         {"--version", "", "", "the game's version", nullptr, [](O& o, const std::string&) { o.version = true; }},

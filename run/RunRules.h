@@ -19,6 +19,9 @@ struct RunView {
 void setRunView(RunView view);
 // Shows the run's view (a run starts) or hides it (the run ends).
 void showRun(bool shown);
+// Told when a run ends (the view is hidden: the last question answered, or the run lost); the replays
+// keep the run then.
+void setRunEndListener(std::function<void()> ended);
 
 // What opens over the question when the last life is lost. The run does not know the screen that
 // asks (it lives above it, with the scenes); the app hands it over before the run starts.
