@@ -331,6 +331,7 @@ bool Engine::answerAlert(int n) {
 }
 
 void Engine::setPose(Pose p, double gx, double gy, double gz) {
+    notePose(static_cast<int>(p), gx, gy, gz);
     pose_ = p;
     customG_[0] = gx;
     customG_[1] = gy;
@@ -417,6 +418,11 @@ void Engine::deliverRecorded(const ReplayInput& in) {
         case ReplayInput::Kind::Key: keys.emit(in.key); break;
         case ReplayInput::Kind::Alert: alerts.answer(in.id); break;
         case ReplayInput::Kind::System: system.emit(static_cast<SystemEvent>(in.id)); break;
+        case ReplayInput::Kind::Pose:
+            // The pose as held (the readings it gave are in the replay): what the game reads of it.
+            pose_ = static_cast<Pose>(in.id);
+            customG_[0] = in.motion.xGravity, customG_[1] = in.motion.yGravity, customG_[2] = in.motion.zGravity;
+            break;
     }
 }
 

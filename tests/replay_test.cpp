@@ -85,6 +85,14 @@ struct Hand {
     }
 };
 
+// A frame at an exact time, without input: its tag, then the time's eight bytes.
+void exactTime(std::string& o, double t) {
+    var(o, 2);
+    std::uint64_t bits;
+    std::memcpy(&bits, &t, 8);
+    for (int i = 0; i < 8; ++i) o += static_cast<char>((bits >> (8 * i)) & 0xFF);
+}
+
 // A frame of virtual time with `n` inputs, each written by `one`.
 std::string frameWith(std::uint64_t n, const std::function<void(std::string&)>& one) {
     std::string o;
@@ -160,6 +168,7 @@ TEST(Replay, WhatIsRecordedComesBackBitForBit) {
         {600 + third, {other(eng::ReplayInput::Kind::Alert, 2)}},
         {617 + third, {other(eng::ReplayInput::Kind::System, static_cast<int>(eng::SystemEvent::Suspend)),
                        other(eng::ReplayInput::Kind::System, static_cast<int>(eng::SystemEvent::Resume))}},
+        {634, {other(eng::ReplayInput::Kind::Pose, static_cast<int>(eng::Pose::UpsideDown))}},
         {1e7, {touch(eng::TouchEvent::Ended, 1e6, -1e6, -7), touch(eng::TouchEvent::Cancelled, 0.001, 0, 999)}},
     };
     for (const auto& f : frames) {
@@ -286,18 +295,14 @@ TEST(Replay, DamagedOversizedAndOtherBuildsAreRefusedWithTheirMessage) {
          }),
          "frame 1 is damaged"},
         {"an input of no kind", with([](Hand& h) { h.body = frameWith(1, [](std::string& o) { o += '\7'; }); }), "frame 1 is damaged"},
-        {"a clock that goes back",
+        {"a clock a rounding back, as the game's can step",
          with([](Hand& h) {
              h.frames = 2;
              h.body.clear();
-             for (double t : {100.0, 99.0}) {
-                 var(h.body, 2);  // a frame at an exact time, its eight bytes after it
-                 std::uint64_t bits;
-                 std::memcpy(&bits, &t, 8);
-                 for (int i = 0; i < 8; ++i) h.body += static_cast<char>((bits >> (8 * i)) & 0xFF);
-             }
+             for (double t : {100.0, std::nextafter(100.0, 0.0)}) exactTime(h.body, t);
          }),
-         "frame 2 is damaged"},
+         ""},
+        {"a time past the bound", with([](Hand& h) { h.body.clear(); exactTime(h.body, 1e12 * 1.5); }), "frame 1 is damaged"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -333,10 +338,14 @@ struct Played {
     std::string state, replay;
 };
 
-Played playScript(const std::string& dir, const std::string& script, const std::vector<std::string>& extra = {}) {
+// The game plays `script` (through `wrapper` when one is given: xvfb-run for a window), recording it.
+Played playScript(const std::string& dir, const std::string& script, const std::vector<std::string>& extra = {},
+                  const std::vector<std::string>& wrapper = {}) {
     std::filesystem::create_directories(dir);
-    std::vector<std::string> args = {BW_BINARY, "--seed", "4242", "--script", script, "--data-dir", dir + "/data",
+    std::vector<std::string> args = wrapper;
+    std::vector<std::string> game = {BW_BINARY, "--seed", "4242", "--script", script, "--data-dir", dir + "/data",
                                      "--temp-dir", dir + "/tmp", "--state", dir + "/state.json", "--record", dir + "/run.bwreplay"};
+    args.insert(args.end(), game.begin(), game.end());
     args.insert(args.end(), extra.begin(), extra.end());
     auto end = runProcess(args, dir + "/log.txt", dir + "/log.txt");
     EXPECT_TRUE(end.exited(0)) << end.how() << "\n" << readFile(dir + "/log.txt");
@@ -348,7 +357,7 @@ std::string playReplay(const std::string& dir, const std::string& replay, int& s
     auto end = runProcess({BW_BINARY, "--replay", replay, "--headless", "--temp-dir", dir + "/tmp", "--state", dir + "/replayed.json"},
                           dir + "/replay-log.txt", dir + "/replay-log.txt");
     status = end.status;
-    log = readFile(dir + "/replay-log.txt");
+    log = end.how() + "\n" + readFile(dir + "/replay-log.txt");
     return readFile(dir + "/replayed.json");
 }
 
@@ -387,6 +396,36 @@ TEST_P(RecordedWholeRun, PlaysBackToTheSameState) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RecordedWholeRun, ::testing::Values("normal", "mirror"));
+
+class RealTimeWholeRun : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RealTimeWholeRun, RecordedInAWindowPlaysBackToTheSameState) {
+    // A whole run played in a window under Xvfb on the device's clock: its frames are as far apart as
+    // the display and the machine make them, never 1000/60 ms exactly. Its replay, played back without a
+    // window on no clock but the replay's own, ends in the very same state.
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run here (apt-get install xvfb)";
+    const std::string mode = GetParam();
+    const std::string dir = freshDir("realtime-" + mode);
+    std::string script = readFile(std::string(BW_SCRIPTS_DIR) + "/whole_run_solved.txt");
+    script = std::regex_replace(script, std::regex("\"MODE\""), mode == "mirror" ? "\" Mirror\"" : "\" Normal\"");
+    writeFile(dir + "/run.txt", script);
+    // xvfb-run's own environment: the game's sound goes nowhere, its window to the virtual screen.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto played = playScript(dir, dir + "/run.txt", {"--real-time", "--screen", "480x320"},
+                             {"xvfb-run", "-a", "-s", "-screen 0 1280x800x24"});
+    unsetenv("SDL_AUDIODRIVER");
+    int status = -1;
+    std::string log;
+    const std::string replayed = playReplay(dir, played.replay, status, log);
+    ASSERT_EQ(status, 0) << log;
+    EXPECT_EQ(field(played.state, "scene"), "\"gamecomplete\",");
+    EXPECT_EQ(comparable(replayed), comparable(played.state));
+    std::printf("the whole %s run in real time: a replay of %ju bytes\n", mode.c_str(),
+                static_cast<std::uintmax_t>(std::filesystem::file_size(played.replay)));
+    EXPECT_LE(std::filesystem::file_size(played.replay), 64u << 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RealTimeWholeRun, ::testing::Values("normal", "mirror"));
 
 TEST(ReplayFile, OneThatCannotBePlayedIsRefusedWithItsMessage) {
     // Through the game binary, as a player hands it a file: a damaged, a cut, a missing and another

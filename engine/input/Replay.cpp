@@ -13,6 +13,7 @@ namespace eng {
 namespace {
 const char kMagic[8] = {'B', 'W', 'R', 'E', 'P', 'L', 'A', 'Y'};
 constexpr std::uint8_t kVersion = 1;
+constexpr int kPoses = 4;  // the engine's held poses: none, normal, upside down, face down, custom
 
 // Frame header bits: the clock's kind in the low two, then "input follows", "the last reading again".
 enum : std::uint64_t { kVirtual = 0, kDelta = 1, kExact = 2, kHasInput = 4, kMotionAgain = 8, kDeltaShift = 4 };
@@ -141,6 +142,15 @@ void noteSystem(SystemEvent e) {
     inputTap()->input(in);
 }
 
+void notePose(int pose, double gx, double gy, double gz) {
+    if (!inputTap()) return;
+    ReplayInput in;
+    in.kind = ReplayInput::Kind::Pose;
+    in.id = pose;
+    in.motion.xGravity = gx, in.motion.yGravity = gy, in.motion.zGravity = gz;
+    inputTap()->input(in);
+}
+
 std::string replayBuild() { return std::string("brainwarp3 ") + BW_VERSION; }
 
 const std::string* ReplayHeader::note(const std::string& name) const {
@@ -194,6 +204,13 @@ void ReplayRecorder::put(const ReplayInput& in, std::string& out) {
         case K::System:
             out += static_cast<char>(in.kind == K::Alert ? 4 : 5);
             putVar(out, zig(in.id));
+            break;
+        case K::Pose:
+            out += static_cast<char>(6);
+            putVar(out, zig(in.id));
+            putNumber(out, in.motion.xGravity);
+            putNumber(out, in.motion.yGravity);
+            putNumber(out, in.motion.zGravity);
             break;
     }
 }
@@ -344,7 +361,9 @@ bool Replay::next(long engineFrame, double& t, const std::function<void(const Re
         default: r.bad = true;
     }
     if ((h & 3) != kDelta && (h >> kDeltaShift)) r.bad = true;
-    if (!std::isfinite(ft) || ft < lastT_ || ft > 1e12) r.bad = true;
+    // The game's clock may step back by a rounding (time held in the background is taken off it as a
+    // sum), so only its range is bounded: a day's thousand times over.
+    if (!std::isfinite(ft) || std::fabs(ft) > 1e12) r.bad = true;
     std::vector<ReplayInput> inputs;
     if (!r.bad && (h & kHasInput)) {
         const std::uint64_t n = r.var();
@@ -401,6 +420,16 @@ bool Replay::next(long engineFrame, double& t, const std::function<void(const Re
                         v != static_cast<int>(SystemEvent::Resume))
                         r.bad = true;
                     in.id = static_cast<int>(v);
+                    break;
+                }
+                case 6: {
+                    in.kind = K::Pose;
+                    const std::int64_t v = unzig(r.var());
+                    if (tag != 6 || v < 0 || v > kPoses) r.bad = true;
+                    in.id = static_cast<int>(v);
+                    in.motion.xGravity = r.number(ReplayLimits::kGravity);
+                    in.motion.yGravity = r.number(ReplayLimits::kGravity);
+                    in.motion.zGravity = r.number(ReplayLimits::kGravity);
                     break;
                 }
                 default: r.bad = true;

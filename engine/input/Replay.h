@@ -33,7 +33,9 @@ struct ReplayLimits {
 
 // One input as it reached a dispatcher.
 struct ReplayInput {
-    enum class Kind : std::uint8_t { Touch = 1, Motion, Key, Alert, System };
+    // Pose: the way the device is held from now on, as the engine's held pose (its readings are
+    // Motion inputs of their own); id is the pose, the motion's gravity a custom pose's.
+    enum class Kind : std::uint8_t { Touch = 1, Motion, Key, Alert, System, Pose };
     Kind kind = Kind::Touch;
     TouchEvent::Phase phase = TouchEvent::Began;
     int id = 0;          // the finger; the alert's button; the system event
@@ -112,6 +114,7 @@ void noteMotion(const AccelEvent& e);
 void noteKey(const KeyEvent& e);
 void noteAlertAnswer(int n);
 void noteSystem(SystemEvent e);
+void notePose(int pose, double gx, double gy, double gz);
 
 // The build's identity as a replay names it ("brainwarp3 VERSION").
 std::string replayBuild();
