@@ -111,10 +111,10 @@ const std::vector<Option>& programOptions() {
          takeInsets},
         {"--replay", "FILE", "a file",
          "play the replay FILE (docs/replays.md): in a window, watch it; with --headless, play it without one, then exit",
-         nullptr, [](O& o, const std::string& v) { o.replay = v; }},
+         "play the replay FILE in the page in place of a script, then end", [](O& o, const std::string& v) { o.replay = v; }},
         {"--record", "FILE", "a file",
          "at exit, write the replay of everything played since the launch to FILE (a window's session, a script's run)",
-         nullptr, [](O& o, const std::string& v) { o.record = v; }},
+         "at the end, write the replay of the page's session to FILE", [](O& o, const std::string& v) { o.record = v; }},
         {"--real-time", "", "",
          "with --script: play it in a window on the device's clock, frame by frame as the display goes, as a player "
          "plays (and records it as a player's session)",

@@ -432,8 +432,13 @@ void Engine::frame() {
     // A replay's frame: its input now, where the player's would come in; its time below.
     double replayT = 0;
     bool fromReplay = false;
-    if (playing_) {
-        fromReplay = playing_->next(frames_, replayT, [this](const ReplayInput& in) { deliverRecorded(in); });
+    if (playing_ && (filesHeld_ || settledAt_ == frames_ - 1)) {
+        // The game waits for files (a page loading by need): the replay waits with it, its time held,
+        // as a script does (and for the frame after a hold that a touch began: see holdsScript).
+        fromReplay = true;
+        replayT = sched.now();
+    } else if (playing_) {
+        fromReplay = playing_->next(replayT, [this](const ReplayInput& in) { deliverRecorded(in); });
         if (!fromReplay) {
             // Over: the game goes on from the replay's last time, on this engine's clock.
             heldMs_ = raw - sched.now();
@@ -501,7 +506,7 @@ void Engine::frame() {
         }
         accel.emit(e);
     }
-    recorder.frame(t, frames_);
+    recorder.frame(t);
     if (!system.suspended()) {
         inStep_ = true;
         tapInput(false);  // what the game's own timers and listeners send is not the player's

@@ -163,6 +163,8 @@ TEST(Replay, WhatIsRecordedComesBackBitForBit) {
         {50, {motion(-1, 0, 0, 50)}},
         {67, {motion(-1, 0, 0, 67)}},  // the same reading again
         {83, {touch(eng::TouchEvent::Moved, 110.123456789, -3.5, 2), motion(-1, 0, 0, 83)}},
+        {100, {motion(-1, 0, 0, 83)}},  // a page's latest reading again, its time and all
+        {117, {motion(-1, 0, 0, 83), motion(-1, 0, 0, 117)}},
         {583, {motion(0.98 + third / 1000, 0.01, -0.2, 580.25, true)}},
         {583, {key("Return", true, ""), key("", true, "Zoë #1"), key("BackSpace", false, "")}},
         {600 + third, {other(eng::ReplayInput::Kind::Alert, 2)}},
@@ -173,7 +175,7 @@ TEST(Replay, WhatIsRecordedComesBackBitForBit) {
     };
     for (const auto& f : frames) {
         for (const auto& in : f.in) rec.input(in);
-        rec.frame(f.t, static_cast<long>(&f - frames.data()) + 1);
+        rec.frame(f.t);
     }
     eng::Replay r;
     std::string error;
@@ -187,7 +189,7 @@ TEST(Replay, WhatIsRecordedComesBackBitForBit) {
         SCOPED_TRACE("frame " + std::to_string(i + 1));
         std::vector<eng::ReplayInput> got;
         double t = -1;
-        ASSERT_TRUE(r.next(static_cast<long>(i) + 1, t, [&](const eng::ReplayInput& in) { got.push_back(in); }));
+        ASSERT_TRUE(r.next(t, [&](const eng::ReplayInput& in) { got.push_back(in); }));
         EXPECT_EQ(t, frames[i].t);
         ASSERT_EQ(got.size(), frames[i].in.size());
         for (std::size_t k = 0; k < got.size(); ++k) {
@@ -214,7 +216,7 @@ TEST(Replay, WhatIsRecordedComesBackBitForBit) {
         }
     }
     double t = 0;
-    EXPECT_FALSE(r.next(99, t, [](const eng::ReplayInput&) {}));
+    EXPECT_FALSE(r.next(t, [](const eng::ReplayInput&) {}));
     EXPECT_TRUE(r.over());
 }
 
@@ -233,7 +235,7 @@ TEST(Replay, AHeldDeviceCostsOneByteAFrame) {
         in.kind = eng::ReplayInput::Kind::Motion;
         in.motion.time = t;
         rec.input(in);
-        rec.frame(t, i);
+        rec.frame(t);
     }
     EXPECT_LT(rec.bytes().size(), frames + 64u);
 }

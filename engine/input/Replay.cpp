@@ -15,8 +15,12 @@ const char kMagic[8] = {'B', 'W', 'R', 'E', 'P', 'L', 'A', 'Y'};
 constexpr std::uint8_t kVersion = 1;
 constexpr int kPoses = 4;  // the engine's held poses: none, normal, upside down, face down, custom
 
-// Frame header bits: the clock's kind in the low two, then "input follows", "the last reading again".
-enum : std::uint64_t { kVirtual = 0, kDelta = 1, kExact = 2, kHasInput = 4, kMotionAgain = 8, kDeltaShift = 4 };
+// Frame header bits: the clock's kind in the low two, then "input follows", "the last reading again at
+// this frame's time" (a device held still), "the last reading again, its time too" (a page repeats the
+// latest reading in a frame that brought none).
+enum : std::uint64_t {
+    kVirtual = 0, kDelta = 1, kExact = 2, kHasInput = 4, kMotionAgain = 8, kMotionSame = 16, kDeltaShift = 5
+};
 
 void putVar(std::string& out, std::uint64_t v) {
     while (v >= 0x80) {
@@ -221,7 +225,7 @@ void ReplayRecorder::input(const ReplayInput& in) {
     pending_.push_back(in);
 }
 
-void ReplayRecorder::frame(double t, long engineFrame) {
+void ReplayRecorder::frame(double t) {
     if (!on_ || full_) return;
     if (frames_ >= ReplayLimits::kFrames || body_.size() + 64 + pending_.size() * 32 > ReplayLimits::kFileBytes - 4096) {
         full_ = true;
@@ -230,7 +234,7 @@ void ReplayRecorder::frame(double t, long engineFrame) {
     std::uint64_t h;
     const double d = t - lastT_;
     const auto di = static_cast<std::int64_t>(std::llround(d));
-    if (t == engineFrame * 1000.0 / 60.0)
+    if (t == (frames_ + 1) * 1000.0 / 60.0)
         h = kVirtual;
     else if (std::isfinite(d) && std::fabs(d) < 1e9 && lastT_ + static_cast<double>(di) == t)
         h = kDelta | (zig(di - 16) << kDeltaShift);
@@ -244,9 +248,12 @@ void ReplayRecorder::frame(double t, long engineFrame) {
     if (n) {
         const ReplayInput& last = pending_.back();
         const AccelEvent& m = last.motion;
-        if (hasMotion_ && last.kind == ReplayInput::Kind::Motion && !m.isShake && m.time == t &&
-            m.xGravity == lastMotion_.xGravity && m.yGravity == lastMotion_.yGravity && m.zGravity == lastMotion_.zGravity) {
-            h |= kMotionAgain;
+        const bool same = hasMotion_ && last.kind == ReplayInput::Kind::Motion && !m.isShake &&
+                          m.xGravity == lastMotion_.xGravity && m.yGravity == lastMotion_.yGravity &&
+                          m.zGravity == lastMotion_.zGravity;
+        if (same && (m.time == t || m.time == lastMotion_.time)) {
+            h |= m.time == t ? kMotionAgain : kMotionSame;
+            lastMotion_ = m;
             --n;
         } else {
             put(last, scratch_);
@@ -333,11 +340,9 @@ bool Replay::read(const std::string& bytes, std::string& error) {
     bytes_ = bytes;
     bodyAt_ = at_ = r.at;
     // Every frame is read once now, so that a damaged one is found before anything is played.
-    std::uint32_t n = 0;
     double t = 0;
-    while (n < frames_)
-        if (!next(n + 1, t, [](const ReplayInput&) {})) return fail("the replay's frame " + std::to_string(n + 1) + " is damaged");
-        else ++n;
+    while (played_ < frames_)
+        if (!next(t, [](const ReplayInput&) {})) return fail("the replay's frame " + std::to_string(played_ + 1) + " is damaged");
     if (at_ != bytes_.size() - 4) return fail("the replay has bytes past its last frame");
     at_ = bodyAt_;
     played_ = 0;
@@ -347,14 +352,14 @@ bool Replay::read(const std::string& bytes, std::string& error) {
     return true;
 }
 
-bool Replay::next(long engineFrame, double& t, const std::function<void(const ReplayInput&)>& deliver) {
+bool Replay::next(double& t, const std::function<void(const ReplayInput&)>& deliver) {
     if (played_ >= frames_) return false;
     Reader r{bytes_, at_, bytes_.size() - 4};
     const std::uint64_t h = r.var();
     double ft = 0;
     switch (h & 3) {
         case kVirtual:
-            ft = engineFrame * 1000.0 / 60.0;
+            ft = (played_ + 1) * 1000.0 / 60.0;
             break;
         case kDelta: ft = lastT_ + static_cast<double>(unzig(h >> kDeltaShift) + 16); break;
         case kExact: ft = r.exact(); break;
@@ -442,13 +447,14 @@ bool Replay::next(long engineFrame, double& t, const std::function<void(const Re
         }
     }
     if (r.bad) return false;
-    if (h & kMotionAgain) {
-        if (!hasMotion_) return false;
+    if (h & (kMotionAgain | kMotionSame)) {
+        if (!hasMotion_ || (h & kMotionAgain && h & kMotionSame)) return false;
         ReplayInput again;
         again.kind = ReplayInput::Kind::Motion;
         again.motion = lastMotion_;
-        again.motion.time = ft;
+        if (h & kMotionAgain) again.motion.time = ft;
         inputs.push_back(again);
+        lastMotion_ = again.motion;
     }
     for (const auto& in : inputs) deliver(in);
     at_ = r.at;

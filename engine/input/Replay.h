@@ -64,7 +64,7 @@ public:
     // Past a bound the recording stops growing and says so; what it has is still a whole replay.
     bool full() const { return full_; }
     void input(const ReplayInput& in);
-    void frame(double t, long engineFrame);
+    void frame(double t);
     std::uint32_t frames() const { return frames_; }
     ReplayHeader& header() { return header_; }
     // The replay so far as a file's bytes.
@@ -89,9 +89,9 @@ public:
     const ReplayHeader& header() const { return header_; }
     std::uint32_t frames() const { return frames_; }
     std::size_t size() const { return bytes_.size(); }
-    // Plays the next frame: its input, each through `deliver`; its game time in `t` (the virtual clock
-    // of frame `engineFrame` where it ran on one). False when the replay is over.
-    bool next(long engineFrame, double& t, const std::function<void(const ReplayInput&)>& deliver);
+    // Plays the next frame: its input, each through `deliver`; its game time in `t`. False when the
+    // replay is over.
+    bool next(double& t, const std::function<void(const ReplayInput&)>& deliver);
     bool over() const { return played_ >= frames_; }
     std::uint32_t played() const { return played_; }
 
