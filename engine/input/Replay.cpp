@@ -170,6 +170,7 @@ void ReplayRecorder::start(ReplayHeader header) {
     pending_.clear();
     frames_ = 0;
     lastT_ = 0;
+    heldV_ = 0;
     hasMotion_ = false;
     on_ = true;
     full_ = false;
@@ -234,7 +235,10 @@ void ReplayRecorder::frame(double t) {
     std::uint64_t h;
     const double d = t - lastT_;
     const auto di = static_cast<std::int64_t>(std::llround(d));
-    if (t == (frames_ + 1) * 1000.0 / 60.0)
+    // The virtual clock: the frame's number × 1000/60, less the time it held (in the background, for
+    // files) as the last exact time left it.
+    const double virtualT = (frames_ + 1) * 1000.0 / 60.0 - heldV_;
+    if (t == virtualT)
         h = kVirtual;
     else if (std::isfinite(d) && std::fabs(d) < 1e9 && lastT_ + static_cast<double>(di) == t)
         h = kDelta | (zig(di - 16) << kDeltaShift);
@@ -261,7 +265,10 @@ void ReplayRecorder::frame(double t) {
     }
     if (n) h |= kHasInput;
     putVar(body_, h);
-    if ((h & 3) == kExact) putDouble(body_, t);
+    if ((h & 3) == kExact) {
+        putDouble(body_, t);
+        heldV_ = (frames_ + 1) * 1000.0 / 60.0 - t;
+    }
     if (n) {
         putVar(body_, n);
         body_ += scratch_;
@@ -349,6 +356,7 @@ bool Replay::read(const std::string& bytes, std::string& error) {
     lastT_ = 0;
     lastMotion_ = AccelEvent();
     hasMotion_ = false;
+    heldV_ = 0;
     return true;
 }
 
@@ -359,7 +367,7 @@ bool Replay::next(double& t, const std::function<void(const ReplayInput&)>& deli
     double ft = 0;
     switch (h & 3) {
         case kVirtual:
-            ft = (played_ + 1) * 1000.0 / 60.0;
+            ft = (played_ + 1) * 1000.0 / 60.0 - heldV_;
             break;
         case kDelta: ft = lastT_ + static_cast<double>(unzig(h >> kDeltaShift) + 16); break;
         case kExact: ft = r.exact(); break;
@@ -457,6 +465,7 @@ bool Replay::next(double& t, const std::function<void(const ReplayInput&)>& deli
         lastMotion_ = again.motion;
     }
     for (const auto& in : inputs) deliver(in);
+    if ((h & 3) == kExact) heldV_ = (played_ + 1) * 1000.0 / 60.0 - ft;
     at_ = r.at;
     lastT_ = ft;
     t = ft;

@@ -76,7 +76,7 @@ private:
     std::string body_, scratch_;
     std::vector<ReplayInput> pending_;
     std::uint32_t frames_ = 0;
-    double lastT_ = 0;
+    double lastT_ = 0, heldV_ = 0;
     AccelEvent lastMotion_;
     bool hasMotion_ = false, on_ = false, full_ = false;
 };
@@ -100,7 +100,7 @@ private:
     std::string bytes_;
     std::size_t bodyAt_ = 0, at_ = 0;
     std::uint32_t frames_ = 0, played_ = 0;
-    double lastT_ = 0;
+    double lastT_ = 0, heldV_ = 0;
     AccelEvent lastMotion_;
     bool hasMotion_ = false;
 };
