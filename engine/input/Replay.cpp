@@ -377,7 +377,8 @@ bool Replay::next(double& t, const std::function<void(const ReplayInput&)>& deli
     // The game's clock may step back by a rounding (time held in the background is taken off it as a
     // sum), so only its range is bounded: a day's thousand times over.
     if (!std::isfinite(ft) || std::fabs(ft) > 1e12) r.bad = true;
-    std::vector<ReplayInput> inputs;
+    std::vector<ReplayInput>& inputs = inputs_;  // kept between frames: a frame makes no allocation
+    inputs.clear();
     if (!r.bad && (h & kHasInput)) {
         const std::uint64_t n = r.var();
         if (n < 1 || n > ReplayLimits::kEventsPerFrame) r.bad = true;

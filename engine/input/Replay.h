@@ -103,6 +103,7 @@ private:
     double lastT_ = 0, heldV_ = 0;
     AccelEvent lastMotion_;
     bool hasMotion_ = false;
+    std::vector<ReplayInput> inputs_;
 };
 
 // The recording the dispatchers note their input in, or nullptr: the engine sets it while a recording
