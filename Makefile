@@ -10,7 +10,7 @@ WERROR ?= OFF
 PACKAGES = cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev \
            libbox2d-dev libsqlite3-dev libcurl4-openssl-dev librsvg2-bin lame imagemagick fonts-comfortaa \
            libgtest-dev libgmock-dev googletest libbenchmark-dev dpkg-dev nlohmann-json3-dev libutfcpp-dev \
-           emscripten binaryen brotli tcl chromium optipng pngquant ccache
+           emscripten binaryen brotli tcl chromium optipng pngquant ccache xvfb
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 # The web build (tools/web-build): the game in WebAssembly, its libraries built from Debian's sources.

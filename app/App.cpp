@@ -138,6 +138,7 @@ void startApp(const AppOptions& opts) {
     setLayout(startLayout(screen, opts.platform));
     // 2. The settings store.
     openStore(e);
+    if (opts.storeOpened) opts.storeOpened();
     // 3. The platform's fonts.
     registerFontsAndScriptPlayer(e);
     // 4. Analytics.

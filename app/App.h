@@ -1,6 +1,7 @@
 #pragma once
 // Start-up and shut-down of the game on an initialised engine.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,8 @@ struct AppOptions {
     // The first screen as the web page left it before the program ran (--sounds): the page draws the
     // sounds screen itself while the program arrives, and the game goes on from where the player is.
     SoundsAskedBefore soundsBefore = SoundsAskedBefore::No;
+    // Called as soon as the store is open, before anything reads it (the replays keep or give its rows).
+    std::function<void()> storeOpened;
 };
 
 // Runs the start-up sequence: layout globals, the settings store, services, the HUD, the scene

@@ -82,7 +82,13 @@ GameTimeGestures::GameTimeGestures() : before(g_gameTime) { g_gameTime = true; }
 GameTimeGestures::~GameTimeGestures() { g_gameTime = before; }
 
 void runFrames(int n) {
-    for (int i = 0; i < n && !eng::engine().quitRequested(); ++i) eng::engine().frame();
+    auto& e = eng::engine();
+    // In a window (a script played in real time) each frame takes the display's time, as a player's does.
+    for (int i = 0; i < n && !e.quitRequested(); ++i)
+        if (e.headless())
+            e.frame();
+        else
+            e.windowFrame();
 }
 
 void playNow(Steps steps) {

@@ -17,8 +17,10 @@ struct ProgramOptions {
     eng::EngineConfig engine;
     AppOptions app;
     std::string script, shots = ".", stateFile;
+    std::string replay, record;  // --replay FILE to play, --record FILE to write the session's replay to
     long frames = -1;  // headless without a script: frames to run (600 when not given)
     bool headless = false, screenGiven = false, help = false, version = false;
+    bool realTime = false;  // --real-time: a script played in a window, on the real clock
 };
 
 struct Option {

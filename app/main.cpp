@@ -1,6 +1,7 @@
 // Brainwarp 3: the game, and its own automation tool (see --help).
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include "app/App.h"
 #include "app/Driver.h"
 #include "app/Options.h"
+#include "app/Replays.h"
 #include "app/Script.h"
 #include "app/TempDir.h"
 #include "engine/Engine.h"
@@ -43,10 +45,23 @@ int main(int argc, char** argv) {
         return 0;
     }
     eng::EngineConfig& cfg = options.engine;
-    const bw::AppOptions& app = options.app;
     const std::string &script = options.script, &shots = options.shots, &stateFile = options.stateFile;
     const long frames = options.frames;
-    const bool headless = options.headless;
+    const bool headless = options.headless && !options.realTime;
+    // A replay to play: read whole and checked before anything starts; one that cannot be played says
+    // why (headless: on standard error; in a window: on the screen, and the game starts as usual).
+    std::unique_ptr<eng::Replay> replay;
+    std::string replayError;
+    if (!options.replay.empty()) {
+        replay = std::make_unique<eng::Replay>();
+        if (!bw::loadReplay(options.replay, *replay, replayError)) {
+            replay.reset();
+            if (headless) {
+                std::fprintf(stderr, "brainwarp3: %s\n", replayError.c_str());
+                return 2;
+            }
+        }
+    }
     if (!script.empty()) {
         std::ifstream probe(script);
         if (!probe) {
@@ -67,14 +82,24 @@ int main(int argc, char** argv) {
     const char* assets = std::getenv("BRAINWARP_ASSETS");
     cfg.assetDir = assets && *assets ? assets : exeDir(argv[0]) + "/assets";
 
+    bw::AppOptions app = options.app;
+    const bool playing = replay != nullptr;
+    if (playing) bw::configureForReplay(*replay, cfg, app);
     eng::Engine engine;
     if (!engine.init(cfg)) {
         std::fprintf(stderr, "brainwarp3: cannot open a window; try --headless\n");
         return 1;
     }
+    if (replay)
+        bw::playReplay(engine, std::move(replay), app);
+    else if (!headless || !options.record.empty())
+        bw::recordSession(engine, app);
     bw::startApp(app);
+    if (!replayError.empty()) engine.alerts.show("Cannot play this replay", replayError, {"OK"});
     int status = 0;
-    if (!script.empty()) {
+    if (engine.playingReplay() && headless) {
+        while (engine.playingReplay() && !engine.quitRequested()) engine.frame();
+    } else if (!script.empty()) {
         auto r = bw::runScript(script, shots);
         status = r.status;
         if (status != 0) std::fprintf(stderr, "%s\n", r.message.c_str());
@@ -82,6 +107,13 @@ int main(int argc, char** argv) {
         bw::Driver().frames(static_cast<int>(frames < 0 ? 600 : frames));
     } else {
         engine.runWindow();
+    }
+    if (!options.record.empty()) {
+        std::string why;
+        if (!bw::writeWhole(options.record, bw::sessionReplay(engine), why)) {
+            std::fprintf(stderr, "brainwarp3: %s\n", why.c_str());
+            if (status == 0) status = 2;
+        }
     }
     if (!stateFile.empty()) {
         std::ofstream out(stateFile);
@@ -93,5 +125,9 @@ int main(int argc, char** argv) {
     }
     bw::stopApp();
     engine.shutdown();
+    if (playing) {
+        std::error_code ec;
+        std::filesystem::remove_all(cfg.dataDir, ec);
+    }
     return status;
 }

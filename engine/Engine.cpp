@@ -245,6 +245,9 @@ void Engine::takeFolders(const EngineConfig& cfg) {
 
 void Engine::shutdown() {
     if (!initialised_) return;
+    tapInput(false);
+    recorder.stop();
+    playing_.reset();
     // The stage goes first, while everything its remove hooks may use is still there; the hooks walk
     // the tree as it was (Group::markRemoved). What they or anything else scheduled goes after.
     touches.releaseAll();
@@ -328,6 +331,7 @@ bool Engine::answerAlert(int n) {
 }
 
 void Engine::setPose(Pose p, double gx, double gy, double gz) {
+    notePose(static_cast<int>(p), gx, gy, gz);
     pose_ = p;
     customG_[0] = gx;
     customG_[1] = gy;
@@ -378,9 +382,74 @@ void Engine::holdForFiles(bool on) {
     filesHeld_ = on;
 }
 
+void Engine::tapInput(bool on) {
+    ReplayRecorder*& tap = inputTap();
+    if (on && recorder.recording() && !playing_)
+        tap = &recorder;
+    else if (tap == &recorder)
+        tap = nullptr;
+}
+
+void Engine::startRecording(ReplayHeader header) {
+    recorder.start(std::move(header));
+    tapInput(true);
+}
+
+ReplayHeader Engine::replayHeader() const {
+    ReplayHeader h;
+    h.build = replayBuild();
+    h.platform = cfg_.platform;
+    h.screenW = screen_.pixelW;
+    h.screenH = screen_.pixelH;
+    h.insets = screen_.insets;
+    h.pointPixels = screen_.pointPixels;
+    return h;
+}
+
+void Engine::play(std::unique_ptr<Replay> replay) {
+    playing_ = std::move(replay);
+    tapInput(false);
+}
+
+void Engine::deliverRecorded(const ReplayInput& in) {
+    switch (in.kind) {
+        case ReplayInput::Kind::Touch: touches.dispatch(in.phase, in.x, in.y, in.id); break;
+        case ReplayInput::Kind::Motion: accel.emit(in.motion); break;
+        case ReplayInput::Kind::Key: keys.emit(in.key); break;
+        case ReplayInput::Kind::Alert: alerts.answer(in.id); break;
+        case ReplayInput::Kind::System: system.emit(static_cast<SystemEvent>(in.id)); break;
+        case ReplayInput::Kind::Pose:
+            // The pose as held (the readings it gave are in the replay): what the game reads of it.
+            pose_ = static_cast<Pose>(in.id);
+            customG_[0] = in.motion.xGravity, customG_[1] = in.motion.yGravity, customG_[2] = in.motion.zGravity;
+            break;
+    }
+}
+
 void Engine::frame() {
     ++frames_;
     const double raw = cfg_.headless ? frames_ * 1000.0 / 60.0 : static_cast<double>(SDL_GetTicks64() - startTicks_);
+    // A replay's frame: its input now, where the player's would come in; its time below.
+    double replayT = 0;
+    bool fromReplay = false;
+    if (playing_ && (filesHeld_ || settledAt_ == frames_ - 1)) {
+        // The game waits for files (a page loading by need): the replay waits with it, its time held,
+        // as a script does (and for the frame after a hold that a touch began: see holdsScript).
+        fromReplay = true;
+        replayT = sched.now();
+    } else if (playing_) {
+        fromReplay = playing_->next(replayT, [this](const ReplayInput& in) { deliverRecorded(in); });
+        if (!fromReplay) {
+            // Over: the game goes on from the replay's last time, on this engine's clock.
+            heldMs_ = raw - sched.now();
+            playing_.reset();
+            tapInput(true);
+            if (onReplayEnd) {
+                auto done = onReplayEnd;  // it may clear itself
+                guarded("replay end", done);
+            }
+        }
+    }
     // Work posted by other threads; nothing to take (the usual case) costs no allocation.
     bool any = false;
     {
@@ -421,12 +490,12 @@ void Engine::frame() {
     }
     seenSuspensions_ = system.suspensions();
     lastRawMs_ = raw;
-    const double t = raw - heldMs_;
+    const double t = fromReplay ? replayT : raw - heldMs_;
 #ifdef __EMSCRIPTEN__
     // The browser's readings stand for the sensor's: the latest again in a frame that brought none.
     if (pageMotion && !fresh) accel.emit(pageReading_);
 #endif
-    if (!pageMotion && (pose_ != Pose::None || keyUpsideDown_ || keyFaceDown_)) {
+    if (!playing_ && !pageMotion && (pose_ != Pose::None || keyUpsideDown_ || keyFaceDown_)) {
         AccelEvent e = poseReading();
         e.time = t;
         if (sensor_ && !keyUpsideDown_ && !keyFaceDown_) {
@@ -439,9 +508,12 @@ void Engine::frame() {
         }
         accel.emit(e);
     }
+    recorder.frame(t);
     if (!system.suspended()) {
         inStep_ = true;
+        tapInput(false);  // what the game's own timers and listeners send is not the player's
         sched.step(t);
+        tapInput(true);
         inStep_ = false;
     }
     if (window_) {
@@ -449,7 +521,7 @@ void Engine::frame() {
 #ifdef __EMSCRIPTEN__
         web::endFrame(*this);
 #else
-        if (alerts.open()) alerts.presentNative(window_);
+        if (alerts.open() && !playing_) alerts.presentNative(window_);
 #endif
     }
 }
@@ -534,6 +606,7 @@ void Engine::handleSdlEvent(const SDL_Event& e) {
         case SDL_QUIT: quit_ = true; break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
+            if (playing_) break;  // a replay plays its own input
             if (e.button.button == SDL_BUTTON_LEFT) {
                 double cx, cy;
                 toContent(e.button.x, e.button.y, cx, cy);
@@ -541,6 +614,7 @@ void Engine::handleSdlEvent(const SDL_Event& e) {
             }
             break;
         case SDL_MOUSEMOTION:
+            if (playing_) break;
             if (e.motion.state & SDL_BUTTON_LMASK) {
                 double cx, cy;
                 toContent(e.motion.x, e.motion.y, cx, cy);
@@ -556,6 +630,7 @@ void Engine::handleSdlEvent(const SDL_Event& e) {
                 SDL_SetWindowFullscreen(window_, fs ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
                 break;
             }
+            if (playing_) break;
             KeyEvent ke;
             ke.down = down;
             ke.name = SDL_GetKeyName(k);
@@ -572,6 +647,7 @@ void Engine::handleSdlEvent(const SDL_Event& e) {
             break;
         }
         case SDL_TEXTINPUT: {
+            if (playing_) break;
             KeyEvent ke;
             ke.text = e.text.text;
             keys.emit(ke);
@@ -579,12 +655,20 @@ void Engine::handleSdlEvent(const SDL_Event& e) {
         }
         case SDL_WINDOWEVENT:
             presented_ = 0;  // shown, resized or uncovered: draw anew
+            if (playing_) {
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) takeWindowShape();
+                break;
+            }
             if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) system.emit(SystemEvent::Suspend);
             if (e.window.event == SDL_WINDOWEVENT_RESTORED) system.emit(SystemEvent::Resume);
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) takeWindowShape();
             break;
-        case SDL_APP_WILLENTERBACKGROUND: system.emit(SystemEvent::Suspend); break;
-        case SDL_APP_DIDENTERFOREGROUND: system.emit(SystemEvent::Resume); break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            if (!playing_) system.emit(SystemEvent::Suspend);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            if (!playing_) system.emit(SystemEvent::Resume);
+            break;
         default: break;
     }
 }
@@ -624,6 +708,8 @@ bool Engine::takePageInput() {
     bool readingThisFrame = false;
     web::PageInput in;
     while (web::nextInput(in)) {
+        // A replay plays its own input: the page's goes by, its shape and its files do not.
+        if (playing_ && in.type != web::PageEvent::Insets && in.type != web::PageEvent::PackageArrived) continue;
         switch (in.type) {
             case web::PageEvent::TouchBegan:
             case web::PageEvent::TouchMoved:
@@ -686,14 +772,16 @@ void Engine::runWindow() {
         this);
     return;
 #endif
-    while (!quit_) {
-        Uint64 start = SDL_GetTicks64();
-        pollEvents();
-        if (quit_) break;
-        frame();
-        Uint64 spent = SDL_GetTicks64() - start;
-        if (spent < 16) SDL_Delay(static_cast<Uint32>(16 - spent));  // when vsync is not there
-    }
+    while (!quit_) windowFrame();
+}
+
+void Engine::windowFrame() {
+    Uint64 start = SDL_GetTicks64();
+    pollEvents();
+    if (quit_) return;
+    frame();
+    Uint64 spent = SDL_GetTicks64() - start;
+    if (spent < 16) SDL_Delay(static_cast<Uint32>(16 - spent));  // when vsync is not there
 }
 
 }  // namespace eng

@@ -16,6 +16,7 @@
 #include "engine/display/TextCache.h"
 #include "engine/input/Accelerometer.h"
 #include "engine/input/Keyboard.h"
+#include "engine/input/Replay.h"
 #include "engine/input/Touch.h"
 #include "engine/platform/Alerts.h"
 #include "engine/platform/Analytics.h"
@@ -87,6 +88,8 @@ public:
     void frame();
     // The window's main loop, until the player closes it.
     void runWindow();
+    // One turn of it: the window's events, a frame, and the rest of the display's 1/60 s.
+    void windowFrame();
     // Handles the window's pending events (touches, keys, resizing), as each turn of the loop does.
     void pollEvents();
     SDL_Window* window() const { return window_; }
@@ -107,6 +110,19 @@ public:
     std::function<Bounds(int buttons)> motionControlsPlace;
     void requestQuit() { quit_ = true; }
     bool quitRequested() const { return quit_; }
+
+    // Replays (engine/input/Replay.h). Recording: from now on each frame's time and the input that
+    // reached the dispatchers outside the frame's own timers and listeners go into `recorder`.
+    void startRecording(ReplayHeader header);
+    ReplayHeader replayHeader() const;  // this engine's build, platform and screen, no notes yet
+    ReplayRecorder recorder;
+    // Playing: from the next frame on, each frame takes its time and input from the replay, and the
+    // player's own input is set aside, until the replay is over; then onReplayEnd is called and the
+    // game goes on from where the replay left it, on the engine's own clock again.
+    void play(std::unique_ptr<Replay> replay);
+    bool playingReplay() const { return playing_ && !playing_->over(); }
+    const Replay* replay() const { return playing_.get(); }
+    std::function<void()> onReplayEnd;
 
     // Renders the stage into the device screen and saves it (".jpg" as JPEG, otherwise PNG).
     bool capture(const std::string& path);
@@ -167,6 +183,9 @@ private:
     bool hasPageReading_ = false;
 #endif
     AccelEvent poseReading() const;
+    void deliverRecorded(const ReplayInput& in);
+    void tapInput(bool on);  // the dispatchers note input into the recorder (while it records)
+    std::unique_ptr<Replay> playing_;
 
     EngineConfig cfg_;
     bool initialised_ = false;

@@ -27,13 +27,22 @@ void tell(const std::function<void()>& what) {
 }
 }  // namespace
 
+namespace {
+std::function<void()> g_runEnded;
+}  // namespace
+
 void showRun(bool shown) {
     if (g_view.show) g_view.show(shown);
+    if (!shown && g_runEnded) {
+        auto ended = g_runEnded;  // it may clear itself
+        ended();
+    }
 }
 
 void questionDone(int n) {
     if (g_view.questionDone && !demonstrating()) g_view.questionDone(n);
 }
+void setRunEndListener(std::function<void()> ended) { g_runEnded = std::move(ended); }
 
 void setRunView(RunView view) { g_view = std::move(view); }
 void setOutOfLivesOverlay(OutOfLivesOverlay overlay) { g_outOfLives = std::move(overlay); }

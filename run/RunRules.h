@@ -22,6 +22,9 @@ void setRunView(RunView view);
 void showRun(bool shown);
 // Tells the view that question n of the run was answered (never in a demonstration).
 void questionDone(int n);
+// Told when a run ends (the view is hidden: the last question answered, or the run lost); the replays
+// keep the run then.
+void setRunEndListener(std::function<void()> ended);
 
 // What opens over the question when the last life is lost. The run does not know the screen that
 // asks (it lives above it, with the scenes); the app hands it over before the run starts.

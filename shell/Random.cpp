@@ -36,13 +36,23 @@ int randomInt(int a, int b) {
     return static_cast<int>(a + static_cast<std::int64_t>(product >> 64));
 }
 
+namespace {
+std::function<void(std::uint64_t)> g_seedSeen;
+std::function<std::optional<std::uint64_t>()> g_seedNext;
+}  // namespace
+
 void seedRandomFromClock() {
-    if (fixedSeed()) {
-        rng().seed(*fixedSeed());
-        return;
-    }
-    auto t = std::chrono::system_clock::now().time_since_epoch().count();
-    rng().seed(static_cast<std::uint64_t>(t));
+    std::optional<std::uint64_t> given = g_seedNext ? g_seedNext() : std::nullopt;
+    if (!given) given = fixedSeed();
+    const std::uint64_t seed =
+        given ? *given : static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    rng().seed(seed);
+    if (g_seedSeen) g_seedSeen(seed);
+}
+
+void setSeedHooks(std::function<void(std::uint64_t)> seen, std::function<std::optional<std::uint64_t>()> next) {
+    g_seedSeen = std::move(seen);
+    g_seedNext = std::move(next);
 }
 
 void setFixedSeed(std::optional<std::uint64_t> seed) { fixedSeed() = seed; }

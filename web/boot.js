@@ -40,8 +40,9 @@
 
   var args = ['--screen', size[0] + 'x' + size[1], '--data-dir', '/data'];
   if (auto) {
-    args = ['--script', auto.scriptPath, '--state', '/automation/state.json', '--shots', '/automation/shots']
-      .concat(args);
+    args = (auto.replay ? ['--replay', '/automation/in.bwreplay', '--headless'] : ['--script', auto.scriptPath])
+      .concat(['--state', '/automation/state.json', '--shots', '/automation/shots'], args);
+    if (auto.record) args.push('--record', '/automation/out.bwreplay');
     if (auto.seed !== undefined && auto.seed !== null) args.push('--seed', String(auto.seed));
     if (auto.platform) args.push('--platform', auto.platform);
   }
@@ -82,6 +83,7 @@
       var slash = auto.scriptPath.lastIndexOf('/');
       if (slash > 0) FS.mkdirTree(auto.scriptPath.slice(0, slash));
       FS.writeFile(auto.scriptPath, auto.script);
+      if (auto.replay) FS.writeFile('/automation/in.bwreplay', Uint8Array.from(atob(auto.replay), function (c) { return c.charCodeAt(0); }));
     }],
     onRuntimeInitialized: function () {
       runtimeReady = true;
@@ -142,7 +144,13 @@
         for (var i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
         shots[name] = btoa(s);
       });
-      auto.done({status: status, state: state, shots: shots});
+      var replay = null;
+      try {
+        var made = FS.readFile('/automation/out.bwreplay'), r = '';
+        for (var j = 0; j < made.length; j += 0x8000) r += String.fromCharCode.apply(null, made.subarray(j, j + 0x8000));
+        replay = btoa(r);
+      } catch (e) { /* none asked for */ }
+      auto.done({status: status, state: state, shots: shots, replay: replay});
     };
     Module.ccall('main', 'number', ['number', 'number'], [argv.length, list], {async: true})
       .then(function (status) { finished(status | 0); },

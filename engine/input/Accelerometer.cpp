@@ -1,5 +1,6 @@
 #include "engine/input/Accelerometer.h"
 
+#include "engine/input/Replay.h"
 #include "engine/platform/Errors.h"
 
 namespace eng {
@@ -9,6 +10,7 @@ AccelHandle Accelerometer::listen(Callback<void(const AccelEvent&)> fn, unsigned
 }
 
 void Accelerometer::emit(const AccelEvent& reading) {
+    noteMotion(reading);
     AccelEvent e = reading;
     if (!e.isShake) e.isShake = shakes_.feed(e.time, e.xGravity, e.yGravity, e.zGravity);
     list_.each([&](AccelListener& l) {

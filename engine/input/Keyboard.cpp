@@ -1,5 +1,6 @@
 #include "engine/input/Keyboard.h"
 
+#include "engine/input/Replay.h"
 #include "engine/platform/Errors.h"
 
 namespace eng {
@@ -9,6 +10,7 @@ KeyHandle Keyboard::listen(Callback<bool(const KeyEvent&)> fn) {
 }
 
 bool Keyboard::emit(const KeyEvent& e) {
+    noteKey(e);
     return list_.untilTaken([&](Listener<bool(const KeyEvent&)>& l) {
         if (l.paused()) return false;
         Entry::Hold hold(l);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/input/Replay.h"
 #include "engine/platform/Errors.h"
 
 namespace eng {
@@ -78,6 +79,7 @@ bool TouchDispatcher::deliver(DisplayObject& obj, TouchEvent& ev, double sx, dou
 }
 
 void TouchDispatcher::dispatch(TouchEvent::Phase phase, double sx, double sy, int id) {
+    noteTouch(phase, sx, sy, id);
     if (!stage_) return;
     lastTaker_ = nullptr;
     Active* a = find(id);

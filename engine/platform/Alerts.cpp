@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "engine/input/Replay.h"
 #include "engine/platform/Errors.h"
 
 namespace eng {
@@ -15,6 +16,7 @@ void Alerts::show(std::string title, std::string message, std::vector<std::strin
 
 bool Alerts::answer(int n) {
     if (!current_ || n < 1 || n > static_cast<int>(current_->buttons.size())) return false;
+    noteAlertAnswer(n);
     Alert a = std::move(*current_);
     current_.reset();
     if (a.onButton) guarded("alert", [&] { a.onButton(n); });

@@ -1,5 +1,6 @@
 #include "engine/platform/SystemEvents.h"
 
+#include "engine/input/Replay.h"
 #include "engine/platform/Errors.h"
 
 namespace eng {
@@ -14,6 +15,7 @@ const char* systemEventName(SystemEvent e) {
 }
 
 void SystemEvents::emit(SystemEvent e) {
+    noteSystem(e);
     if (e == SystemEvent::Suspend) {
         suspended_ = true;
         ++suspensions_;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "Rng.h"
 #include "app/App.h"
 #include "app/Driver.h"
+#include "app/Replays.h"
 #include "app/Script.h"
 #include "engine/Engine.h"
 #include "engine/platform/Errors.h"
@@ -221,6 +223,49 @@ CasePlan planCase(std::uint64_t seed, int events, int twinEvery) {
     return p;
 }
 
+// The case's own replay: it reads back; cut, with bytes changed or with random bytes in it, it is
+// refused with a message and never read past its bounds (the gate runs this under the sanitizers);
+// and played back by the game binary (a case without a twin, whose store is its own) it ends in the
+// state the case ended in. "" when all holds, otherwise what did not.
+std::string checkReplay(const CasePlan& plan, const std::string& bytes, const std::string& endState, const std::string& dir,
+                        const std::string& binary) {
+    std::string error;
+    eng::Replay replay;
+    if (!replay.read(bytes, error)) {
+        std::ofstream(dir + "/case.bwreplay", std::ios::binary) << bytes;
+        return "its replay does not read back: " + error + " (" + dir + "/case.bwreplay)";
+    }
+    Rng rng(plan.seed ^ 0x5eedu);
+    for (int i = 0; i < 64; ++i) {
+        std::string damaged = bytes;
+        switch (i % 3) {
+            case 0: damaged.resize(static_cast<std::size_t>(rng.below(static_cast<int>(bytes.size())))); break;
+            case 1: damaged[static_cast<std::size_t>(rng.below(static_cast<int>(bytes.size())))] ^= static_cast<char>(1 + rng.below(255)); break;
+            default:
+                for (int k = 0, n = rng.between(1, 32); k < n; ++k)
+                    damaged[static_cast<std::size_t>(rng.below(static_cast<int>(bytes.size())))] = static_cast<char>(rng.bits());
+        }
+        if (damaged == bytes) continue;
+        eng::Replay r;
+        error.clear();
+        if (r.read(damaged, error)) return "a damaged copy of its replay was read (" + std::to_string(i) + ")";
+        if (error.empty()) return "a damaged copy of its replay was refused without a message";
+    }
+    if (plan.twin) return "";  // the twin wrote to the store too: its end is not the replay's alone
+    const std::string file = dir + "/case.bwreplay";
+    std::ofstream(file, std::ios::binary) << bytes;
+    auto end = bwtest::runProcess({binary, "--replay", file, "--headless", "--temp-dir", dir + "/tmp", "--state", dir + "/replayed.json"},
+                                  dir + "/replay.log", dir + "/replay.log");
+    if (!end.exited(0)) return "its replay did not play: " + end.how() + " (" + dir + "/replay.log)";
+    std::ifstream in(dir + "/replayed.json");
+    std::stringstream replayed;
+    replayed << in.rdbuf();
+    const std::regex memory(".*peakMemoryMB.*\n");
+    if (std::regex_replace(replayed.str(), memory, "") != std::regex_replace(endState, memory, ""))
+        return "its replay ended elsewhere than the case (" + dir + "/replayed.json)";
+    return "";
+}
+
 // One case in this process, as the game binary runs a script: the game started as for --script, the
 // case's commands run one a frame (the recording's part, then the random events), the twin waited for,
 // the state and the figures written. It is one function of more than 80 lines because its steps share
@@ -260,6 +305,7 @@ int runCase(const CasePlan& plan, const CaseFiles& files, const std::string& bin
     bw::AppOptions app;
     app.platform = plan.platform;
     app.seed = plan.gameSeed;
+    bw::recordSession(engine, app);  // as every session is recorded; its replay is checked at the end
     bw::startApp(app);
 
     const std::string shots = files.dir + "/shots";
@@ -341,10 +387,19 @@ int runCase(const CasePlan& plan, const CaseFiles& files, const std::string& bin
         ++events;
         going = run(command);
     }
-    if (!files.state.empty()) std::ofstream(files.state) << d.stateJson();
+    const std::string endState = d.stateJson();
+    if (!files.state.empty()) std::ofstream(files.state) << endState;
+    const std::string replay = bw::sessionReplay(engine);
     // The end of the script: the application exits, as the game binary does.
     bw::stopApp();
     engine.shutdown();
+    if (status == kCaseOk) {
+        const std::string wrong = checkReplay(plan, replay, endState, files.dir, binary);
+        if (!wrong.empty()) {
+            std::fprintf(stderr, "soak: %s\n", wrong.c_str());
+            status = kReplayFailed;
+        }
+    }
     if (plan.twin) {
         const std::string lost = twinLosses(plan, twin, files.dir + "/data");
         if (!lost.empty()) {

@@ -49,6 +49,7 @@ enum CaseStatus : int {
     kCaseSetupFailed = 7,
     kTwinLostSomething = 8,   // the two games on one store lost a result, a launch or a report
     kCheckFailed = 9,         // a BW_CHECK of the game's did not hold
+    kReplayFailed = 10,       // the case's replay did not read, a damaged copy was read, or it played elsewhere
 };
 
 // Runs the case in this process; the returned status is also the process's exit code.

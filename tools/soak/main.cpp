@@ -101,6 +101,7 @@ std::string statusText(int ws, bool killed, int timeoutSec) {
         case soak::kCaseSetupFailed: return "the case could not start";
         case soak::kTwinLostSomething: return "two games on one store lost something (or the second one failed)";
         case soak::kCheckFailed: return "a check of the game's did not hold";
+        case soak::kReplayFailed: return "the case's replay did not play back to its end, or a damaged one was read";
         case 23: return "LeakSanitizer reported leaks";
         default: return "exit status " + std::to_string(WEXITSTATUS(ws)) + " (a sanitizer report or a crash)";
     }

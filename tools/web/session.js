@@ -167,7 +167,8 @@ async function runInBrowser(o) {
       }, css);
     }
     if (o.initScript) await page.addInitScript(o.initScript, o.initArg);
-    const config = { screen: o.screen, scriptPath: o.scriptPath, script: o.script, seed: o.seed, platform: o.platform, realTime: !!o.realTime };
+    const config = { screen: o.screen, scriptPath: o.scriptPath, script: o.script, seed: o.seed, platform: o.platform,
+                     realTime: !!o.realTime, replay: o.replay, record: o.record };
     await page.addInitScript((c) => {
       window.bwAutomation = Object.assign(c, {
         send: (m) => window.bwDriverSend(m),
@@ -201,7 +202,7 @@ async function runInBrowser(o) {
     if (!o.dataDir) fs.rmSync(profile, { recursive: true, force: true });
   }
   for (const line of missingPictures) problems.push(`the game drew a missing picture: ${line}`);
-  return { status: result.status, state: result.state, shots: result.shots, problems, missingPictures,
+  return { status: result.status, state: result.state, shots: result.shots, replay: result.replay, problems, missingPictures,
            requests: server.stats.requests, waits };
 }
 
