@@ -22,7 +22,7 @@ const { runInBrowser } = require('../../tools/web/session');
 
 const { caseArguments, failures, check, pause, script, runCase } = require('./cases');
 
-const { site, which } = caseArguments('loading.js', ['slow-link', 'sounds', 'offline']);
+const { site, which } = caseArguments('loading.js', ['slow-link', 'sounds', 'offline', 'first-screen']);
 // A phone's slow 4G, in the browser's units (bytes a second).
 const SLOW_4G = { down: 1.6e6 / 8, up: 0.75e6 / 8, latencyMs: 150 };
 
