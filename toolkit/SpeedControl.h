@@ -15,12 +15,12 @@ namespace bw {
 // "1x", "0.5x", "2x".
 std::string speedLabel(double speed);
 
-struct SpeedControlSpec {
+struct SpeedChoices {
     std::vector<double> speeds;                       // in the order a touch goes through them
     std::function<void(double speed)> chosen;         // a touch chose this one
     std::function<bool(const eng::TouchEvent&)> passes;  // a touch that goes through it (empty: none)
 };
 // The control at (x, y) in `parent`, showing the first speed; named "speedControl".
-eng::GroupPtr speedControl(eng::Group* parent, SpeedControlSpec spec, double x, double y);
+eng::GroupPtr speedControl(eng::Group* parent, SpeedChoices choices, double x, double y);
 
 }  // namespace bw
