@@ -3,10 +3,12 @@
 // headless, virtual clock) and drives it as a player does.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "app/App.h"
 #include "app/Driver.h"
+#include "app/Selector.h"
 #include "engine/Engine.h"
 
 namespace bwtest {
@@ -61,5 +63,10 @@ protected:
 private:
     std::unique_ptr<eng::Engine> owned_;
 };
+
+// The first object named `name` in the tree under `o` (drawn or not), or null.
+eng::DisplayObject* named(eng::DisplayObject& o, const std::string& name);
+// The topmost visible object named `name` on the screen, as a script's #name finds it.
+std::optional<bw::SeenObject> seen(const std::string& name);
 
 }  // namespace bwtest

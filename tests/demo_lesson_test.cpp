@@ -26,22 +26,6 @@ using namespace bwtest;
 
 namespace {
 
-eng::DisplayObject* named(eng::DisplayObject& o, const std::string& name) {
-    if (o.name == name) return &o;
-    if (o.kind() != eng::DisplayObject::Kind::Group) return nullptr;
-    auto& g = static_cast<eng::Group&>(o);
-    for (size_t i = 0; i < g.numChildren(); ++i)
-        if (auto* f = named(*g.child(i), name)) return f;
-    return nullptr;
-}
-
-std::optional<bw::SeenObject> seen(const std::string& name) {
-    bw::Selector s;
-    s.by = bw::Selector::By::Name;
-    s.key = name;
-    return bw::findOne(s);
-}
-
 std::string textOf(const std::string& name) {
     auto* o = named(*eng::stageGroup(), name);
     return o && o->kind() == eng::DisplayObject::Kind::Text ? static_cast<eng::Text*>(o)->text() : "";
