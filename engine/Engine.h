@@ -77,8 +77,10 @@ public:
     bool heldForFiles() const { return filesHeld_; }
     // A script waits with the game: while it is held, and for one frame after a hold that a touch
     // began (before the frame's timers run: the frame that touch came in was held whole), so that the
-    // frame that followed the touch on a fast link follows it here too.
-    bool holdsScript() const { return filesHeld_ || settledAt_ == frames_; }
+    // frame that followed the touch on a fast link follows it here too. Not while the game is
+    // suspended: a suspended game ends no wait for files (its frame listeners do not run), so a script
+    // held then could never resume it (a phone opened upright is turned by the script's player).
+    bool holdsScript() const { return (filesHeld_ && !system.suspended()) || settledAt_ == frames_; }
     // The time held for files so far, and how often a hold began.
     double loadingMs() const { return loadingMs_; }
     long frames() const { return frames_; }

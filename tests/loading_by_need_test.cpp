@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "app/Gestures.h"
 #include "app/Script.h"
 #include "engine/Api.h"
 #include "engine/display/Assets.h"
@@ -128,6 +129,29 @@ TEST_F(LoadingByNeed, AQuestionWhosePackageIsOnItsWayWaitsUnderLoadingWithTheClo
     EXPECT_EQ(bw::switcher.waits(), 1);
     EXPECT_NEAR(engine->loadingMs(), 4000, 100);
     EXPECT_LE(bw::getTime(), time + 1) << "only the switch's own moment counts";
+}
+
+// A phone opened upright: the game is suspended behind the page's turn view while a screen waits for
+// its files. A suspended game ends no wait (its frame listeners do not run), so the script, which is
+// the player who turns the phone, must go on through it: held, it would wait for itself for good.
+TEST_F(LoadingByNeed, AScriptGoesOnWhileTheGameIsSuspendedDuringAWaitForFiles) {
+    eng::expectPackage("q2", {"Question2-later.png"}, {"Question2"});
+    jumpToQuestion(1);
+    d.wait(2500);
+    auto chicken = d.imageAt("Chicken.png"), egg = d.imageAt("Egg.png");
+    ASSERT_TRUE(chicken && egg);
+    auto right = chicken->x < egg->x ? chicken : egg;
+    d.tap(right->x, right->y);
+    d.wait(1000);
+    ASSERT_TRUE(engine->heldForFiles());
+
+    engine->system.emit(eng::SystemEvent::Suspend);
+    eng::packageArrived("q2");
+    bw::ScriptRun run("wait 200\nresume\nwait 600\nexpect scene Question2\n", "upright.txt", "");
+    for (int frame = 0; frame < 300 && run.step(); ++frame) bw::runFrames(1);
+    ASSERT_TRUE(run.finished()) << "the script stayed held while the game was suspended";
+    EXPECT_EQ(run.result().status, 0) << run.result().message;
+    EXPECT_FALSE(engine->heldForFiles());
 }
 
 // A scene that picks a picture as it is built (the menu picks one creature of ten) waits only for that
