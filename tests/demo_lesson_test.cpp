@@ -71,6 +71,101 @@ protected:
 
 class Lesson : public Watch, public ::testing::WithParamInterface<int> {};
 
+// One watched lesson, checked frame by frame: where its caption, finger and presses are against the
+// frame before.
+class LessonFrames {
+public:
+    explicit LessonFrames(std::string shotPrefix) : shotPrefix_(std::move(shotPrefix)) {}
+
+    void check(int f) {
+        if (shots_) shotWhenTheWordsRest(f);
+        real_ = bw::finger(bw::DemoLesson::kTouchId);
+        checkCaption(f);
+        if (real_.down) checkPress(f);
+        checkFinger(f);
+        wasDown_ = real_.down;
+        lastReal_ = {real_.x, real_.y};
+    }
+    int captioned() const { return captioned_; }
+
+private:
+    // BW_LESSON_SHOTS=DIR saves the screen at the key moments, to look at: the first presses, the
+    // middle of each wait, and the end.
+    void shot(const std::string& what) {
+        if (shots_) eng::engine().capture(std::string(shots_) + "/" + shotPrefix_ + "_" + what + ".png");
+    }
+    void shotWhenTheWordsRest(int f) {
+        const std::string words = textOf("demoCaptionText");
+        if (words != lastWords_) wordsSince_ = 0;
+        lastWords_ = words;
+        const char* every = std::getenv("BW_LESSON_SHOTS_EVERY");  // frames, for a closer look
+        if (++wordsSince_ == 40 || (every && f % std::max(1, std::atoi(every)) == 0)) shot("f" + std::to_string(f));
+    }
+    void checkCaption(int f) {
+        auto plate = seen("demoCaptionPlate");
+        if (!plate) return;
+        // Whether the caption says the question needs the speed: as it reads now, or as it read last
+        // while it stands aside.
+        fast_ = seen("demoCaptionNote") && textOf("demoCaptionNote") == bw::DemoLesson::kFastNote;
+        ++captioned_;
+        const auto& l = bw::layout();
+        EXPECT_TRUE(plate->x - plate->w / 2 >= l.minVisibleX && plate->x + plate->w / 2 <= l.maxVisibleX &&
+                    plate->y - plate->h / 2 >= l.minVisibleY && plate->y + plate->h / 2 <= l.maxVisibleY)
+            << "the caption stands outside the visible area at frame " << f << ": " << plate->x << "," << plate->y << " "
+            << plate->w << "x" << plate->h;
+    }
+    void checkPress(int f) {
+        for (const char* control : {"demoCaptionPlate", "demoBack"})
+            if (auto c = seen(control))
+                EXPECT_FALSE(inside(*c, real_.x, real_.y))
+                    << control << " covers the solution's touch at " << real_.x << "," << real_.y << ", frame " << f;
+        if (wasDown_) return;
+        ++presses_;
+        const double now = eng::now();
+        if (!fast_) EXPECT_GE(now - lastPress_, kPace - 1) << "press " << presses_ << " came " << now - lastPress_ << " ms after the one before";
+        lastPress_ = now;
+        EXPECT_TRUE(seen("demoFinger")) << "a press with no finger drawn";
+        if (presses_ <= 3) shot("press" + std::to_string(presses_));
+    }
+    void checkFinger(int f) {
+        auto tip = seen("demoFinger");
+        if (!tip) {
+            lastTip_.reset();
+            return;
+        }
+        // The drawn tip: where the picture's anchor is (its centre is offset from it).
+        const auto* picture = named(*eng::stageGroup(), "demoFinger");
+        ASSERT_NE(picture, nullptr);
+        const eng::Point at{picture->x, picture->y};
+        // Held down, it is on its touch, or sliding there (a held finger that has to move), within a
+        // rub's strokes to either side, and on it as it presses.
+        const double off = std::hypot(at.x - real_.x, at.y - real_.y);
+        if (real_.down && !wasDown_) EXPECT_LT(off, 0.5) << "a press beside the finger at frame " << f;
+        const bool realMoved = wasDown_ && std::hypot(real_.x - lastReal_.x, real_.y - lastReal_.y) > kJump;
+        if (real_.down && heldOff_ >= 0 && !realMoved)
+            EXPECT_TRUE(off <= kRubReach || off < heldOff_) << "the finger is " << off << " from its touch at frame " << f;
+        heldOff_ = real_.down ? off : -1;
+        if (lastTip_)
+            EXPECT_LE(std::hypot(at.x - lastTip_->x, at.y - lastTip_->y), fast_ ? kFlick : kJump) << "the finger jumped at frame " << f;
+        lastTip_ = at;
+        const auto& l = bw::layout();
+        EXPECT_TRUE(tip->x - tip->w / 2 >= l.minVisibleX - 1 && tip->x + tip->w / 2 <= l.maxVisibleX + 1 &&
+                    tip->y - tip->h / 2 >= l.minVisibleY - 1 && tip->y + tip->h / 2 <= l.maxVisibleY + 1)
+            << "the finger is cut at an edge at frame " << f << " (" << at.x << "," << at.y << ")";
+    }
+
+    const char* shots_ = std::getenv("BW_LESSON_SHOTS");
+    std::string shotPrefix_;
+    bw::Finger real_{};
+    std::optional<eng::Point> lastTip_;
+    bool wasDown_ = false, fast_ = false;
+    double heldOff_ = -1, lastPress_ = -1e9;
+    eng::Point lastReal_;
+    int presses_ = 0, captioned_ = 0;
+    std::string lastWords_;
+    int wordsSince_ = 0;
+};
+
 TEST_P(Lesson, PacedGlidingCaptionedClearAndStillSolved) {
     const int n = GetParam();
     for (const Shape& shape : kShapes) {
@@ -81,91 +176,13 @@ TEST_P(Lesson, PacedGlidingCaptionedClearAndStillSolved) {
         watch(n);
         ASSERT_TRUE(bw::demo::playing());
         const int mistakes = played("incorrect");
-        const auto& l = bw::layout();
-        std::optional<eng::Point> lastTip;
-        bool wasDown = false;
-        double heldOff = -1;
-        bool fast = false;
-        eng::Point lastReal;
-        double lastPress = -1e9;
-        int presses = 0, captioned = 0;
-        // BW_LESSON_SHOTS=DIR saves the screen at the key moments, to look at: the first presses, the
-        // middle of each wait, and the end.
-        const char* shots = std::getenv("BW_LESSON_SHOTS");
-        auto shot = [&](const std::string& what) {
-            if (shots)
-                engine->capture(std::string(shots) + "/q" + std::to_string(n) + "_" + std::to_string(shape.w) + "x" +
-                                std::to_string(shape.h) + "_" + what + ".png");
-        };
-        std::string lastWords;
-        int wordsSince = 0;
+        LessonFrames lesson("q" + std::to_string(n) + "_" + std::to_string(shape.w) + "x" + std::to_string(shape.h));
         for (int f = 0; f < 60 * 60 && bw::demo::playing(); ++f) {
             d.frames(1);
             if (!bw::demo::playing()) break;
-            if (shots) {
-                const std::string words = textOf("demoCaptionText");
-                if (words != lastWords) wordsSince = 0;
-                lastWords = words;
-                const char* every = std::getenv("BW_LESSON_SHOTS_EVERY");  // frames, for a closer look
-                if (++wordsSince == 40 || (every && f % std::max(1, std::atoi(every)) == 0)) shot("f" + std::to_string(f));
-            }
-            const double now = eng::now();
-            const bw::Finger real = bw::finger(bw::DemoLesson::kTouchId);
-            auto tip = seen("demoFinger");
-            auto plate = seen("demoCaptionPlate");
-            auto note = seen("demoCaptionNote");
-            // Whether the caption says the question needs the speed: as it reads now, or as it read
-            // last while it stands aside.
-            if (plate) fast = note && textOf("demoCaptionNote") == bw::DemoLesson::kFastNote;
-            if (plate) {
-                ++captioned;
-                EXPECT_TRUE(plate->x - plate->w / 2 >= l.minVisibleX && plate->x + plate->w / 2 <= l.maxVisibleX &&
-                            plate->y - plate->h / 2 >= l.minVisibleY && plate->y + plate->h / 2 <= l.maxVisibleY)
-                    << "the caption stands outside the visible area at frame " << f << ": " << plate->x << "," << plate->y << " "
-                    << plate->w << "x" << plate->h;
-            }
-            if (real.down) {
-                for (const char* control : {"demoCaptionPlate", "demoBack"})
-                    if (auto c = seen(control))
-                        EXPECT_FALSE(inside(*c, real.x, real.y))
-                            << control << " covers the solution's touch at " << real.x << "," << real.y << ", frame " << f;
-                if (!wasDown) {
-                    ++presses;
-                    if (!fast)
-                        EXPECT_GE(now - lastPress, kPace - 1)
-                            << "press " << presses << " came " << now - lastPress << " ms after the one before";
-                    lastPress = now;
-                    ASSERT_TRUE(tip) << "a press with no finger drawn";
-                    if (presses <= 3) shot("press" + std::to_string(presses));
-                }
-            }
-            if (tip) {
-                // The drawn tip: where the picture's anchor is (its centre is offset from it).
-                const auto* picture = named(*eng::stageGroup(), "demoFinger");
-                ASSERT_NE(picture, nullptr);
-                const eng::Point at{picture->x, picture->y};
-                // Held down, it is on its touch, or sliding there (a held finger that has to move).
-                const double off = std::hypot(at.x - real.x, at.y - real.y);
-                // (within a rub's strokes to either side, or sliding there), and on it as it presses.
-                if (real.down && !wasDown) EXPECT_LT(off, 0.5) << "a press beside the finger at frame " << f;
-                const bool realMoved = wasDown && std::hypot(real.x - lastReal.x, real.y - lastReal.y) > kJump;
-                if (real.down && heldOff >= 0 && !realMoved)
-                    EXPECT_TRUE(off <= kRubReach || off < heldOff) << "the finger is " << off << " from its touch at frame " << f;
-                heldOff = real.down ? off : -1;
-                if (lastTip)
-                    EXPECT_LE(std::hypot(at.x - lastTip->x, at.y - lastTip->y), fast ? kFlick : kJump)
-                        << "the finger jumped at frame " << f;
-                lastTip = at;
-                EXPECT_TRUE(tip->x - tip->w / 2 >= l.minVisibleX - 1 && tip->x + tip->w / 2 <= l.maxVisibleX + 1 &&
-                            tip->y - tip->h / 2 >= l.minVisibleY - 1 && tip->y + tip->h / 2 <= l.maxVisibleY + 1)
-                    << "the finger is cut at an edge at frame " << f << " (" << at.x << "," << at.y << ")";
-            } else {
-                lastTip.reset();
-            }
-            wasDown = real.down;
-            lastReal = {real.x, real.y};
+            lesson.check(f);
         }
-        EXPECT_GT(captioned, 0) << "no caption was shown";
+        EXPECT_GT(lesson.captioned(), 0) << "no caption was shown";
         for (int f = 0; f < 10 * 60 && bw::demo::playing(); ++f) d.frames(1);
         const auto& outcome = bw::demo::lastOutcome();
         EXPECT_TRUE(outcome.answered) << outcome.scriptMessage;
