@@ -7,6 +7,7 @@
 #include "audio/SoundManager.h"
 #include "engine/display/Assets.h"
 #include "engine/platform/Errors.h"
+#include "engine/widgets/ScrollView.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "run/StartRun.h"
@@ -148,6 +149,19 @@ void GameTest::finishRun(int seconds, bool mirror) {
     ASSERT_TRUE(bw::switcher.gotoScene("gamecomplete"));
     d.wait(100);
     ASSERT_EQ(d.scene(), "gamecomplete");
+}
+
+void GameTest::touchWatchControl(int n) {
+    auto* sheet = named(*bw::switcher.currentScene(), "answersheet");
+    ASSERT_NE(sheet, nullptr) << "not on the answer sheet";
+    auto& view = *static_cast<eng::ScrollView*>(sheet);
+    auto* control = named(view, "watch" + std::to_string(n));
+    ASSERT_NE(control, nullptr);
+    view.scrollTo(control->y - view.viewHeight() / 2);
+    d.frames(1);
+    auto at = seen("watch" + std::to_string(n));
+    ASSERT_TRUE(at);
+    d.tap(at->x, at->y);
 }
 
 void GameTest::showScene(const std::string& name) {

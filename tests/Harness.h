@@ -49,6 +49,8 @@ protected:
     void showScene(const std::string& name);
     // A run of `seconds` in the mode asked for that has just answered the last question: the report card.
     void finishRun(int seconds, bool mirror = false);
+    // On the answer sheet: scrolls question n's watch control to the middle and touches it.
+    void touchWatchControl(int n);
 
     bw::Driver d;
     eng::Engine* engine = nullptr;

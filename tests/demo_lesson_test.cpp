@@ -12,7 +12,6 @@
 
 #include "app/Selector.h"
 #include "engine/Api.h"
-#include "engine/widgets/ScrollView.h"
 #include "run/QuestionManager.h"
 #include "scenes/Demo.h"
 #include "scenes/DemoLesson.h"
@@ -58,14 +57,7 @@ protected:
         toMenu(true);  // with sound: a mistake is heard
         ASSERT_TRUE(bw::switcher.gotoScene("answersscreen"));
         d.wait(400);
-        auto& view = *static_cast<eng::ScrollView*>(named(*bw::switcher.currentScene(), "answersheet"));
-        auto* control = named(view, "watch" + std::to_string(n));
-        ASSERT_NE(control, nullptr);
-        view.scrollTo(control->y - view.viewHeight() / 2);
-        d.frames(1);
-        auto at = seen("watch" + std::to_string(n));
-        ASSERT_TRUE(at);
-        d.tap(at->x, at->y);
+        touchWatchControl(n);
     }
 };
 

@@ -239,14 +239,7 @@ protected:
         d.wait(100);
     }
     void watch(int n) {
-        auto& view = *static_cast<eng::ScrollView*>(named(*bw::switcher.currentScene(), "answersheet"));
-        auto* control = named(view, "watch" + std::to_string(n));
-        ASSERT_NE(control, nullptr);
-        view.scrollTo(control->y - view.viewHeight() / 2);
-        d.frames(1);
-        auto at = seen("watch" + std::to_string(n));
-        ASSERT_TRUE(at);
-        d.tap(at->x, at->y);
+        touchWatchControl(n);
         d.wait(200);
         ASSERT_EQ(d.scene(), bw::QuestionManager::sceneName(n));
     }

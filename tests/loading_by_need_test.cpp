@@ -31,6 +31,13 @@ protected:
         eng::setAssetDir(BW_ASSET_DIR);
         GameTest::TearDown();
     }
+    // Question 1's answer: whichever came first, the one on the left.
+    void answerQuestion1() {
+        auto chicken = d.imageAt("Chicken.png"), egg = d.imageAt("Egg.png");
+        ASSERT_TRUE(chicken && egg);
+        auto left = chicken->x < egg->x ? chicken : egg;
+        d.tap(left->x, left->y);
+    }
     // The packages the game asked for, in order.
     std::vector<std::string> asked;
     void recordAsks() {
@@ -103,10 +110,9 @@ TEST_F(LoadingByNeed, AQuestionWhosePackageIsOnItsWayWaitsUnderLoadingWithTheClo
     d.wait(2500);
     auto chicken = d.imageAt("Chicken.png"), egg = d.imageAt("Egg.png");
     ASSERT_TRUE(chicken && egg);
-    auto left = chicken->x < egg->x ? chicken : egg;
     const int time = bw::getTime();
     const double gameNow = eng::now();
-    d.tap(left->x, left->y);
+    answerQuestion1();
     d.wait(4000);
     EXPECT_EQ(d.scene(), "Question1");
     EXPECT_EQ(bw::switcher.waitingFor(), "Question2");
@@ -138,10 +144,7 @@ TEST_F(LoadingByNeed, AScriptGoesOnWhileTheGameIsSuspendedDuringAWaitForFiles) {
     eng::expectPackage("q2", {"Question2-later.png"}, {"Question2"});
     jumpToQuestion(1);
     d.wait(2500);
-    auto chicken = d.imageAt("Chicken.png"), egg = d.imageAt("Egg.png");
-    ASSERT_TRUE(chicken && egg);
-    auto right = chicken->x < egg->x ? chicken : egg;
-    d.tap(right->x, right->y);
+    answerQuestion1();
     d.wait(1000);
     ASSERT_TRUE(engine->heldForFiles());
 
