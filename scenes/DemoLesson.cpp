@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "shell/Fingers.h"
+#include "toolkit/Hud.h"
 
 namespace bw {
 
@@ -197,7 +198,11 @@ void DemoLesson::frame(const ScriptPlay* run) {
         if (auto c = weak.lock()) must.push_back(screenBox(*c));
     if (command == "avoid")  // the held finger may go to any of its corners
         for (const Finger& c : keepAwayCorners()) must.push_back(around(c.x, c.y, kTouchHalf, kTouchHalf));
-    plate_->keepClear(must, rather);
+    // The run's clock and lives show through a demonstration: a caption stands clear of them where it can.
+    hud_.clear();
+    hud_.push_back(hudClockBounds());
+    hud_.push_back(hudLivesBounds());
+    plate_->keepClear(must, hud_, rather);
     aimed_ = false;
 }
 

@@ -52,7 +52,7 @@ private:
     const Caption* shownCaption_ = nullptr;
     int shownCount_ = 0;
     std::string words_;
-    std::vector<eng::Bounds> must_, rather_;  // what the caption keeps clear of this frame
+    std::vector<eng::Bounds> must_, hud_, rather_;  // what the caption keeps clear of this frame
     int keyLine_ = -1;
     std::string key_;
     const ScriptPlay* run_ = nullptr;  // the play being paced, while it runs

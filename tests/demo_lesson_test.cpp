@@ -20,6 +20,8 @@
 #include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
 #include "shell/Solutions.h"
+#include "toolkit/CaptionPlate.h"
+#include "toolkit/Hud.h"
 
 using namespace bwtest;
 
@@ -242,6 +244,51 @@ TEST(Captions, EverySolutionIsCaptionedLineByLine) {
 }
 
 // The form: a caption holds for the lines below it up to the next; `fast` marks one; {n} counts.
+// The run's clock and lives show through a demonstration: the caption goes where it covers neither
+// when such a place is clear of the lesson, and over them only when no other place is.
+TEST_F(GameTest, ACaptionStandsClearOfTheClockAndLivesWhereItCan) {
+    jumpToQuestion(1);
+    const auto& l = bw::layout();
+    auto box = [](double x, double y, double half) {
+        eng::Bounds b;
+        b.add(x - half, y - half);
+        b.add(x + half, y + half);
+        return b;
+    };
+    const double bottom = l.maxSafeY - 30, middleY = (l.minSafeY + l.maxSafeY) / 2;
+    const eng::Bounds lives = bw::hudLivesBounds();
+    ASSERT_FALSE(lives.empty);
+    struct Case {
+        const char* what;
+        std::vector<eng::Bounds> must;
+        bool coversLives;
+    };
+    // A touch left of the bottom's middle takes the middle and the left corner; the other places are
+    // the sides and the top, each taken by a touch at its centre.
+    const eng::Bounds bottomLeft = box(170, bottom, 15);
+    const std::vector<eng::Bounds> elsewhere = {box(240, middleY + 50, 10), box(l.minSafeX + 60, middleY, 10),
+                                                box(l.maxSafeX - 60, middleY, 10), box(240, l.minSafeY + 40, 10),
+                                                box(240, l.minSafeY + 80, 10)};
+    std::vector<eng::Bounds> allButOne = elsewhere;
+    allButOne.push_back(bottomLeft);
+    const Case cases[] = {
+        {"the bottom's middle and left corner taken", {bottomLeft}, false},
+        {"everything but the bottom's right corner taken", allButOne, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bw::CaptionPlate plate(eng::stageGroup());
+        plate.say("Touch the chicken: it came first", "", "");
+        plate.keepClear(c.must, {bw::hudClockBounds(), lives}, {});
+        ASSERT_TRUE(plate.shown());
+        const eng::Bounds at = plate.box();
+        SCOPED_TRACE("plate at " + std::to_string(at.x0) + "," + std::to_string(at.y0) + " - " + std::to_string(at.x1) + "," + std::to_string(at.y1));
+        for (const auto& b : c.must) EXPECT_FALSE(plate.covers(b));
+        EXPECT_EQ(plate.covers(lives), c.coversLives);
+        EXPECT_FALSE(plate.covers(bw::hudClockBounds()));
+    }
+}
+
 TEST(Captions, BindToTheLinesBelowAndCount) {
     const bw::Captions c("# what it does\ncoords scene\n#: Shake {n} of 3\nrepeat 3\nshake\nend\n"
                          "#:fast Quickly, {n} and {n}\n  tap 1 2   # a comment\n#:fastidious is a word\nwait 10\n");

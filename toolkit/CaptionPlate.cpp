@@ -167,16 +167,13 @@ eng::Bounds CaptionPlate::box() const {
 
 bool CaptionPlate::covers(const eng::Bounds& b) const { return shown() && overlaps(box(), b, 0); }
 
-void CaptionPlate::keepClear(const std::vector<eng::Bounds>& must, const std::vector<eng::Bounds>& rather) {
+void CaptionPlate::keepClear(const std::vector<eng::Bounds>& must, const std::vector<eng::Bounds>& hud,
+                             const std::vector<eng::Bounds>& rather) {
     if (words_->text().empty()) return;
     const auto& l = layout();
-    auto clearAt = [&](double x, double y, bool all) {
-        const eng::Bounds here = boxAt(x, y);
-        for (const auto& b : must)
+    auto clearOf = [&](const eng::Bounds& here, const std::vector<eng::Bounds>& boxes) {
+        for (const auto& b : boxes)
             if (overlaps(here, b, kClear)) return false;
-        if (all)
-            for (const auto& b : rather)
-                if (overlaps(here, b, kClear)) return false;
         return true;
     };
     // Bottom middle first, the corners of the bottom, the sides; over the prompt at the top only when
@@ -185,17 +182,18 @@ void CaptionPlate::keepClear(const std::vector<eng::Bounds>& must, const std::ve
     const double x0 = l.minSafeX + hw, x1 = l.maxSafeX - hw, xm = (l.minSafeX + l.maxSafeX) / 2;
     const double y0 = l.minSafeY + hh, y1 = l.maxSafeY - hh, ym = (l.minSafeY + l.maxSafeY) / 2;
     const eng::Point places[] = {{xm, y1}, {x0, y1}, {x1, y1}, {xm, ym + 50}, {x0, ym}, {x1, ym}, {xm, y0 + 52}, {xm, y0}};
-    constexpr int kFirstAbove = 6, kNone = 4;
+    constexpr int kFirstAbove = 6, kTiers = 3, kNone = 2 * kTiers;
     auto room = [this](bool none) {
         noRoom_ = none;
         group_->isVisible = shown();
     };
-    // How good a place is: clear of everything below the prompt (0), of what it must not cover below
-    // it (1), the same above (2, 3), or not clear (kNone).
+    // How good a place is: clear of everything (0), of what it must not cover and the HUD (1), of what
+    // it must not cover (2), each below the prompt; the same above it (3, 4, 5); or not clear (kNone).
     auto level = [&](double x, double y, bool above) {
-        if (clearAt(x, y, true)) return above ? 2 : 0;
-        if (clearAt(x, y, false)) return above ? 3 : 1;
-        return kNone;
+        const eng::Bounds here = boxAt(x, y);
+        if (!clearOf(here, must)) return kNone;
+        const int tier = !clearOf(here, hud) ? 2 : !clearOf(here, rather) ? 1 : 0;
+        return above ? kTiers + tier : tier;
     };
     int best = -1, bestLevel = kNone;
     for (int i = 0; i < static_cast<int>(std::size(places)); ++i) {

@@ -33,8 +33,10 @@ public:
     void countdown(double left, double whole);
     // Moves to the first of its places that covers none of the boxes (inflated by a margin), or stays
     // where it is when that place is clear; it moves at once and fades in. Where no place is clear of all,
-    // one clear of `must` does; where none is clear of `must`, the plate stands aside until one is.
-    void keepClear(const std::vector<eng::Bounds>& must, const std::vector<eng::Bounds>& rather);
+    // one clear of `must` and `hud` (the run's clock and lives) does, then one clear of `must`; where none
+    // is clear of `must`, the plate stands aside until one is.
+    void keepClear(const std::vector<eng::Bounds>& must, const std::vector<eng::Bounds>& hud,
+                   const std::vector<eng::Bounds>& rather);
     // Whether the plate, as drawn now, covers any part of the box.
     bool covers(const eng::Bounds& box) const;
     bool shown() const;

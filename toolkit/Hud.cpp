@@ -241,6 +241,7 @@ eng::Bounds hudBox(const eng::DisplayObject* o) {
 }  // namespace
 
 eng::Bounds hudClockBounds() { return hudBox(g.face.get()); }
+eng::Bounds hudLivesBounds() { return hudBox(g.heart.get()); }
 eng::Bounds hudDeltaBounds() {
     eng::Bounds b;
     if (!g.delta) return b;

@@ -30,6 +30,7 @@ std::vector<eng::ObjectPtr> hudWiggleTargets();
 // Where the clock face and the Help button lie, in content units: texts keep clear of them.
 eng::Bounds hudClockBounds();
 eng::Bounds hudHelpBounds();
+eng::Bounds hudLivesBounds();
 // Where the run's delta against the best run shows after each question (in the clock's dial, for about
 // a second, in place of the seconds), and a delta shown there (a run shows its own when a question is
 // answered).
