@@ -378,32 +378,43 @@
 
   // Without Web Locks (a page that is not secure, such as plain HTTP on the local network): the tabs
   // ask each other over the channel. A tab that plays answers "who plays?"; one that hears no answer
-  // within WHO_PLAYS_MS plays. Two tabs opened within that moment may both play (the last save wins,
-  // as without any of this); a tab that closes lets a waiting one start.
+  // within WHO_PLAYS_MS plays. Two tabs that ask within that moment both wait: each question carries
+  // the moment its tab asked (and a random part for a tie), and of two waiting tabs the later one gives
+  // way, as the earlier one answers it; a tab that closes lets a waiting one start.
   var WHO_PLAYS_MS = 300;
   var waitingForTurn = null;
   function takeTurnByChannel(then) {
     var answered = false, box = null;
-    waitingForTurn = function (message) {
-      if (message === 'i-play') answered = true;
-      if (message !== 'released') return;
-      waitingForTurn = null;
-      if (box) box.remove();
-      start();
-    };
+    var asked = [Date.now(), Math.random()];
+    var earlier = function (a, b) { return a[0] < b[0] || (a[0] === b[0] && a[1] < b[1]); };
     var start = function () {
       waitingForTurn = null;
+      if (box) box.remove();
       releaseLock = function () { channel.postMessage({type: 'released'}); };
       then();
     };
-    channel.postMessage({type: 'who-plays'});
-    setTimeout(function () {
-      if (!waitingForTurn) return;
-      if (!answered) return start();
-      box = overlay('Brainwarp 3 is open in another tab.', 'Play here', function () {
-        channel.postMessage({type: 'take-over'});
-      });
-    }, WHO_PLAYS_MS);
+    // A round: the question, then this tab plays unless a tab that plays or asked earlier answered.
+    // A tab that lets go starts a new round among the tabs still waiting.
+    var round = function () {
+      answered = false;
+      channel.postMessage({type: 'who-plays', asked: asked});
+      setTimeout(function () {
+        if (!waitingForTurn) return;
+        if (!answered) return start();
+        if (!box) box = overlay('Brainwarp 3 is open in another tab.', 'Play here', function () {
+          channel.postMessage({type: 'take-over'});
+        });
+      }, WHO_PLAYS_MS);
+    };
+    waitingForTurn = function (message, data) {
+      if (message === 'i-play') answered = true;
+      if (message === 'who-plays' && data && Array.isArray(data.asked)) {
+        if (earlier(asked, data.asked)) channel.postMessage({type: 'i-play'});
+        else answered = true;
+      }
+      if (message === 'released') round();
+    };
+    round();
   }
 
   // Calls then() once this tab may play: at once where no other tab plays (or the browser can tell
@@ -434,7 +445,7 @@
       var type = e.data && e.data.type;
       if (type === 'take-over') giveUp();
       if (type === 'who-plays' && releaseLock) channel.postMessage({type: 'i-play'});
-      if (waitingForTurn) waitingForTurn(type);
+      if (waitingForTurn) waitingForTurn(type, e.data);
     };
     // A tab that closes lets the next one play (Web Locks do it by themselves).
     window.addEventListener('pagehide', function () {

@@ -22,7 +22,7 @@ const path = require('path');
 const { runInBrowser } = require('../../tools/web/session');
 const { serveSite, findChromium, chromiumArgs } = require('../../tools/web/browser');
 
-const { caseArguments, failures, check, script, runCase } = require('./cases');
+const { caseArguments, failures, check, pause, script, runCase } = require('./cases');
 
 const { site, which } = caseArguments('storage.js', ['tabs', 'tabs-without-locks', 'damaged', 'retry', 'backup']);
 const recorded = (name) => script(name).script;
@@ -131,6 +131,24 @@ async function tabsWithoutLocksCase() {
     await pageB.close();
     await play('tab C without locks', profile, {
       ...script('web_tab_c.txt', lines('wait 600', 'expect setting AppLaunchCount 3')), initScript: noLocks });
+    // C closes, and two tabs open at the same moment: one plays, the other waits under the overlay
+    // (both asked before either could answer), and plays when the player asks it to.
+    await profile.closeTabs();
+    const twins = [];
+    const bothOpened = new Promise((resolve) => profile.context.on('page', (p) => { if (twins.push(p) === 2) resolve(); }));
+    const runs = ['d', 'e'].map((name) => play(`tab ${name} opened with another`, profile, {
+      ...script(`web_tab_${name}.txt`, lines('wait 600')), initScript: noLocks }));
+    await bothOpened;
+    const waiting = await Promise.race(twins.map((p, i) =>
+      p.waitForSelector('#bw-elsewhere button', { timeout: 30000 }).then(() => i, () => new Promise(() => {}))).concat(
+      [pause(30000).then(() => -1)]));
+    check(waiting >= 0, 'two tabs opened at the same moment both play (neither says the game is open in another tab)');
+    if (waiting >= 0) {
+      check(!(await twins[waiting].evaluate(() => !!(window.Module && window.Module.bwPage))),
+            'of two tabs opened at the same moment, the one that waits started the game');
+      await twins[waiting].click('#bw-elsewhere button');
+    }
+    await Promise.all(runs);
   } finally {
     await profile.close();
   }
