@@ -34,7 +34,7 @@ std::string rowNote(const StoredValue& v) {
     return "s" + std::get<std::string>(v);
 }
 
-void writeRun(eng::Engine& e, bool mirror, bool best);
+void writeRun(eng::Engine& e, bool mirror, bool best, int seconds);
 
 // The run is over: what it was is taken now, and its replay written once the frame it ended in is
 // recorded (the touch that ended it may still be waiting for its frame).
@@ -45,14 +45,17 @@ void keepRun(eng::Engine& e) {
     // The best run: a finished run faster than the best time kept so far (kept when the result shows).
     const int bestTime = mirror ? gametracker.getBestTimeMirror() : gametracker.getBestTime();
     const bool best = finished && (bestTime == 0 || gametracker.getTime() < bestTime);
-    eng::after(0, [&e, mirror, best] { writeRun(e, mirror, best); });
+    const int seconds = gametracker.getTime();
+    eng::after(0, [&e, mirror, best, seconds] { writeRun(e, mirror, best, seconds); });
 }
 
-void writeRun(eng::Engine& e, bool mirror, bool best) {
+void writeRun(eng::Engine& e, bool mirror, bool best, int seconds) {
     if (!e.recorder.recording()) return;
     auto& notes = e.recorder.header().notes;
     notes.emplace_back("mode", mirror ? "mirror" : "normal");
+    notes.emplace_back("time", std::to_string(seconds));  // the run's time as the game shows it
     const std::string bytes = e.recorder.bytes();
+    notes.pop_back();
     notes.pop_back();
     std::string error;
     const std::string dir = e.documentsDir() + "/replays";
