@@ -9,9 +9,9 @@
 #include <ctime>
 #include <fstream>
 
-#ifndef __EMSCRIPTEN__
 #include <sys/stat.h>
 
+#ifndef __EMSCRIPTEN__
 #include <filesystem>
 
 #include "engine/platform/Http.h"
@@ -36,6 +36,11 @@ bool readReplayToShare(const std::string& path, std::string& bytes, eng::Replay&
         return false;
     }
     return true;
+}
+
+long long replayKeptAt(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_mtime) : static_cast<long long>(std::time(nullptr));
 }
 
 std::string sharedReplayName(const eng::ReplayHeader& header, long long playedAt) {
@@ -115,11 +120,9 @@ void shareReplay(const std::string& path, std::function<void(const ShareResult&)
         const std::string folder = documentsFolder() + "/Brainwarp 3 replays";
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
-        struct stat st {};
-        const long long playedAt = ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_mtime) : std::time(nullptr);
         std::string target;
         if (!std::filesystem::is_directory(folder, ec) ||
-            !eng::writeFileWhole(folder, freeName(folder, sharedReplayName(replay.header(), playedAt)), bytes, target).empty()) {
+            !eng::writeFileWhole(folder, freeName(folder, sharedReplayName(replay.header(), replayKeptAt(path))), bytes, target).empty()) {
             r.message = "The replay could not be saved: " + shown(folder) + " cannot be written.";
         } else {
             r.ok = true;

@@ -33,6 +33,9 @@ void offerReplayShare(const std::string& path, const eng::ObjectPtr& button);
 // moment it was played, local time ("Normal run 1m40s 2027-01-02 0852.bwreplay").
 std::string sharedReplayName(const eng::ReplayHeader& header, long long playedAt);
 
+// When the replay at `path` was kept (its file's time, in seconds since 1970; now if it has none).
+long long replayKeptAt(const std::string& path);
+
 // Reads the replay at `path` for sharing, checked as the game checks a replay it plays: false with
 // the player's message when there is nothing that could be shared.
 bool readReplayToShare(const std::string& path, std::string& bytes, eng::Replay& replay, std::string& message);

@@ -67,7 +67,7 @@ void shareReplay(const std::string& path, std::function<void(const ShareResult&)
     }
     const int id = g_nextShare++;
     asked()[id] = std::move(done);
-    const std::string name = sharedReplayName(replay.header(), std::time(nullptr));
+    const std::string name = sharedReplayName(replay.header(), replayKeptAt(path));
     bw_web_share(id, bytes.data(), static_cast<int>(bytes.size()), name.c_str());
 }
 
@@ -79,7 +79,7 @@ void offerReplayShare(const std::string& path, const eng::ObjectPtr& button) {
     const int offer = g_offer = g_nextShare++;
     const eng::Bounds at = onScreen(*button);
     const eng::Screen& s = eng::engine().screen();
-    const std::string name = sharedReplayName(replay.header(), std::time(nullptr));
+    const std::string name = sharedReplayName(replay.header(), replayKeptAt(path));
     bw_web_share_offer(bytes.data(), static_cast<int>(bytes.size()), name.c_str(), at.x0, at.y0, at.x1, at.y1,
                        s.pixelW, s.pixelH);
     // The button's place, as the screen moves it (a slide in, a scroll); gone with the button.
