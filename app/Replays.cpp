@@ -95,8 +95,16 @@ bool writeWhole(const std::string& path, const std::string& bytes, std::string& 
     return true;
 }
 
+// The first screen as the web page left it when the game started (--sounds): a session played from the
+// page's first screen begins where the player left it, and so must its replay.
+const std::pair<SoundsAskedBefore, const char*> kSoundsBefore[] = {
+    {SoundsAskedBefore::Asked, "asked"}, {SoundsAskedBefore::On, "on"}, {SoundsAskedBefore::Off, "off"}};
+
 void recordSession(eng::Engine& e, AppOptions& app) {
-    e.startRecording(e.replayHeader());
+    eng::ReplayHeader header = e.replayHeader();
+    for (const auto& [before, name] : kSoundsBefore)
+        if (app.soundsBefore == before) header.notes.emplace_back("sounds", name);
+    e.startRecording(std::move(header));
     auto previous = app.storeOpened;
     app.storeOpened = [&e, previous] {
         if (previous) previous();
@@ -133,6 +141,10 @@ void configureForReplay(const eng::Replay& replay, eng::EngineConfig& cfg, AppOp
     cfg.pointPixels = h.pointPixels;
     cfg.platform = h.platform;
     app.platform = h.platform;
+    app.soundsBefore = SoundsAskedBefore::No;
+    if (const std::string* sounds = h.note("sounds"))
+        for (const auto& [before, name] : kSoundsBefore)
+            if (*sounds == name) app.soundsBefore = before;
     // A folder of its own, made afresh: the replay's store is the one it recorded, and nothing else.
     std::string pattern = (cfg.tempDir.empty() ? std::string("/tmp") : cfg.tempDir) + "/replay-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());

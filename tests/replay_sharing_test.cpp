@@ -1,6 +1,8 @@
 // Sharing a kept replay on the desktop: the copy lands in the desktop's documents folder as the player's
 // desktop names it, whole, named after the run, and the kept replay stays as it was; with nothing to
-// share, or a folder that cannot be written, nothing is written and the player is told why.
+// share, or a folder that cannot be written, nothing is written and the player is told why. And the
+// replays a browser shares most, a player's page's sessions (begun from the page's own first screen),
+// play back as they were played.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -15,6 +17,7 @@
 #include <sstream>
 
 #include "Harness.h"
+#include "RunProcess.h"
 #include "engine/input/Replay.h"
 #include "services/ReplaySharing.h"
 
@@ -181,6 +184,37 @@ TEST_F(ReplaySharing, NothingToShareOrAFolderThatCannotBeWrittenIsRefusedAndWrit
         EXPECT_EQ(r.message.rfind(c.message, 0), 0u) << r.message;
         EXPECT_EQ(filesUnder(home), before) << "nothing written, no part file left";
         EXPECT_EQ(read(kept), keptBefore);
+    }
+}
+
+TEST(SharedReplay, ASessionBegunFromThePagesFirstScreenPlaysBackWhereItWasPlayed) {
+    // The web page draws the first screen itself while the program comes, and the game starts where
+    // the player left it (--sounds): at the menu after "On" or "Off", on the screen with its arms in
+    // place when unanswered. Its replay, played anywhere, begins there too.
+    struct Case {
+        const char* sounds;
+        std::string script;
+    };
+    const std::string toPregame = "wait 400\nexpect scene menu\ntap 385 90\nwait 400\nexpect scene pregame\n";
+    const std::vector<Case> cases = {{"on", toPregame}, {"off", toPregame}, {"asked", "wait 100\ntap 132 170\n" + toPregame}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sounds);
+        const std::string dir = bwtest::freshDir(std::string("shared-replay-") + c.sounds);
+        write(dir + "/run.txt", c.script);
+        auto end = bwtest::runProcess({BW_BINARY, "--headless", "--sounds", c.sounds, "--script", dir + "/run.txt", "--data-dir",
+                                       dir + "/data", "--temp-dir", dir, "--record", dir + "/run.bwreplay", "--state",
+                                       dir + "/played.json"}, dir + "/log.txt", dir + "/log.txt");
+        ASSERT_TRUE(end.exited(0)) << end.how() << "\n" << read(dir + "/log.txt");
+        end = bwtest::runProcess({BW_BINARY, "--replay", dir + "/run.bwreplay", "--headless", "--temp-dir", dir, "--state",
+                                  dir + "/replayed.json"}, dir + "/log.txt", dir + "/log.txt");
+        ASSERT_TRUE(end.exited(0)) << end.how() << "\n" << read(dir + "/log.txt");
+        const std::string played = read(dir + "/played.json"), replayed = read(dir + "/replayed.json");
+        for (const char* field : {"\"scene\"", "\"settings\""}) {
+            const auto a = played.find(field), b = replayed.find(field);
+            ASSERT_NE(a, std::string::npos);
+            ASSERT_NE(b, std::string::npos);
+            EXPECT_EQ(replayed.substr(b, replayed.find('\n', b) - b), played.substr(a, played.find('\n', a) - a));
+        }
     }
 }
 
