@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <utility>
+
+#include "engine/Engine.h"
 
 #include <sys/stat.h>
 
@@ -36,6 +39,19 @@ bool readReplayToShare(const std::string& path, std::string& bytes, eng::Replay&
         return false;
     }
     return true;
+}
+
+eng::Bounds shareButtonOnScreen(const eng::DisplayObject& button) {
+    eng::Bounds out;
+    const eng::Bounds b = button.contentBounds();
+    if (b.empty || !button.shownOnStage()) return out;
+    const eng::Affine m = button.worldTransform();
+    const eng::Screen& s = eng::engine().screen();
+    for (const auto& [x, y] : {std::pair{b.x0, b.y0}, {b.x1, b.y0}, {b.x0, b.y1}, {b.x1, b.y1}}) {
+        const eng::Point p = m.apply(x, y);
+        out.add(s.toPixelX(p.x), s.toPixelY(p.y));
+    }
+    return out;
 }
 
 long long replayKeptAt(const std::string& path) {

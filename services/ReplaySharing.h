@@ -29,6 +29,10 @@ void shareReplay(const std::string& path, std::function<void(const ShareResult&)
 // the button leaves the screen, or with the next offer.
 void offerReplayShare(const std::string& path, const eng::ObjectPtr& button);
 
+// Where a Share button is on the device screen, in pixels: the box its picture covers (null bounds when
+// it is not on the screen). The page compares a touch's place with it.
+eng::Bounds shareButtonOnScreen(const eng::DisplayObject& button);
+
 // The name a shared copy of a replay takes: the run's mode and time (the replay's notes) and the
 // moment it was played, local time ("Normal run 1m40s 2027-01-02 0852.bwreplay").
 std::string sharedReplayName(const eng::ReplayHeader& header, long long playedAt);

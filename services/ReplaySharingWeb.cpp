@@ -34,20 +34,6 @@ int g_nextShare = 1;
 int g_offer = 0;  // the offer now on the page (0: none)
 eng::FrameHandle g_follow;
 
-// The button's box on the device screen, in pixels (the page turns them into the canvas's pixels).
-eng::Bounds onScreen(const eng::DisplayObject& button) {
-    const eng::Bounds b = button.contentBounds();
-    eng::Bounds out;
-    if (b.empty) return out;
-    const eng::Affine m = button.worldTransform();
-    const eng::Screen& s = eng::engine().screen();
-    for (const auto& [x, y] : {std::pair{b.x0, b.y0}, {b.x1, b.y0}, {b.x0, b.y1}, {b.x1, b.y1}}) {
-        const eng::Point p = m.apply(x, y);
-        out.add(s.toPixelX(p.x), s.toPixelY(p.y));
-    }
-    return out;
-}
-
 void withdraw(int offer) {
     if (offer != g_offer) return;  // a later offer took its place
     g_offer = 0;
@@ -77,7 +63,7 @@ void offerReplayShare(const std::string& path, const eng::ObjectPtr& button) {
     eng::Replay replay;
     if (!button || !readReplayToShare(path, bytes, replay, why)) return;
     const int offer = g_offer = g_nextShare++;
-    const eng::Bounds at = onScreen(*button);
+    const eng::Bounds at = shareButtonOnScreen(*button);
     const eng::Screen& s = eng::engine().screen();
     const std::string name = sharedReplayName(replay.header(), replayKeptAt(path));
     bw_web_share_offer(bytes.data(), static_cast<int>(bytes.size()), name.c_str(), at.x0, at.y0, at.x1, at.y1,
@@ -88,7 +74,7 @@ void offerReplayShare(const std::string& path, const eng::ObjectPtr& button) {
     g_follow = eng::onFrame([watched, last] {
         auto b = watched.lock();
         if (!b) return;
-        const eng::Bounds now = b->shownOnStage() ? onScreen(*b) : eng::Bounds{};
+        const eng::Bounds now = shareButtonOnScreen(*b);
         if (now.x0 == last->x0 && now.y0 == last->y0 && now.x1 == last->x1 && now.y1 == last->y1 && now.empty == last->empty)
             return;
         *last = now;

@@ -18,7 +18,9 @@
 
 #include "Harness.h"
 #include "RunProcess.h"
+#include "engine/Api.h"
 #include "engine/input/Replay.h"
+#include "engine/widgets/ImageButton.h"
 #include "services/ReplaySharing.h"
 
 namespace {
@@ -216,6 +218,35 @@ TEST(SharedReplay, ASessionBegunFromThePagesFirstScreenPlaysBackWhereItWasPlayed
             EXPECT_EQ(replayed.substr(b, replayed.find('\n', b) - b), played.substr(a, played.find('\n', a) - a));
         }
     }
+}
+
+class ShareButtonPlace : public bwtest::GameTest {
+protected:
+    void SetUp() override {
+        autoStart = false;
+        GameTest::SetUp();
+    }
+};
+
+TEST_F(ShareButtonPlace, IsTheBoxItsPictureCoversOnTheDeviceScreen) {
+    // The page shares in the event of a touch that ends inside this box (device pixels), so it must be
+    // where the player sees the button: through its group's place, its own scale and the letterbox of a
+    // screen wider than the game (1136x640: 2 pixels a unit, the 480x320 content 88 pixels in).
+    startGame({}, 1136, 640);
+    auto group = eng::newGroup(engine->stage.get());
+    group->x = 10, group->y = 5;
+    auto button = eng::ImageButton::create(group.get(), {"SingleButtonNormal.png", "SingleButtonNormalDown.png", 187, 80, "Share"},
+                                           400, 280);
+    button->setScale(0.5);
+    const eng::Bounds b = bw::shareButtonOnScreen(*button);
+    ASSERT_FALSE(b.empty);
+    // The button's centre at (410, 285) in content units, 93.5 x 40 of them.
+    EXPECT_NEAR(b.x0, 88 + 2 * (410 - 46.75), 0.01);
+    EXPECT_NEAR(b.x1, 88 + 2 * (410 + 46.75), 0.01);
+    EXPECT_NEAR(b.y0, 2 * (285 - 20), 0.01);
+    EXPECT_NEAR(b.y1, 2 * (285 + 20), 0.01);
+    group->isVisible = false;
+    EXPECT_TRUE(bw::shareButtonOnScreen(*button).empty) << "a hidden button is nowhere to touch";
 }
 
 }  // namespace
