@@ -197,7 +197,7 @@ mergeInto(LibraryManager.library, {
       var copy = function(url) {
         if (!navigator.clipboard || !navigator.clipboard.writeText) return Promise.reject(new Error('this browser has no clipboard for the page'));
         return navigator.clipboard.writeText(url).then(function() {
-          return [1, 'Link copied (' + url.length + ' characters): paste it to share the replay.'];
+          return [1, 'Link copied: paste it to share the replay.'];
         });
       };
       var failed = function(e) { return [0, 'The link could not be copied: ' + (e && e.message || e) + '.']; };
