@@ -117,7 +117,7 @@
       ctx.fillStyle = paper;
       ctx.fillRect(L.minVX - 5, L.minVY - 5, L.visibleW + 10, L.visibleH + 10);
       ctx.drawImage(pictures[BACKDROP.file], W / 2 - BACKDROP.w / 2, H / 2 - BACKDROP.h / 2, BACKDROP.w, BACKDROP.h);
-      text(TITLE.text, TITLE.size, TITLE.x, TITLE.y, TITLE.color, k);
+      if (!prompt) text(TITLE.text, TITLE.size, TITLE.x, TITLE.y, TITLE.color, k);
       var moving = false;
       if (answer === null && !prompt) {
         ARMS.forEach(function (arm) {
@@ -136,7 +136,7 @@
       if (prompt && answer === null) promptBand(L, k);
       if (moving) ask();
     }
-    // The prompt across the screen's middle, over the arms.
+    // The prompt across the screen's middle, in place of the question and its arms.
     function promptBand(L, k) {
       ctx.globalAlpha = 0.92;
       ctx.fillStyle = 'rgb(255, 248, 234)';
