@@ -55,6 +55,24 @@
         return location.href.split('#')[0] + LINK_KEY + text;
       });
     },
+    // The screen a replay was recorded on, [width, height] in pixels (docs/replays.md: the magic, the
+    // version, the build and platform strings, then the two varints), or null.
+    screenOf: function (bytes) {
+      var at = 9;
+      var varint = function () {
+        var v = 0, shift = 0;
+        while (at < bytes.length && shift < 35) {
+          var b = bytes[at++];
+          v += (b & 0x7f) * Math.pow(2, shift);
+          if (!(b & 0x80)) return v;
+          shift += 7;
+        }
+        return -1;
+      };
+      for (var i = 0; i < 2; i++) { var n = varint(); if (n < 0) return null; at += n; }
+      var w = varint(), h = varint();
+      return w > 0 && h > 0 && w <= 16384 && h <= 16384 ? [w, h] : null;
+    },
     // The replay in `hash` (location.hash): null when it holds none; else a promise of its bytes,
     // or of an Error whose message is the player's.
     read: function (hash) {
@@ -62,12 +80,12 @@
       var text = hash.slice(LINK_KEY.length);
       var refused = function (why) { return Promise.reject(new Error(why)); };
       if (text.length > LINK_CHARS) return refused('This replay link is too large to hold a replay of the game.');
-      if (!text.length || !/^[A-Za-z0-9_-]*$/.test(text) || text.length % 4 === 1)
-        return refused('This replay link is damaged: copy the whole link again.');
+      var cut = 'This replay link was cut short or is damaged: copy the whole link again.';
+      if (!/^[A-Za-z0-9_-]*$/.test(text)) return refused('This replay link is damaged: copy the whole link again.');
+      if (!text.length || text.length % 4 === 1) return refused(cut);
       if (!window.DecompressionStream) return refused('This browser cannot open replay links: try another browser.');
       var b = atob(text.replace(/-/g, '+').replace(/_/g, '/') + '==='.slice((text.length + 3) % 4));
       var z = Uint8Array.from(b, function (c) { return c.charCodeAt(0); });
-      var cut = 'This replay link was cut short or is damaged: copy the whole link again.';
       return streamed(new Blob([z]).stream().pipeThrough(new DecompressionStream('deflate-raw')), REPLAY_BYTES).then(function (bytes) {
         if (!bytes.length) throw new Error(cut);
         return bytes;
@@ -119,13 +137,15 @@
   // The first screen, drawn by the page until the game draws it (a script's page too: it loads as a
   // player's; its script starts once the game runs).
   var first = window.bwFirstScreen = window.bwMakeFirstScreen ? window.bwMakeFirstScreen(size, variant, linked ? WATCH_PROMPT : null) : null;
+  function firstShown() { if (loading && !started) loading.remove(); }
+  function firstAnswered(answer) {
+    if (answer === 'watch') watchTapped = true;
+    loader.nextScreen();
+    maybeStart();
+  }
   if (first) {
-    first.onShown = function () { if (loading && !started) loading.remove(); };
-    first.onAnswer = function (answer) {
-      if (answer === 'watch') watchTapped = true;
-      loader.nextScreen();
-      maybeStart();
-    };
+    first.onShown = firstShown;
+    first.onAnswer = firstAnswered;
   }
   if (linked) {
     // Before the first screen shows (or where it cannot), the loading view asks for the tap.
@@ -136,13 +156,45 @@
       Module.bwFirstGesture();
       maybeStart();
     });
-    linked.then(function (bytes) { linkedBytes = bytes; maybeStart(); }, function (e) {
+    // The page waits for the replay before it loads anything: it plays on the screen it was recorded
+    // on (its shape, its pictures' scale), shown as large as it fits in the page, so that every touch
+    // of it lands where it landed.
+    linked.then(function (bytes) {
+      linkedBytes = bytes;
+      var shape = window.bwReplayLink.screenOf(bytes);
+      if (shape) fitScreen(shape);
+      loader.begin();
+      maybeStart();
+    }, function (e) {
       linked = null;
       if (first) first.prompt(null);
       if (words) words.textContent = 'Loading';
       refuseReplay(e.message);
+      loader.begin();
       maybeStart();
     });
+  }
+  // The device screen becomes the largest box of the replay's shape on the page, centred.
+  function fitScreen(shape) {
+    var w = Math.max(innerWidth, innerHeight), h = Math.min(innerWidth, innerHeight);
+    var fit = Math.min(w / shape[0], h / shape[1]);
+    var box = [Math.floor(shape[0] * fit), Math.floor(shape[1] * fit)];
+    var root = document.documentElement.style;
+    root.setProperty('--bw-box-left', Math.floor((w - box[0]) / 2) + 'px');
+    root.setProperty('--bw-box-top', Math.floor((h - box[1]) / 2) + 'px');
+    root.setProperty('--bw-box-w', box[0] + 'px');
+    root.setProperty('--bw-box-h', box[1] + 'px');
+    size = [Math.round(box[0] * dpr), Math.round(box[1] * dpr)];
+    // The pictures the game draws are those of the screen the replay plays on (its own), whatever
+    // the size of the box it is shown in.
+    k = Math.min(shape[0] / 480, shape[1] / 320);
+    variant = window.bwVariant = k >= 3.2 ? '4x' : k >= 1.6 ? '2x' : '1x';
+    args[1] = size[0] + 'x' + size[1];
+    if (window.bwMakeFirstScreen) {
+      first = window.bwFirstScreen = window.bwMakeFirstScreen(size, variant, WATCH_PROMPT);
+      first.onShown = firstShown;
+      first.onAnswer = firstAnswered;
+    }
   }
 
   var Module = window.Module = {
@@ -260,7 +312,7 @@
     load('brainwarp3.js', openSavedGames);
     return fetchProgram('brainwarp3.wasm');
   });
-  loader.begin();
+  if (!linked) loader.begin();  // else once the replay is read
 
   // Saved games live in IndexedDB (web/storage.js), read while the program still downloads and
   // compiles: its file system is there once its script has run. The game starts only once they are

@@ -3,7 +3,8 @@
 //   tests/web/share.js SITE BINARY CASE     CASE: link | button
 // link    in a fresh browser profile, a link holding a replay the game recorded opens the game watching
 //         it after one tap on the page's first screen (the replay plays to its end, with no input
-//         of the test's but that tap); a cut link, a garbled one, one holding more than a replay may,
+//         of the test's but that tap), on a phone of another shape too, on the replay's own screen
+//         as large as it fits, no picture missing; a cut link, a garbled one, one holding more than a replay may,
 //         an empty one, random bytes', a damaged replay's and another build's are each refused with
 //         their message, the replay not played, and the game still starts.
 // button  the page's Share, on a Share button's place on the screen: in a browser without a share
@@ -35,7 +36,7 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'web-share-'));
 // The game's own replay of the first questions of a normal run, and the number of frames it holds.
 function recordedReplay() {
   const file = path.join(work, 'run.bwreplay');
-  execFileSync(binary, ['--headless', '--seed', '7', '--temp-dir', work, '--script',
+  execFileSync(binary, ['--headless', '--seed', '7', '--temp-dir', work, '--data-dir', path.join(work, 'data'), '--script',
                         path.join(__dirname, '..', 'scripts', 'run_normal_01_05.txt'), '--record', file]);
   const state = path.join(work, 'replayed.json');
   execFileSync(binary, ['--replay', file, '--headless', '--temp-dir', work, '--state', state]);
@@ -64,22 +65,25 @@ const refusal = (page) => page.evaluate(() => ['bw-replay-refused', 'bw-alert'].
 // Opens `url` in `context`, taps the page's first screen once its prompt shows, and follows the
 // replay: { prompted, started, most (the most frames seen played), ended (it was seen over) }.
 // A link that is to be refused is followed until its refusal shows, and a second more.
-async function watch(context, url, { untilEnd = true, refused = false } = {}) {
+async function watch(context, url, { untilEnd = true, refused = false, touch = false } = {}) {
   const page = await context.newPage();
+  const missing = [];
+  page.on('console', (m) => { if (/^missing image /.test(m.text())) missing.push(m.text()); });
   await page.goto(url);
   const prompted = await page.waitForFunction(() => window.bwFirstScreen && window.bwFirstScreen.shown(), null, { timeout: 60000 })
     .then(() => true, () => false);
   // Nothing plays before the tap.
   await page.waitForTimeout(500);
   const before = await played(page);
-  await page.mouse.click(240, 250);
+  if (touch) await page.touchscreen.tap(200, 300);
+  else await page.mouse.click(240, 250);
   const started = await gameStarted(page);
   let most = -1, ended = false;
   if (refused) {
     await page.waitForFunction(() => document.getElementById('bw-replay-refused') || document.getElementById('bw-alert'), null,
                                { timeout: 15000 }).catch(() => {});
     for (let i = 0; i < 4; i++, await page.waitForTimeout(250)) most = Math.max(most, await played(page));
-    return { page, prompted, before, started, most, ended };
+    return { page, prompted, before, started, most, ended, missing };
   }
   for (let i = 0; started && i < 120; i++) {
     const n = await played(page);
@@ -88,7 +92,7 @@ async function watch(context, url, { untilEnd = true, refused = false } = {}) {
     if (!untilEnd && most > 60) break;
     await page.waitForTimeout(250);
   }
-  return { page, prompted, before, started, most, ended };
+  return { page, prompted, before, started, most, ended, missing };
 }
 
 const cases = {
@@ -104,7 +108,22 @@ const cases = {
       check(w.ended && w.most >= replay.frames * 0.9,
             `the replay did not play to its end: ${w.most} of its ${replay.frames} frames seen${w.ended ? '' : ', and it never ended'}`);
       check(!(await refusal(w.page)), `a good link was refused: ${await refusal(w.page)}`);
+      check(!w.missing.length, `the game drew missing pictures: ${w.missing.slice(0, 3).join('; ')}`);
       await w.page.close();
+
+      // On a phone of another shape (19.5:9, 2 pixels a point) the replay plays on its own screen (3:2),
+      // as large as it fits, with the pictures of that screen's scale.
+      const phone = await openProfile(server, { viewport: { width: 780, height: 360 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+      try {
+        const p = await watch(phone, linkOf(server.origin, replay.bytes), { untilEnd: false, touch: true });
+        check(p.started && p.most > 60, `on a phone the replay did not play (${p.most} frames)`);
+        check(!p.missing.length, `on a phone the game drew missing pictures: ${p.missing.slice(0, 3).join('; ')}`);
+        const box = await p.page.evaluate(() => { const r = document.getElementById('canvas').getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
+        check(Math.abs(box[2] / box[3] - 1.5) < 0.01 && box[3] === 360 && Math.abs(box[0] - (780 - box[2]) / 2) <= 1,
+              `on a phone the game is shown in ${JSON.stringify(box)}, not the replay's 3:2 screen centred`);
+      } finally {
+        await phone.close().catch(() => {});
+      }
 
       const good = linkOf(server.origin, replay.bytes);
       const damaged = Buffer.from(replay.bytes);
@@ -115,7 +134,9 @@ const cases = {
       other[at + 11] = other[at + 11] === 0x39 ? 0x38 : 0x39;
       other.writeUInt32LE(zlib.crc32(other.subarray(0, other.length - 4)), other.length - 4);
       const refused = [
-        ['a cut link', good.slice(0, good.length - Math.floor((good.length - good.indexOf('=') - 1) / 2)), 'cut short or is damaged'],
+        ...[1, 2, 3, 4].map((n) => [`a link cut ${n} characters short of its half`,
+                                    good.slice(0, good.indexOf('=') + 1 + Math.floor((good.length - good.indexOf('=') - 1) / 2) - n),
+                                    'cut short or is damaged']),
         ['a garbled link', good.slice(0, -20) + '%21!*' + good.slice(-15), 'damaged'],
         ['a link holding more than a replay may', linkOf(server.origin, Buffer.alloc(5 << 20, 7)), 'holds more than a replay'],
         ['a damaged replay', linkOf(server.origin, damaged), 'damaged or was cut short'],
