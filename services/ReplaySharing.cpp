@@ -4,6 +4,8 @@
 // browser's is ReplaySharingWeb.cpp.
 #include "services/ReplaySharing.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -11,8 +13,6 @@
 #include <utility>
 
 #include "engine/Engine.h"
-
-#include <sys/stat.h>
 
 #ifndef __EMSCRIPTEN__
 #include <filesystem>
@@ -56,7 +56,8 @@ eng::Bounds shareButtonOnScreen(const eng::DisplayObject& button) {
 
 long long replayKeptAt(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_mtime) : static_cast<long long>(std::time(nullptr));
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_mtime)
+                                          : static_cast<long long>(std::time(nullptr));
 }
 
 std::string sharedReplayName(const eng::ReplayHeader& header, long long playedAt) {
@@ -67,8 +68,10 @@ std::string sharedReplayName(const eng::ReplayHeader& header, long long playedAt
         const long seconds = std::strtol(time->c_str(), &end, 10);
         if (end != time->c_str() && *end == '\0' && seconds >= 0) {
             char t[40];
-            if (seconds >= 60) std::snprintf(t, sizeof t, " %ldm%02lds", seconds / 60, seconds % 60);
-            else std::snprintf(t, sizeof t, " %lds", seconds);
+            if (seconds >= 60)
+                std::snprintf(t, sizeof t, " %ldm%02lds", seconds / 60, seconds % 60);
+            else
+                std::snprintf(t, sizeof t, " %lds", seconds);
             name += t;
         }
     }
@@ -138,7 +141,9 @@ void shareReplay(const std::string& path, std::function<void(const ShareResult&)
         std::filesystem::create_directories(folder, ec);
         std::string target;
         if (!std::filesystem::is_directory(folder, ec) ||
-            !eng::writeFileWhole(folder, freeName(folder, sharedReplayName(replay.header(), replayKeptAt(path))), bytes, target).empty()) {
+            !eng::writeFileWhole(folder, freeName(folder, sharedReplayName(replay.header(), replayKeptAt(path))), bytes,
+                                 target)
+                 .empty()) {
             r.message = "The replay could not be saved: " + shown(folder) + " cannot be written.";
         } else {
             r.ok = true;

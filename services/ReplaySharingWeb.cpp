@@ -6,6 +6,8 @@
 // touch that ends on the button, and the button's own shareReplay, a frame later, reports that share.
 // It never shares a replay the game would refuse to play.
 #ifdef __EMSCRIPTEN__
+#include "services/ReplaySharing.h"
+
 #include <emscripten.h>
 
 #include <ctime>
@@ -14,7 +16,6 @@
 
 #include "engine/Api.h"
 #include "engine/Engine.h"
-#include "services/ReplaySharing.h"
 
 extern "C" {
 void bw_web_share_offer(const char* bytes, int size, const char* name, double x0, double y0, double x1, double y1,
@@ -66,8 +67,8 @@ void offerReplayShare(const std::string& path, const eng::ObjectPtr& button) {
     const eng::Bounds at = shareButtonOnScreen(*button);
     const eng::Screen& s = eng::engine().screen();
     const std::string name = sharedReplayName(replay.header(), replayKeptAt(path));
-    bw_web_share_offer(bytes.data(), static_cast<int>(bytes.size()), name.c_str(), at.x0, at.y0, at.x1, at.y1,
-                       s.pixelW, s.pixelH);
+    bw_web_share_offer(bytes.data(), static_cast<int>(bytes.size()), name.c_str(), at.x0, at.y0, at.x1, at.y1, s.pixelW,
+                       s.pixelH);
     // The button's place, as the screen moves it (a slide in, a scroll); gone with the button.
     std::weak_ptr<eng::DisplayObject> watched = button;
     auto last = std::make_shared<eng::Bounds>(at);
@@ -75,7 +76,8 @@ void offerReplayShare(const std::string& path, const eng::ObjectPtr& button) {
         auto b = watched.lock();
         if (!b) return;
         const eng::Bounds now = shareButtonOnScreen(*b);
-        if (now.x0 == last->x0 && now.y0 == last->y0 && now.x1 == last->x1 && now.y1 == last->y1 && now.empty == last->empty)
+        if (now.x0 == last->x0 && now.y0 == last->y0 && now.x1 == last->x1 && now.y1 == last->y1 &&
+            now.empty == last->empty)
             return;
         *last = now;
         bw_web_share_area(now.x0, now.y0, now.empty ? now.x0 : now.x1, now.empty ? now.y0 : now.y1);

@@ -3,23 +3,24 @@
 // share, or a folder that cannot be written, nothing is written and the player is told why. And the
 // replays a browser shares most, a player's page's sessions (begun from the page's own first screen),
 // play back as they were played.
+#include "engine/input/Replay.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
-#include <fstream>
 #include <sstream>
 
 #include "Harness.h"
 #include "RunProcess.h"
 #include "engine/Api.h"
-#include "engine/input/Replay.h"
 #include "engine/widgets/ImageButton.h"
 #include "services/ReplaySharing.h"
 
@@ -96,7 +97,7 @@ protected:
 TEST_F(ReplaySharing, TheCopyGoesWhereTheDesktopKeepsDocumentsWholeAndNamedAfterTheRun) {
     struct Case {
         const char* what;
-        std::string userDirs;  // ~/.config/user-dirs.dirs, "" for none
+        std::string userDirs;      // ~/.config/user-dirs.dirs, "" for none
         std::string envDocuments;  // XDG_DOCUMENTS_DIR in the environment
         std::string mode, seconds;
         std::string folder;  // where the copy must go, from the home
@@ -104,11 +105,15 @@ TEST_F(ReplaySharing, TheCopyGoesWhereTheDesktopKeepsDocumentsWholeAndNamedAfter
     };
     const std::vector<Case> cases = {
         {"no desktop folders named: ~/Documents", "", "", "normal", "100", "Documents", "Normal run 1m40s 20"},
-        {"the desktop's own name for the folder", "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-                                                 "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", "", "mirror", "59", "Dokumente", "Mirror run 59s 20"},
-        {"an absolute folder", "XDG_DOCUMENTS_DIR=\"HOME/papers\"\n", "", "normal", "191", "papers", "Normal run 3m11s 20"},
+        {"the desktop's own name for the folder",
+         "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+         "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n",
+         "", "mirror", "59", "Dokumente", "Mirror run 59s 20"},
+        {"an absolute folder", "XDG_DOCUMENTS_DIR=\"HOME/papers\"\n", "", "normal", "191", "papers",
+         "Normal run 3m11s 20"},
         {"only the environment's", "", "ENV", "normal", "100", "from-env", "Normal run 1m40s 20"},
-        {"documents switched off (the home itself)", "XDG_DOCUMENTS_DIR=\"$HOME/\"\n", "", "normal", "100", "Documents", "Normal run"},
+        {"documents switched off (the home itself)", "XDG_DOCUMENTS_DIR=\"$HOME/\"\n", "", "normal", "100", "Documents",
+         "Normal run"},
         {"a replay without a mode", "", "", "", "", "Documents", "Replay 20"},
     };
     for (const auto& c : cases) {
@@ -168,10 +173,19 @@ TEST_F(ReplaySharing, NothingToShareOrAFolderThatCannotBeWrittenIsRefusedAndWrit
         {"no replay kept yet", [] {}, "There is no replay to share yet"},
         {"an empty file", [&] { write(kept, ""); }, "There is no replay to share yet"},
         {"a damaged replay", [&] { write(kept, damaged); }, "This replay cannot be shared: the replay is damaged"},
-        {"a cut replay", [&] { write(kept, good.substr(0, good.size() - 7)); }, "This replay cannot be shared: the replay is damaged"},
-        {"the folder's place taken by a file", [&] { write(kept, good); write(docs + "/Brainwarp 3 replays", "x"); },
+        {"a cut replay", [&] { write(kept, good.substr(0, good.size() - 7)); },
+         "This replay cannot be shared: the replay is damaged"},
+        {"the folder's place taken by a file",
+         [&] {
+             write(kept, good);
+             write(docs + "/Brainwarp 3 replays", "x");
+         },
          "The replay could not be saved: ~/Documents/Brainwarp 3 replays cannot be written."},
-        {"the documents folder a file", [&] { write(kept, good); write(docs, "x"); },
+        {"the documents folder a file",
+         [&] {
+             write(kept, good);
+             write(docs, "x");
+         },
          "The replay could not be saved: ~/Documents/Brainwarp 3 replays cannot be written."},
     };
     for (const auto& c : cases) {
@@ -198,17 +212,20 @@ TEST(SharedReplay, ASessionBegunFromThePagesFirstScreenPlaysBackWhereItWasPlayed
         std::string script;
     };
     const std::string toPregame = "wait 400\nexpect scene menu\ntap 385 90\nwait 400\nexpect scene pregame\n";
-    const std::vector<Case> cases = {{"on", toPregame}, {"off", toPregame}, {"asked", "wait 100\ntap 132 170\n" + toPregame}};
+    const std::vector<Case> cases = {
+        {"on", toPregame}, {"off", toPregame}, {"asked", "wait 100\ntap 132 170\n" + toPregame}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sounds);
         const std::string dir = bwtest::freshDir(std::string("shared-replay-") + c.sounds);
         write(dir + "/run.txt", c.script);
-        auto end = bwtest::runProcess({BW_BINARY, "--headless", "--sounds", c.sounds, "--script", dir + "/run.txt", "--data-dir",
-                                       dir + "/data", "--temp-dir", dir, "--record", dir + "/run.bwreplay", "--state",
-                                       dir + "/played.json"}, dir + "/log.txt", dir + "/log.txt");
+        auto end = bwtest::runProcess(
+            {BW_BINARY, "--headless", "--sounds", c.sounds, "--script", dir + "/run.txt", "--data-dir", dir + "/data",
+             "--temp-dir", dir, "--record", dir + "/run.bwreplay", "--state", dir + "/played.json"},
+            dir + "/log.txt", dir + "/log.txt");
         ASSERT_TRUE(end.exited(0)) << end.how() << "\n" << read(dir + "/log.txt");
-        end = bwtest::runProcess({BW_BINARY, "--replay", dir + "/run.bwreplay", "--headless", "--temp-dir", dir, "--state",
-                                  dir + "/replayed.json"}, dir + "/log.txt", dir + "/log.txt");
+        end = bwtest::runProcess({BW_BINARY, "--replay", dir + "/run.bwreplay", "--headless", "--temp-dir", dir,
+                                  "--state", dir + "/replayed.json"},
+                                 dir + "/log.txt", dir + "/log.txt");
         ASSERT_TRUE(end.exited(0)) << end.how() << "\n" << read(dir + "/log.txt");
         const std::string played = read(dir + "/played.json"), replayed = read(dir + "/replayed.json");
         for (const char* field : {"\"scene\"", "\"settings\""}) {
@@ -235,8 +252,8 @@ TEST_F(ShareButtonPlace, IsTheBoxItsPictureCoversOnTheDeviceScreen) {
     startGame({}, 1136, 640);
     auto group = eng::newGroup(engine->stage.get());
     group->x = 10, group->y = 5;
-    auto button = eng::ImageButton::create(group.get(), {"SingleButtonNormal.png", "SingleButtonNormalDown.png", 187, 80, "Share"},
-                                           400, 280);
+    auto button = eng::ImageButton::create(
+        group.get(), {"SingleButtonNormal.png", "SingleButtonNormalDown.png", 187, 80, "Share"}, 400, 280);
     button->setScale(0.5);
     const eng::Bounds b = bw::shareButtonOnScreen(*button);
     ASSERT_FALSE(b.empty);
