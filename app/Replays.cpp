@@ -34,7 +34,7 @@ std::string rowNote(const StoredValue& v) {
     return "s" + std::get<std::string>(v);
 }
 
-void writeRun(eng::Engine& e, bool mirror, bool best);
+void writeRun(eng::Engine& e, bool mirror, bool best, int seconds);
 
 // The run is over: what it was is taken now, and its replay written once the frame it ended in is
 // recorded (the touch that ended it may still be waiting for its frame).
@@ -45,14 +45,17 @@ void keepRun(eng::Engine& e) {
     // The best run: a finished run faster than the best time kept so far (kept when the result shows).
     const int bestTime = mirror ? gametracker.getBestTimeMirror() : gametracker.getBestTime();
     const bool best = finished && (bestTime == 0 || gametracker.getTime() < bestTime);
-    eng::after(0, [&e, mirror, best] { writeRun(e, mirror, best); });
+    const int seconds = gametracker.getTime();
+    eng::after(0, [&e, mirror, best, seconds] { writeRun(e, mirror, best, seconds); });
 }
 
-void writeRun(eng::Engine& e, bool mirror, bool best) {
+void writeRun(eng::Engine& e, bool mirror, bool best, int seconds) {
     if (!e.recorder.recording()) return;
     auto& notes = e.recorder.header().notes;
     notes.emplace_back("mode", mirror ? "mirror" : "normal");
+    notes.emplace_back("time", std::to_string(seconds));  // the run's time as the game shows it
     const std::string bytes = e.recorder.bytes();
+    notes.pop_back();
     notes.pop_back();
     std::string error;
     const std::string dir = e.documentsDir() + "/replays";
@@ -92,8 +95,16 @@ bool writeWhole(const std::string& path, const std::string& bytes, std::string& 
     return true;
 }
 
+// The first screen as the web page left it when the game started (--sounds): a session played from the
+// page's first screen begins where the player left it, and so must its replay.
+const std::pair<SoundsAskedBefore, const char*> kSoundsBefore[] = {
+    {SoundsAskedBefore::Asked, "asked"}, {SoundsAskedBefore::On, "on"}, {SoundsAskedBefore::Off, "off"}};
+
 void recordSession(eng::Engine& e, AppOptions& app) {
-    e.startRecording(e.replayHeader());
+    eng::ReplayHeader header = e.replayHeader();
+    for (const auto& [before, name] : kSoundsBefore)
+        if (app.soundsBefore == before) header.notes.emplace_back("sounds", name);
+    e.startRecording(std::move(header));
     auto previous = app.storeOpened;
     app.storeOpened = [&e, previous] {
         if (previous) previous();
@@ -130,6 +141,10 @@ void configureForReplay(const eng::Replay& replay, eng::EngineConfig& cfg, AppOp
     cfg.pointPixels = h.pointPixels;
     cfg.platform = h.platform;
     app.platform = h.platform;
+    app.soundsBefore = SoundsAskedBefore::No;
+    if (const std::string* sounds = h.note("sounds"))
+        for (const auto& [before, name] : kSoundsBefore)
+            if (*sounds == name) app.soundsBefore = before;
     // A folder of its own, made afresh: the replay's store is the one it recorded, and nothing else.
     std::string pattern = (cfg.tempDir.empty() ? std::string("/tmp") : cfg.tempDir) + "/replay-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());

@@ -30,6 +30,84 @@ std::string exeDir(const char* argv0) {
     return slash == std::string::npos ? "." : p.substr(0, slash);
 }
 
+// A replay to play, read whole and checked before anything starts. One that cannot be played says
+// why: headless on standard error (false: the program ends); in a window on the screen, and the game
+// starts as usual (`refused` holds the message).
+bool takeReplay(const bw::ProgramOptions& options, bool headless, std::unique_ptr<eng::Replay>& replay,
+                std::string& refused) {
+    if (options.replay.empty()) return true;
+    replay = std::make_unique<eng::Replay>();
+    if (bw::loadReplay(options.replay, *replay, refused)) return true;
+    replay.reset();
+    if (!headless) return true;
+    std::fprintf(stderr, "brainwarp3: %s\n", refused.c_str());
+    return false;
+}
+
+// The engine's folders and services for this run of the program.
+void configureEngine(eng::EngineConfig& cfg, bool headless, const char* argv0) {
+    // Downloads and shared screenshots go to a folder of the player's own, named by an absolute path.
+    if (cfg.tempDir.empty()) {
+        std::string why;
+        cfg.tempDir = bw::privateTempDir(why);
+        if (cfg.tempDir.empty()) std::fprintf(stderr, "brainwarp3: %s; using the system's temporary folder\n", why.c_str());
+    } else {
+        cfg.tempDir = bw::absoluteDir(cfg.tempDir);
+    }
+    cfg.headless = headless;
+    cfg.liveServices = !headless;
+    const char* assets = std::getenv("BRAINWARP_ASSETS");
+    cfg.assetDir = assets && *assets ? assets : exeDir(argv0) + "/assets";
+}
+
+}  // namespace
+
+namespace bw {
+// Plays the session as asked: a replay to its end, a script, a number of headless frames, or the
+// player's own game in a window. Returns the exit status. In the web build a script waits for the
+// browser from inside it (asyncify: cmake/web-asyncify-only.json names it).
+int runSession(eng::Engine& engine, const bw::ProgramOptions& options, bool headless) {
+    if (engine.playingReplay() && headless) {
+        while (engine.playingReplay() && !engine.quitRequested()) engine.frame();
+        return 0;
+    }
+    if (!options.script.empty()) {
+        auto r = bw::runScript(options.script, options.shots);
+        if (r.status != 0) std::fprintf(stderr, "%s\n", r.message.c_str());
+        return r.status;
+    }
+    if (headless) {
+        bw::Driver().frames(static_cast<int>(options.frames < 0 ? 600 : options.frames));
+        return 0;
+    }
+    engine.runWindow();
+    return 0;
+}
+}  // namespace bw
+
+namespace {
+
+// What the session leaves behind, as asked: its replay (--record) and the game's state (--state).
+// Returns the exit status, made 2 by a file that cannot be written.
+int writeResults(eng::Engine& engine, const bw::ProgramOptions& options, int status) {
+    if (!options.record.empty()) {
+        std::string why;
+        if (!bw::writeWhole(options.record, bw::sessionReplay(engine), why)) {
+            std::fprintf(stderr, "brainwarp3: %s\n", why.c_str());
+            if (status == 0) status = 2;
+        }
+    }
+    if (!options.stateFile.empty()) {
+        std::ofstream out(options.stateFile);
+        out << bw::Driver().stateJson();
+        if (!out) {
+            std::fprintf(stderr, "brainwarp3: cannot write %s\n", options.stateFile.c_str());
+            if (status == 0) status = 2;
+        }
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,87 +122,35 @@ int main(int argc, char** argv) {
         std::printf("brainwarp3 %s\n", BW_VERSION);
         return 0;
     }
-    eng::EngineConfig& cfg = options.engine;
-    const std::string &script = options.script, &shots = options.shots, &stateFile = options.stateFile;
-    const long frames = options.frames;
     const bool headless = options.headless && !options.realTime;
-    // A replay to play: read whole and checked before anything starts; one that cannot be played says
-    // why (headless: on standard error; in a window: on the screen, and the game starts as usual).
     std::unique_ptr<eng::Replay> replay;
-    std::string replayError;
-    if (!options.replay.empty()) {
-        replay = std::make_unique<eng::Replay>();
-        if (!bw::loadReplay(options.replay, *replay, replayError)) {
-            replay.reset();
-            if (headless) {
-                std::fprintf(stderr, "brainwarp3: %s\n", replayError.c_str());
-                return 2;
-            }
-        }
+    std::string replayRefused;
+    if (!takeReplay(options, headless, replay, replayRefused)) return 2;
+    if (!options.script.empty() && !std::ifstream(options.script)) {
+        std::fprintf(stderr, "%s:0: cannot read the script\n", options.script.c_str());
+        return 2;
     }
-    if (!script.empty()) {
-        std::ifstream probe(script);
-        if (!probe) {
-            std::fprintf(stderr, "%s:0: cannot read the script\n", script.c_str());
-            return 2;
-        }
-    }
-    // Downloads and shared screenshots go to a folder of the player's own, named by an absolute path.
-    if (cfg.tempDir.empty()) {
-        std::string why;
-        cfg.tempDir = bw::privateTempDir(why);
-        if (cfg.tempDir.empty()) std::fprintf(stderr, "brainwarp3: %s; using the system's temporary folder\n", why.c_str());
-    } else {
-        cfg.tempDir = bw::absoluteDir(cfg.tempDir);
-    }
-    cfg.headless = headless;
-    cfg.liveServices = !headless;
-    const char* assets = std::getenv("BRAINWARP_ASSETS");
-    cfg.assetDir = assets && *assets ? assets : exeDir(argv[0]) + "/assets";
-
+    eng::EngineConfig& cfg = options.engine;
+    configureEngine(cfg, headless, argv[0]);
     bw::AppOptions app = options.app;
     const bool playing = replay != nullptr;
     if (playing) bw::configureForReplay(*replay, cfg, app);
+
     eng::Engine engine;
     if (!engine.init(cfg)) {
         std::fprintf(stderr, "brainwarp3: cannot open a window; try --headless\n");
         return 1;
     }
-    if (replay)
+    if (playing)
         bw::playReplay(engine, std::move(replay), app);
     else if (!headless || !options.record.empty())
         bw::recordSession(engine, app);
     bw::startApp(app);
-    if (!replayError.empty()) engine.alerts.show("Cannot play this replay", replayError, {"OK"});
-    int status = 0;
-    if (engine.playingReplay() && headless) {
-        while (engine.playingReplay() && !engine.quitRequested()) engine.frame();
-    } else if (!script.empty()) {
-        auto r = bw::runScript(script, shots);
-        status = r.status;
-        if (status != 0) std::fprintf(stderr, "%s\n", r.message.c_str());
-    } else if (headless) {
-        bw::Driver().frames(static_cast<int>(frames < 0 ? 600 : frames));
-    } else {
-        engine.runWindow();
-    }
-    if (!options.record.empty()) {
-        std::string why;
-        if (!bw::writeWhole(options.record, bw::sessionReplay(engine), why)) {
-            std::fprintf(stderr, "brainwarp3: %s\n", why.c_str());
-            if (status == 0) status = 2;
-        }
-    }
-    if (!stateFile.empty()) {
-        std::ofstream out(stateFile);
-        out << bw::Driver().stateJson();
-        if (!out) {
-            std::fprintf(stderr, "brainwarp3: cannot write %s\n", stateFile.c_str());
-            if (status == 0) status = 2;
-        }
-    }
+    if (!replayRefused.empty()) engine.alerts.show("Cannot play this replay", replayRefused, {"OK"});
+    const int status = writeResults(engine, options, bw::runSession(engine, options, headless));
     bw::stopApp();
     engine.shutdown();
+    // The replay played in a folder of its own (configureForReplay).
     if (playing) {
         std::error_code ec;
         std::filesystem::remove_all(cfg.dataDir, ec);

@@ -74,6 +74,13 @@ add_test(NAME web.TwoBuildsAndAChangeOfScale COMMAND node ${BW_WEB_TESTS}/two_bu
 add_test(NAME web.ReplayRecordedInTheBrowserPlaysNatively
          COMMAND ${BW_WEB_TESTS}/replay_across_builds.sh ${BW_WEB_SITE} $<TARGET_FILE:brainwarp3> ${BW_SCRIPTS}
                  ${CMAKE_BINARY_DIR}/replay-across-builds)
-set_tests_properties(web.WholeRunNormalThenSecondVisit web.WholeRunMirror web.ReplayRecordedInTheBrowserPlaysNatively ${BW_PHONE_TESTS} ${BW_STORAGE_TESTS} web.PageRunsFromMakeServe
+# Sharing a replay (tests/web/share.js): a replay link opened in a fresh profile watches the replay after
+# a tap, damaged, cut and oversized links and other builds' replays are refused while the game starts;
+# the page's Share copies a link that holds the replay, or hands the share sheet the replay's file.
+foreach(case link button)
+  add_test(NAME web.Share.${case} COMMAND node ${BW_WEB_TESTS}/share.js ${BW_WEB_SITE} $<TARGET_FILE:brainwarp3> ${case})
+  list(APPEND BW_SHARE_TESTS web.Share.${case})
+endforeach()
+set_tests_properties(web.WholeRunNormalThenSecondVisit web.WholeRunMirror web.ReplayRecordedInTheBrowserPlaysNatively ${BW_PHONE_TESTS} ${BW_STORAGE_TESTS} ${BW_SHARE_TESTS} web.PageRunsFromMakeServe
                      web.TwoBuildsAndAChangeOfScale PROPERTIES
                      LABELS web SKIP_RETURN_CODE 77 TIMEOUT 600)

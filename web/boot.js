@@ -12,9 +12,88 @@
 // time, the one the game waits for first. Each arrival is written into the file system and told to the engine, whose scene
 // switcher waits under its own "Loading" for a scene whose pictures are not in yet
 // (engine/display/Assets.h). The sounds come only when the player turns them on.
+//
+// A page opened on a replay link (the game's Share in a browser without a share sheet) asks for a tap
+// over its first screen, then starts the game watching that replay (--replay); a link it cannot play
+// is refused with its message, and the game starts as usual.
 (function () {
   'use strict';
   var auto = window.bwAutomation || null;
+
+  // A replay link: the page's address with '#replay=' and the replay's bytes compressed (deflate-raw)
+  // in base64url without padding. Made here (the page's Share, library_brainwarp.js) and read here
+  // (a page opened on one), one beside the other; a link of another form (a short one of the online
+  // service's) would be made by make() too. read() checks only what the link itself can break; the
+  // game checks the replay as it checks every replay (its build, its bounds, its CRC).
+  var LINK_KEY = '#replay=';
+  var REPLAY_BYTES = 4 * 1024 * 1024;   // the game's bound on a replay (engine/input/Replay.h)
+  var LINK_CHARS = 2 * 1024 * 1024;     // about what a browser's address holds
+  function streamed(stream, limit) {
+    var reader = stream.getReader(), parts = [], got = 0;
+    var pump = function () {
+      return reader.read().then(function (r) {
+        if (r.done) {
+          var all = new Uint8Array(got), at = 0;
+          parts.forEach(function (p) { all.set(p, at); at += p.length; });
+          return all;
+        }
+        got += r.value.length;
+        if (got > limit) { reader.cancel().catch(function () {}); throw new RangeError('too large'); }
+        parts.push(r.value);
+        return pump();
+      });
+    };
+    return pump();
+  }
+  window.bwReplayLink = {
+    make: function (bytes) {
+      if (!window.CompressionStream) return Promise.reject(new Error('this browser cannot compress a replay'));
+      return streamed(new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate-raw')), Infinity).then(function (z) {
+        var s = '';
+        for (var i = 0; i < z.length; i += 0x8000) s += String.fromCharCode.apply(null, z.subarray(i, i + 0x8000));
+        var text = btoa(s).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+        return location.href.split('#')[0] + LINK_KEY + text;
+      });
+    },
+    // The screen a replay was recorded on, [width, height] in pixels (docs/replays.md: the magic, the
+    // version, the build and platform strings, then the two varints), or null.
+    screenOf: function (bytes) {
+      var at = 9;
+      var varint = function () {
+        var v = 0, shift = 0;
+        while (at < bytes.length && shift < 35) {
+          var b = bytes[at++];
+          v += (b & 0x7f) * Math.pow(2, shift);
+          if (!(b & 0x80)) return v;
+          shift += 7;
+        }
+        return -1;
+      };
+      for (var i = 0; i < 2; i++) { var n = varint(); if (n < 0) return null; at += n; }
+      var w = varint(), h = varint();
+      return w > 0 && h > 0 && w <= 16384 && h <= 16384 ? [w, h] : null;
+    },
+    // The replay in `hash` (location.hash): null when it holds none; else a promise of its bytes,
+    // or of an Error whose message is the player's.
+    read: function (hash) {
+      if (typeof hash !== 'string' || hash.indexOf(LINK_KEY) !== 0) return null;
+      var text = hash.slice(LINK_KEY.length);
+      var refused = function (why) { return Promise.reject(new Error(why)); };
+      if (text.length > LINK_CHARS) return refused('This replay link is too large to hold a replay of the game.');
+      var cut = 'This replay link was cut short or is damaged: copy the whole link again.';
+      if (!/^[A-Za-z0-9_-]*$/.test(text)) return refused('This replay link is damaged: copy the whole link again.');
+      if (!text.length || text.length % 4 === 1) return refused(cut);
+      if (!window.DecompressionStream) return refused('This browser cannot open replay links: try another browser.');
+      var b = atob(text.replace(/-/g, '+').replace(/_/g, '/') + '==='.slice((text.length + 3) % 4));
+      var z = Uint8Array.from(b, function (c) { return c.charCodeAt(0); });
+      return streamed(new Blob([z]).stream().pipeThrough(new DecompressionStream('deflate-raw')), REPLAY_BYTES).then(function (bytes) {
+        if (!bytes.length) throw new Error(cut);
+        return bytes;
+      }, function (e) {
+        throw new Error(e instanceof RangeError ? 'This replay link holds more than a replay of the game may: it is not played.' : cut);
+      });
+    },
+  };
   // Every file the page loads, by its logical name ("brainwarp3.wasm", "assets-2x.js"): tools/web-publish
   // gives each file its content's digest in its name and writes the table into the page, so that the
   // page asks only for files of its own build, whatever the server holds now.
@@ -49,12 +128,73 @@
 
   var loader = makeLoader();
   var runtimeReady = false, started = false;
+  // A page opened on a replay link (not a script's page) watches the replay, from the player's first
+  // tap (the game's sounds need a gesture): `linked` is that replay while it is read, then its bytes,
+  // or null; a link that cannot be played says why, and the game starts as usual.
+  var REPLAY_FILE = '/replay/shared.bwreplay';
+  var linked = auto ? null : window.bwReplayLink.read(location.hash), linkedBytes = null, watchTapped = false;
+  var WATCH_PROMPT = 'Tap to watch the replay';
   // The first screen, drawn by the page until the game draws it (a script's page too: it loads as a
   // player's; its script starts once the game runs).
-  var first = window.bwFirstScreen = window.bwMakeFirstScreen ? window.bwMakeFirstScreen(size, variant) : null;
+  var first = window.bwFirstScreen = window.bwMakeFirstScreen ? window.bwMakeFirstScreen(size, variant, linked ? WATCH_PROMPT : null) : null;
+  function firstShown() { if (loading && !started) loading.remove(); }
+  function firstAnswered(answer) {
+    if (answer === 'watch') watchTapped = true;
+    loader.nextScreen();
+    maybeStart();
+  }
   if (first) {
-    first.onShown = function () { if (loading && !started) loading.remove(); };
-    first.onAnswer = function () { loader.nextScreen(); maybeStart(); };
+    first.onShown = firstShown;
+    first.onAnswer = firstAnswered;
+  }
+  if (linked) {
+    // Before the first screen shows (or where it cannot), the loading view asks for the tap.
+    if (words) words.textContent = WATCH_PROMPT;
+    if (loading) loading.addEventListener('click', function () {
+      if (watchTapped || !linked) return;
+      watchTapped = true;
+      Module.bwFirstGesture();
+      maybeStart();
+    });
+    // The page waits for the replay before it loads anything: it plays on the screen it was recorded
+    // on (its shape, its pictures' scale), shown as large as it fits in the page, so that every touch
+    // of it lands where it landed.
+    linked.then(function (bytes) {
+      linkedBytes = bytes;
+      var shape = window.bwReplayLink.screenOf(bytes);
+      if (shape) fitScreen(shape);
+      loader.begin();
+      maybeStart();
+    }, function (e) {
+      linked = null;
+      if (first) first.prompt(null);
+      if (words) words.textContent = 'Loading';
+      refuseReplay(e.message);
+      loader.begin();
+      maybeStart();
+    });
+  }
+  // The device screen becomes the largest box of the replay's shape on the page, centred.
+  function fitScreen(shape) {
+    var w = Math.max(innerWidth, innerHeight), h = Math.min(innerWidth, innerHeight);
+    var fit = Math.min(w / shape[0], h / shape[1]);
+    var box = [Math.floor(shape[0] * fit), Math.floor(shape[1] * fit)];
+    var root = document.documentElement.style;
+    root.setProperty('--bw-box-left', Math.floor((w - box[0]) / 2) + 'px');
+    root.setProperty('--bw-box-top', Math.floor((h - box[1]) / 2) + 'px');
+    root.setProperty('--bw-box-w', box[0] + 'px');
+    root.setProperty('--bw-box-h', box[1] + 'px');
+    size = [Math.round(box[0] * dpr), Math.round(box[1] * dpr)];
+    // The pictures the game draws are those of the screen the replay plays on (its own), whatever
+    // the size of the box it is shown in.
+    k = Math.min(shape[0] / 480, shape[1] / 320);
+    variant = window.bwVariant = k >= 3.2 ? '4x' : k >= 1.6 ? '2x' : '1x';
+    args[1] = size[0] + 'x' + size[1];
+    if (window.bwMakeFirstScreen) {
+      first = window.bwFirstScreen = window.bwMakeFirstScreen(size, variant, WATCH_PROMPT);
+      first.onShown = firstShown;
+      first.onAnswer = firstAnswered;
+    }
   }
 
   var Module = window.Module = {
@@ -115,6 +255,7 @@
   // program's start) and the first screen's packages are written.
   function maybeStart() {
     if (started || !runtimeReady || !loader.startReady()) return;
+    if (linked && (!watchTapped || !linkedBytes)) return;
     // Not while the page's arms still slide in: the game's stand in place from its first frame.
     var settling = first ? first.settledIn() : 0;
     if (settling > 0) { setTimeout(maybeStart, settling); return; }
@@ -124,6 +265,11 @@
     // The safe area from the first frame on (the page tells the game of every change later).
     if (window.bwSafeInsets) args.push('--insets', window.bwSafeInsets().map(Math.round).join(','));
     if (loading) loading.remove();
+    if (linked) {
+      Module.FS.mkdirTree(REPLAY_FILE.slice(0, REPLAY_FILE.lastIndexOf('/')));
+      Module.FS.writeFile(REPLAY_FILE, linkedBytes);
+      args = ['--replay', REPLAY_FILE].concat(args);
+    }
     if (auto) runScript();
     else Module.callMain(args);
     if (first) first.gameStarted(function () { return !!(Module.bwPage && Module.bwPage.firstFrameMs !== undefined); });
@@ -166,7 +312,7 @@
     load('brainwarp3.js', openSavedGames);
     return fetchProgram('brainwarp3.wasm');
   });
-  loader.begin();
+  if (!linked) loader.begin();  // else once the replay is read
 
   // Saved games live in IndexedDB (web/storage.js), read while the program still downloads and
   // compiles: its file system is there once its script has run. The game starts only once they are
@@ -217,6 +363,30 @@
       s.onerror = function () { cannotLoad(name); };
       document.body.appendChild(s);
     }).catch(function (e) { cannotLoad(name + ': ' + e); });
+  }
+
+  // A replay link that cannot be played: the page says why, as the game's own alerts look (the game
+  // says so itself of a replay it refuses), over the game, which starts as usual.
+  function refuseReplay(why) {
+    console.warn('replay link not played: ' + why);
+    var box = document.createElement('div');
+    box.id = 'bw-replay-refused';
+    box.setAttribute('role', 'alertdialog');
+    var panel = document.createElement('div');
+    panel.className = 'bw-alert-panel';
+    var h = document.createElement('h2'), p = document.createElement('p'), row = document.createElement('div');
+    h.textContent = 'Cannot play this replay';
+    p.textContent = why;
+    row.className = 'bw-alert-buttons';
+    var ok = document.createElement('button');
+    ok.textContent = 'OK';
+    ok.addEventListener('click', function () { box.remove(); });
+    row.appendChild(ok);
+    panel.appendChild(h);
+    panel.appendChild(p);
+    panel.appendChild(row);
+    box.appendChild(panel);
+    document.body.appendChild(box);
   }
 
   function cannotLoad(what) {

@@ -7,6 +7,8 @@
 // it is taken away on the game's first frame, which draws the same screen.
 // It never runs any of the game's own logic beyond this one screen, and never holds a touch once the
 // game is running: from then on the game's canvas takes every touch.
+// A page opened on a replay link shows a prompt over the screen ("Tap to watch the replay"): a tap
+// anywhere answers "watch", the gesture the replay's sounds need, and is no answer to the screen.
 (function () {
   'use strict';
   // What the sounds screen draws, in the game's content units (480 x 320 centred on the screen; see
@@ -46,8 +48,9 @@
     return out;
   }
 
-  // size: the device screen in pixels, landscape (as the game gets it); variant: the picture scale.
-  function make(size, variant) {
+  // size: the device screen in pixels, landscape (as the game gets it); variant: the picture scale;
+  // prompt: the words over the screen that a tap anywhere answers, or null.
+  function make(size, variant, prompt) {
     var wanted = [BACKDROP.file, ARM.up, ARM.down].map(function (f) { return variantName(f, variant); }).concat([FONT]);
     var bytes = {}, pictures = {}, decoding = false;
     var canvas = null, ctx = null, shownAt = null, answer = null, pressed = null, gone = false, frameAsked = false;
@@ -114,9 +117,9 @@
       ctx.fillStyle = paper;
       ctx.fillRect(L.minVX - 5, L.minVY - 5, L.visibleW + 10, L.visibleH + 10);
       ctx.drawImage(pictures[BACKDROP.file], W / 2 - BACKDROP.w / 2, H / 2 - BACKDROP.h / 2, BACKDROP.w, BACKDROP.h);
-      text(TITLE.text, TITLE.size, TITLE.x, TITLE.y, TITLE.color, k);
+      if (!prompt) text(TITLE.text, TITLE.size, TITLE.x, TITLE.y, TITLE.color, k);
       var moving = false;
-      if (answer === null) {
+      if (answer === null && !prompt) {
         ARMS.forEach(function (arm) {
           var x = armX(arm, L, t);
           moving = moving || t < arm.delay + ARM.slide;
@@ -127,10 +130,22 @@
           ctx.restore();
           text(arm.text, labelSize(arm.text, k), x + (arm.side === 'left' ? ARM.label : -ARM.label), ARM.y + ARM.labelY, '#fff', k);
         });
-      } else {
+      } else if (answer !== null) {
         loadingPanel(L, k);
       }
+      if (prompt && answer === null) promptBand(L, k);
       if (moving) ask();
+    }
+    // The prompt across the screen's middle, in place of the question and its arms.
+    function promptBand(L, k) {
+      ctx.globalAlpha = 0.92;
+      ctx.fillStyle = 'rgb(255, 248, 234)';
+      ctx.fillRect(L.minVX - 5, ARM.y - 34, L.visibleW + 10, 68);
+      ctx.globalAlpha = 1;
+      ctx.fillStyle = PROMPT;
+      ctx.fillRect(L.minVX - 5, ARM.y - 34, L.visibleW + 10, 2);
+      ctx.fillRect(L.minVX - 5, ARM.y + 32, L.visibleW + 10, 2);
+      text(prompt, 26, W / 2, ARM.y, PROMPT, k);
     }
     function text(s, size, x, y, color, k) {
       var m = measure(s, size, k);
@@ -180,7 +195,7 @@
       var finger = null;
       var start = function (x, y, id) {
         if (answer !== null || finger !== null) return;
-        pressed = armAt(x, y);
+        pressed = prompt ? null : armAt(x, y);
         finger = id;
         ask();
       };
@@ -189,7 +204,11 @@
         finger = null;
         var arm = pressed;
         pressed = null;
-        if (!cancelled && arm && armAt(x, y) === arm) {
+        if (!cancelled && prompt) {
+          answer = 'watch';
+          if (window.Module && window.Module.bwFirstGesture) window.Module.bwFirstGesture();
+          if (self.onAnswer) self.onAnswer(answer);
+        } else if (!cancelled && arm && armAt(x, y) === arm) {
           answer = arm.answer;
           if (window.Module && window.Module.bwFirstGesture) window.Module.bwFirstGesture();
           if (self.onAnswer) self.onAnswer(answer);
@@ -261,8 +280,13 @@
     };
     // The game's --sounds for what this screen left: null when it never showed.
     self.handOver = function () {
-      if (!canvas) return null;
+      if (!canvas || answer === 'watch') return null;
       return answer === null ? 'asked' : answer;
+    };
+    // The prompt over the screen from now on (null: the screen as it is, its arms answering).
+    self.prompt = function (words) {
+      prompt = words;
+      if (canvas) ask();
     };
     self.progress = function (arrived, total) {
       progress = [arrived, total];

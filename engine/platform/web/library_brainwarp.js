@@ -163,6 +163,83 @@ mergeInto(LibraryManager.library, {
       // A phone shows its keyboard only for a focus given inside a gesture.
       if (BW.fieldShown && document.activeElement !== BW.field) BW.field.focus();
     },
+    // Sharing a replay (services/ReplaySharingWeb.cpp). A browser opens its share sheet or writes the
+    // clipboard only inside a touch's own event, and the game hears of a touch a frame later: so the
+    // replay of the Share button on the screen is here ahead (`offer`: its bytes, the name of its file,
+    // its link as soon as it is made, the button's box in the device screen's pixels), the touch that
+    // ends on that box shares it at once (`sharing`), and the button's share a frame later takes that
+    // outcome. A share asked for without such a touch (a key) is tried then, where the browser lets it.
+    offer: null,
+    sharing: null,
+    onOffer: function(clientX, clientY) {
+      var o = BW.offer;
+      if (!o || !(o.area[2] > o.area[0])) return false;
+      // CSS pixels -> the canvas's pixels -> the device screen's, letterboxed as the engine draws it.
+      var c = BW.canvas(), r = c.getBoundingClientRect();
+      if (!c.width || !r.width) return false;
+      var k = r.width / c.width, sc = Math.min(c.width / o.screen[0], c.height / o.screen[1]);
+      var x = ((clientX - r.left) / k - (c.width - o.screen[0] * sc) / 2) / sc;
+      var y = ((clientY - r.top) / k - (c.height - o.screen[1] * sc) / 2) / sc;
+      return x >= o.area[0] && x <= o.area[2] && y >= o.area[1] && y <= o.area[3];
+    },
+    // Shares the replay `bytes` as the file `name`: the share sheet where the browser shares files,
+    // else its link on the clipboard. Resolves to [1 shared / 0 not, the player's message].
+    shareNow: function(bytes, name, link) {
+      var file = null;
+      try { file = new File([bytes], name, {type: 'application/octet-stream'}); } catch (e) { /* none */ }
+      if (file && navigator.share && navigator.canShare && navigator.canShare({files: [file]})) {
+        return navigator.share({files: [file], title: 'A Brainwarp 3 replay'}).then(function() {
+          return [1, 'Replay shared.'];
+        }, function(e) {
+          return [0, e && e.name === 'AbortError' ? 'Not shared.' : 'The replay could not be shared (' + (e && e.message || e) + ').'];
+        });
+      }
+      var copy = function(url) {
+        if (!navigator.clipboard || !navigator.clipboard.writeText) return Promise.reject(new Error('this browser has no clipboard for the page'));
+        return navigator.clipboard.writeText(url).then(function() {
+          return [1, 'Link copied: paste it to share the replay.'];
+        });
+      };
+      var failed = function(e) { return [0, 'The link could not be copied: ' + (e && e.message || e) + '.']; };
+      if (!window.bwReplayLink) return Promise.resolve([0, 'This page cannot make replay links.']);
+      // The link made ahead is written in the touch's own event (a browser may not wait for one).
+      if (typeof link === 'string') return copy(link).catch(failed);
+      return window.bwReplayLink.make(bytes).then(copy).catch(failed);
+    },
+    // The replay `bytes` (null: none) of a Share button over `area` of a device screen `screen` pixels.
+    makeOffer: function(bytes, name, area, screen) {
+      if (!bytes) { BW.offer = null; return; }
+      var o = BW.offer = {bytes: bytes, name: name, area: area, screen: screen, link: null};
+      if (window.bwReplayLink) window.bwReplayLink.make(bytes).then(function(url) { o.link = url; }, function(e) {
+        console.warn('no link for this replay: ' + e);
+      });
+    },
+    sameBytes: function(a, b) {
+      if (a.length !== b.length) return false;
+      for (var i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+      return true;
+    },
+    shareListen: function(canvas) {
+      var began = {};
+      var start = function(id, x, y) { began[id] = BW.onOffer(x, y); };
+      var end = function(id, x, y) {
+        var onIt = began[id];
+        delete began[id];
+        var o = BW.offer;
+        if (!onIt || !o || !BW.onOffer(x, y)) return;
+        BW.sharing = {at: performance.now(), bytes: o.bytes, outcome: BW.shareNow(o.bytes, o.name, o.link)};
+      };
+      var each = function(f) {
+        return function(e) {
+          for (var i = 0; i < e.changedTouches.length; i++) f(e.changedTouches[i].identifier, e.changedTouches[i].clientX, e.changedTouches[i].clientY);
+        };
+      };
+      canvas.addEventListener('touchstart', each(start), {passive: true});
+      canvas.addEventListener('touchend', each(end), {passive: true});
+      canvas.addEventListener('touchcancel', each(function(id) { delete began[id]; }), {passive: true});
+      canvas.addEventListener('pointerdown', function(e) { if (e.pointerType === 'mouse' && e.button === 0) start('mouse', e.clientX, e.clientY); });
+      window.addEventListener('pointerup', function(e) { if (e.pointerType === 'mouse' && e.button === 0) end('mouse', e.clientX, e.clientY); });
+    },
     install: function() {
       var canvas = BW.canvas();
       var touches = function(type) {
@@ -250,6 +327,7 @@ mergeInto(LibraryManager.library, {
       BW.sendInsets();
       BW.makeField();
       BW.storage();
+      BW.shareListen(canvas);
     },
     makeField: function() {
       var f = document.createElement('input');
@@ -463,6 +541,33 @@ mergeInto(LibraryManager.library, {
     });
     document.body.appendChild(input);
     input.click();
+  },
+
+  // The Share button's replay, ahead of a touch on it (size 0: the button is gone); its box in the
+  // device screen's pixels, of a screen screenW x screenH.
+  bw_web_share_offer__deps: ['$BW'],
+  bw_web_share_offer: function(bytes, size, name, x0, y0, x1, y1, screenW, screenH) {
+    BW.makeOffer(size ? HEAPU8.slice(bytes, bytes + size) : null, UTF8ToString(name), [x0, y0, x1, y1], [screenW, screenH]);
+  },
+
+  bw_web_share_area__deps: ['$BW'],
+  bw_web_share_area: function(x0, y0, x1, y1) {
+    if (BW.offer) BW.offer.area = [x0, y0, x1, y1];
+  },
+
+  // The game's share of a replay: the one a touch on its button started a moment ago, or one now. The
+  // outcome comes back to _bw_web_share_done(id, ok, message).
+  bw_web_share__deps: ['$BW', 'free'],
+  bw_web_share: function(id, bytes, size, name) {
+    var b = HEAPU8.slice(bytes, bytes + size), s = BW.sharing;
+    BW.sharing = null;
+    var same = s && performance.now() - s.at < 3000 && BW.sameBytes(s.bytes, b);
+    var offered = BW.offer && BW.sameBytes(BW.offer.bytes, b) ? BW.offer.link : null;
+    (same ? s.outcome : BW.shareNow(b, UTF8ToString(name), offered)).then(function(r) {
+      var m = allocateUTF8(r[1]);
+      Module['_bw_web_share_done'](id, r[0], m);
+      _free(m);
+    });
   },
 
   bw_web_alert__deps: ['$BW'],
