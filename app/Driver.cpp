@@ -187,9 +187,10 @@ std::string Driver::stateJson() const {
     state["lives"] = gametracker.getLives();
     state["time"] = gametracker.getTime();
     state["mirrored"] = stageMirrored();
-    // The medal of the run once its last question is answered, as the store names it, until another run
-    // starts: what the online service holds a claim against (a kept replay ends in the frame its run
-    // ended, before the result screen comes).
+    // The run's mode, and its medal once its last question is answered, as the store names it, until
+    // another run starts: what the online service holds a claim against (a kept replay ends in the
+    // frame its run ended, before the result screen comes and while the stage may be turning back).
+    state["mode"] = gametracker.mirrorMode() ? "mirror" : "normal";
     const bool finished = questionmanager.getCurrentQuestionNumber() > QuestionManager::kRunLength;
     state["medal"] = finished ? medalmanager.medalFor(gametracker.getTime(), gametracker.mirrorMode()) : "none";
     state["hud"] = HUD && !HUD->removed() && HUD->numChildren() > 0 && HUD->child(0)->alpha > 0;

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -60,10 +61,13 @@ ChildResult runChild(const std::vector<std::string>& args, const std::vector<std
     envp.push_back(nullptr);
     ChildResult r;
     auto start = std::chrono::steady_clock::now();
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) return r;
     if (pid == 0) {
         setpgid(0, 0);  // its own group: the wall-time kill reaches whatever it starts
+        prctl(PR_SET_PDEATHSIG, SIGKILL);  // and a service killed takes its verifications with it
+        if (getppid() != parent) _exit(126);  // (the service was gone before that took hold)
         int devnull = open("/dev/null", O_RDONLY);
         int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (devnull < 0 || out < 0) _exit(126);
@@ -78,7 +82,7 @@ ChildResult runChild(const std::vector<std::string>& args, const std::vector<std
             struct rlimit as = {bytes, bytes};
             setrlimit(RLIMIT_AS, &as);
         }
-        struct rlimit none = {0, 0}, files = {kFileBytes, kFileBytes}, fds = {64, 64};
+        struct rlimit none = {0, 0}, files = {kFileBytes, kFileBytes}, fds = {1024, 1024};
         setrlimit(RLIMIT_CORE, &none);
         setrlimit(RLIMIT_FSIZE, &files);
         setrlimit(RLIMIT_NOFILE, &fds);
@@ -88,7 +92,8 @@ ChildResult runChild(const std::vector<std::string>& args, const std::vector<std
     }
     r.started = true;
     setpgid(pid, pid);
-    auto deadline = start + std::chrono::seconds(limits.wallSeconds);
+    auto deadline = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                std::chrono::duration<double>(limits.wallSeconds));
     struct rusage usage{};
     for (;;) {
         pid_t done = wait4(pid, &r.status, WNOHANG, &usage);
@@ -127,23 +132,23 @@ Verdict judge(const nlohmann::json& state, const Claim& claim) {
         auto it = state.find(name);
         return it == state.end() ? nullptr : &*it;
     };
-    const auto *scene = field("scene"), *mirrored = field("mirrored"), *time = field("time"), *medal = field("medal"),
+    const auto *scene = field("scene"), *mode = field("mode"), *time = field("time"), *medal = field("medal"),
                *splits = field("splits");
-    if (!scene || !scene->is_string() || !mirrored || !mirrored->is_boolean() || !time || !time->is_number_integer() ||
+    if (!scene || !scene->is_string() || !mode || !mode->is_string() || !time || !time->is_number_integer() ||
         !medal || !medal->is_string() || !splits || !splits->is_array())
         return refused("the play gave no state to judge");
     // The game names the medal of a run once it is finished, and no medal before: a run lost, or a
     // replay cut before the end, has none.
     if (*medal == "none")
-        return refused("the run does not finish: its play ends on " + scene->get<std::string>() + " with no run finished");
-    if (mirrored->get<bool>() != (claim.mode == "mirror"))
-        return refused(std::string("the claimed mode is ") + claim.mode + " but the run played is " +
-                       (mirrored->get<bool>() ? "mirror" : "normal"));
+        return refused("the run does not finish: its play ends on " + scene->get<std::string>().substr(0, 300) +
+                       " with no run finished");
+    if (*mode != claim.mode)
+        return refused("the claimed mode is " + claim.mode + " but the run played is " + mode->get<std::string>().substr(0, 32));
     if (time->get<std::int64_t>() != claim.time)
         return refused("the claimed time is " + std::to_string(claim.time) + " s but the run played takes " +
                        std::to_string(time->get<std::int64_t>()) + " s");
     if (*medal != claim.medal)
-        return refused("the claimed medal is " + claim.medal + " but the run played wins " + medal->get<std::string>());
+        return refused("the claimed medal is " + claim.medal + " but the run played wins " + medal->get<std::string>().substr(0, 32));
     double sum = 0;
     for (auto& s : *splits) {
         auto ms = s.find("ms");
@@ -190,7 +195,9 @@ Verdict verifyRun(const std::string& bytes, const Claim& claim, const VerifyLimi
     if (!child.started) {
         v = refused("the service could not start the game to play it");
     } else if (child.timedOut) {
-        v = refused("the replay's play passed its wall time of " + std::to_string(limits.wallSeconds) + " s");
+        char wall[32];
+        std::snprintf(wall, sizeof wall, "%g", limits.wallSeconds);
+        v = refused(std::string("the replay's play passed its wall time of ") + wall + " s");
     } else if (WIFSIGNALED(child.status)) {
         int sig = WTERMSIG(child.status);
         if (sig == SIGXCPU || (sig == SIGKILL && child.cpuMs >= limits.cpuSeconds * 1000))

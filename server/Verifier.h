@@ -24,7 +24,7 @@ struct VerifyLimits {
     std::string game;             // the game's program
     std::string tempRoot = "/tmp";  // where each verification's private folder is made
     int cpuSeconds = 60;
-    int wallSeconds = 120;
+    double wallSeconds = 120;
     std::int64_t memoryMB = 1024;  // address space; 0: none (a sanitizer build reserves terabytes)
 };
 

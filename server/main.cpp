@@ -44,6 +44,12 @@ bool number(const char* text, double lo, double hi, double& out) {
     return end && *end == '\0' && end != text && out >= lo && out <= hi;
 }
 
+std::string shown(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
 std::string besideMe(const char* name) {
     std::error_code ec;
     auto me = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -77,7 +83,7 @@ int main(int argc, char** argv) {
             double* out;
             double lo, hi;
         } nums[] = {{"--port", &port, 0, 65535},        {"--workers", &workers, 1, 256}, {"--queue", &queue, 1, 1e6},
-                    {"--cpu", &cpu, 1, 3600},            {"--wall", &wall, 1, 7200},      {"--memory", &memory, 0, 1 << 20},
+                    {"--cpu", &cpu, 1, 3600},            {"--wall", &wall, 0.05, 7200},      {"--memory", &memory, 0, 1 << 20},
                     {"--rate", &rate, 0.01, 1e6},        {"--token-rate", &tokenRate, 0.001, 1e6},
                     {"--threads", &threads, 1, 4096}};
         bool known = false;
@@ -85,8 +91,7 @@ int main(int argc, char** argv) {
             if (a == n.name) {
                 known = true;
                 if (!number(v, n.lo, n.hi, *n.out)) return usage(a + " " + v + ": not a number from " +
-                                                                 std::to_string(static_cast<long long>(n.lo)) + " to " +
-                                                                 std::to_string(static_cast<long long>(n.hi)));
+                                                                 shown(n.lo) + " to " + shown(n.hi));
             }
         if (known) continue;
         if (a == "--db") db = v;
@@ -113,7 +118,7 @@ int main(int argc, char** argv) {
     limits.game = std::filesystem::absolute(game).string();
     if (const char* tmp = std::getenv("TMPDIR"); tmp && tmp[0] == '/') limits.tempRoot = tmp;
     limits.cpuSeconds = static_cast<int>(cpu);
-    limits.wallSeconds = static_cast<int>(wall);
+    limits.wallSeconds = wall;
     limits.memoryMB = static_cast<std::int64_t>(memory);
     srv::ApiOptions options;
     options.queue = static_cast<std::size_t>(queue);
