@@ -171,7 +171,7 @@ void Api::routes() {
     http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
         if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
         if (req.path.rfind("/api/", 0) == 0 || res.status == 413) {
-            error(res, res.status, res.status == 413 ? "the body is larger than 1 MiB"
+            error(res, res.status, res.status == 413 ? "the body is too large (1 MiB of JSON at most)"
                                    : res.status == 404 ? "no such resource"
                                                        : "the request cannot be answered");
         } else {
@@ -197,6 +197,8 @@ void Api::routes() {
     });
 
     http.Post("/api/runs", [this](const httplib::Request& req, httplib::Response& res) {
+        std::string type = req.get_header_value("Content-Type");
+        if (type.substr(0, type.find(';')) != "application/json") return error(res, 415, "the body must be application/json");
         Submission s;
         std::string why;
         if (!readSubmission(req.body, s, why)) return error(res, 400, why);

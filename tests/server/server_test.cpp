@@ -179,7 +179,11 @@ TEST_P(Service, ForgedRunsAreRefusedWithTheirReason) {
     std::string noMode = rewriteReplay(run.replay, {.edit = [](eng::ReplayHeader& h) {
                                                         std::erase_if(h.notes, [](auto& n) { return n.first == "mode"; });
                                                     }});
-    ASSERT_FALSE(faster.empty() || cut.empty() || otherBuild.empty() || noMode.empty());
+    std::string notedMirror = rewriteReplay(run.replay, {.edit = [](eng::ReplayHeader& h) {
+                                                             for (auto& n : h.notes)
+                                                                 if (n.first == "mode") n.second = "mirror";
+                                                         }});
+    ASSERT_FALSE(faster.empty() || cut.empty() || otherBuild.empty() || noMode.empty() || notedMirror.empty());
     std::string damaged = run.replay;
     damaged[damaged.size() / 2] ^= 0x40;
     struct Forgery {
@@ -190,13 +194,14 @@ TEST_P(Service, ForgedRunsAreRefusedWithTheirReason) {
         const char* reason;  // words of the refusal
     } forgeries[] = {
         {"frame times edited to a faster run", faster, "normal", run.medal, run.timeMs * 0.9,
-         static_cast<long long>(run.time * 0.9), "the run"},
+         static_cast<long long>(run.time * 0.9), "does not finish"},
         {"cut at a frame boundary", cut, "normal", run.medal, run.timeMs, run.time, "does not finish"},
         {"a lost run", lost.replay, "normal", "RankZ", 30000, 30, "does not finish"},
         {"of another build", otherBuild, "normal", run.medal, run.timeMs, run.time, "0.9.0"},
         {"damaged", damaged, "normal", run.medal, run.timeMs, run.time, "cannot be played"},
         {"no mode noted", noMode, "normal", run.medal, run.timeMs, run.time, "notes no mode"},
-        {"claimed mirror", run.replay, "mirror", "RankM", run.timeMs, run.time, "claimed mode is mirror"},
+        {"claimed mirror", run.replay, "mirror", "RankM", run.timeMs, run.time, "replay is of a normal run"},
+        {"noted and claimed mirror", notedMirror, "mirror", "RankM", run.timeMs, run.time, "run played is normal"},
         {"claimed a better medal", run.replay, "normal", "RankF", run.timeMs, run.time, "claimed medal is RankF"},
         {"claimed a second less", run.replay, "normal", run.medal, run.timeMs - 1000, run.time - 1, "claimed time"},
         {"claimed milliseconds less", run.replay, "normal", run.medal, run.timeMs - 5, run.time, "claimed time"},
@@ -381,6 +386,11 @@ TEST_P(Service, MalformedRequestsGetAFourHundredWithTheirWords) {
         EXPECT_EQ(a.status, g.status) << g.path << ": " << a.raw;
         EXPECT_TRUE(a.body.is_object() && a.body["error"].is_string()) << g.path << ": " << a.raw;
     }
+    // A body that is not said to be JSON.
+    auto typed = server->client().Post("/api/runs", good.dump(), "text/plain");
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(typed->status, 415) << typed->body;
+    EXPECT_TRUE(Json::parse(typed->body, nullptr, false)["error"].is_string()) << typed->body;
     // A name is kept in its composed form: "e" and a combining acute is "é".
     Answer named = post(*server, with("name", "Zoe\u0301"));
     ASSERT_EQ(named.status, 202) << named.raw;
