@@ -126,6 +126,13 @@ std::string seconds(double ms) {
     return buf;
 }
 
+// At most `n` bytes of `s`, never half a UTF-8 sequence (the reason is sent as JSON, which must be UTF-8).
+std::string clipped(const std::string& s, std::size_t n) {
+    if (s.size() <= n) return s;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    return s.substr(0, n);
+}
+
 // The played state held against the claim.
 Verdict judge(const nlohmann::json& state, const Claim& claim) {
     auto field = [&](const char* name) -> const nlohmann::json* {
@@ -140,15 +147,15 @@ Verdict judge(const nlohmann::json& state, const Claim& claim) {
     // The game names the medal of a run once it is finished, and no medal before: a run lost, or a
     // replay cut before the end, has none.
     if (*medal == "none")
-        return refused("the run does not finish: its play ends on " + scene->get<std::string>().substr(0, 300) +
+        return refused("the run does not finish: its play ends on " + clipped(scene->get<std::string>(), 300) +
                        " with no run finished");
     if (*mode != claim.mode)
-        return refused("the claimed mode is " + claim.mode + " but the run played is " + mode->get<std::string>().substr(0, 32));
+        return refused("the claimed mode is " + claim.mode + " but the run played is " + clipped(mode->get<std::string>(), 32));
     if (time->get<std::int64_t>() != claim.time)
         return refused("the claimed time is " + std::to_string(claim.time) + " s but the run played takes " +
                        std::to_string(time->get<std::int64_t>()) + " s");
     if (*medal != claim.medal)
-        return refused("the claimed medal is " + claim.medal + " but the run played wins " + medal->get<std::string>().substr(0, 32));
+        return refused("the claimed medal is " + claim.medal + " but the run played wins " + clipped(medal->get<std::string>(), 32));
     double sum = 0;
     for (auto& s : *splits) {
         auto ms = s.find("ms");
@@ -207,7 +214,9 @@ Verdict verifyRun(const std::string& bytes, const Claim& claim, const VerifyLimi
         else
             v = refused(std::string("the replay's play crashed (") + strsignal(sig) + ")");
     } else if (WEXITSTATUS(child.status) != 0) {
-        std::string line = output.substr(0, output.find('\n'));
+        // The child's first line, as printable ASCII: its bytes are anything, and the reason goes out as JSON.
+        std::string line;
+        for (char c : output.substr(0, output.find('\n'))) line += c >= 0x20 && c < 0x7f ? c : '?';
         if (output.find("bad_alloc") != std::string::npos || output.find("out of memory") != std::string::npos)
             v = refused("the replay's play passed its memory limit of " + std::to_string(limits.memoryMB) + " MB");
         else

@@ -457,6 +457,9 @@ TEST_P(Service, VerificationsPastTheirLimitsAreStoppedAndRefused) {
         {"a hang", {"--wall", "0.1"}, idle, "wall time of 0.1 s"},
         {"a flood of memory", {"--game", BW_STAND_IN_ALLOC, "--memory", "64"}, run.replay, "memory limit of 64 MB"},
         {"a crash", {"--game", BW_STAND_IN_CRASH}, run.replay, "crashed"},
+        // Whatever the child writes, the reason is words the API can send.
+        {"a failure in bytes that are not UTF-8", {"--game", BW_STAND_IN_GARBLE}, run.replay, "failed (status 3): ??? not UTF-8"},
+        {"a long name cut", {"--game", BW_STAND_IN_LONGNAME}, run.replay, "ends on x\u00e9\u00e9"},
         // The child is handed no descriptor of the service's and no environment but its own.
         {"what the child is handed", {"--game", BW_STAND_IN_PROBE}, run.replay, "fds=0,1,2 env=HOME=/"},
     };

@@ -2,7 +2,8 @@
 // (`--replay FILE --headless --state OUT`), it misbehaves in the one way it was built for
 // (BW_STAND_IN): "alloc" takes memory until there is none, "crash" dies of a bad pointer, "sleep" takes
 // three seconds and then writes a state of a finished run, "probe" writes what it was handed (its open
-// descriptors, its environment) as its state, with no run finished.
+// descriptors, its environment) as its state, with no run finished; "garble" fails with bytes that are
+// not UTF-8, "longname" ends on a scene of a thousand bytes of two-byte characters.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -36,6 +37,16 @@ int main(int argc, char** argv) {
     if (mode == "sleep") {
         std::this_thread::sleep_for(std::chrono::seconds(3));
         std::ofstream(state) << R"({"scene": "Question50", "mode": "normal", "time": 99, "medal": "RankS", "splits": []})";
+        return 0;
+    }
+    if (mode == "garble") {
+        std::fputs("\xff\xfe\xc3 not UTF-8\n", stderr);
+        return 3;
+    }
+    if (mode == "longname") {
+        std::string scene;
+        while (scene.size() < 1000) scene += "\xc3\xa9";  // é, cut anywhere by a byte count
+        std::ofstream(state) << "{\"scene\": \"x" << scene << "\", \"mode\": \"normal\", \"time\": 0, \"medal\": \"none\", \"splits\": []}";
         return 0;
     }
     std::string fds, env;
