@@ -2,6 +2,7 @@
 #include "RecordedRuns.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +45,15 @@ RecordedRun record(const std::string& which) {
         {"lost", {"web_lose_a_run.txt", "", "last-normal"}},
     };
     const Recipe& r = recipes.at(which);
-    std::string dir = std::string(BW_TEST_OUT) + "/recorded-" + which;
+    // A folder of this process's own: ctest runs each test as a process of its own, side by side.
+    static struct Folder {
+        std::string path = std::string(BW_TEST_OUT) + "/recorded-" + std::to_string(getpid());
+        ~Folder() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    } folder;
+    std::string dir = folder.path + "/" + which;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::string game = BW_GAME_BINARY;

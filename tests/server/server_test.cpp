@@ -54,7 +54,9 @@ protected:
         }
         bool hasGame = false;
         for (auto& o : options) hasGame = hasGame || o == "--game";
-        std::vector<std::string> args = {"--db", db_, "--workers", "2"};
+        // The tests poll a run's verdict quickly: the address's rate is the rate test's alone (a later
+        // --rate in `options` wins).
+        std::vector<std::string> args = {"--db", db_, "--workers", "2", "--rate", "100000"};
         if (!hasGame) {
             args.insert(args.end(), {"--game", BW_GAME_BINARY});
             for (auto& o : gameLimits()) args.push_back(o);
@@ -395,7 +397,9 @@ TEST_P(Service, MalformedRequestsGetAFourHundredWithTheirWords) {
     Answer named = post(*server, with("name", "Zoe\u0301"));
     ASSERT_EQ(named.status, 202) << named.raw;
     EXPECT_EQ(get(*server, "/api/runs/" + named.body["id"].get<std::string>()).body["name"], "Zo\u00e9");
-    EXPECT_EQ(server->output().find("500"), std::string::npos);
+    // None of it reached the handler of the store's failures (it logs the request it could not answer).
+    EXPECT_EQ(server->output().find("brainwarp3-server: POST"), std::string::npos) << server->output();
+    EXPECT_EQ(server->output().find("brainwarp3-server: GET"), std::string::npos) << server->output();
 }
 
 TEST_P(Service, BoundsAndRatesAnswerWithTheirStatus) {
