@@ -1,7 +1,16 @@
 // See Api.h.
 #include "server/Api.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <cmath>
 #include <cstdio>
@@ -110,6 +119,99 @@ bool readSubmission(const std::string& body, Submission& s, std::string& why) {
     return true;
 }
 
+// The library (0.11) bounds each header line and the body, not the number of header lines: a client
+// sending headers for ever grows the request without end. Each request on a connection here reads
+// through a stream with an allowance of bytes (the body's bound and 64 KB of request line and headers);
+// past it the stream fails, and the library drops the connection. Its own keep-alive loop is redone
+// here around that stream (process_and_close_socket is the library's seam for it).
+constexpr std::size_t kRequestBytes = kBodyBytes + (64u << 10);
+
+class BoundedStream : public httplib::Stream {
+public:
+    BoundedStream(int sock, int readMs, int writeMs) : sock_(sock), readMs_(readMs), writeMs_(writeMs) {}
+    void newRequest() { allowance_ = kRequestBytes; }
+    bool buffered() const { return at_ < size_; }
+    bool is_readable() const override { return buffered() || wait(POLLIN, readMs_); }
+    bool is_writable() const override { return wait(POLLOUT, writeMs_); }
+    ssize_t read(char* ptr, size_t size) override {
+        if (allowance_ == 0) return -1;
+        if (!buffered()) {
+            if (!wait(POLLIN, readMs_)) return -1;
+            ssize_t n;
+            do n = ::recv(sock_, buf_, sizeof buf_, 0);
+            while (n < 0 && errno == EINTR);
+            if (n <= 0) return n;
+            at_ = 0;
+            size_ = static_cast<std::size_t>(n);
+        }
+        std::size_t n = std::min({size, size_ - at_, allowance_});
+        std::memcpy(ptr, buf_ + at_, n);
+        at_ += n;
+        allowance_ -= n;
+        return static_cast<ssize_t>(n);
+    }
+    ssize_t write(const char* ptr, size_t size) override {
+        if (!is_writable()) return -1;
+        ssize_t n;
+        do n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
+        while (n < 0 && errno == EINTR);
+        return n;
+    }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { address(::getpeername, ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { address(::getsockname, ip, port); }
+    socket_t socket() const override { return sock_; }
+
+private:
+    bool wait(short events, int ms) const {
+        pollfd p{sock_, events, 0};
+        int n;
+        do n = ::poll(&p, 1, ms);
+        while (n < 0 && errno == EINTR);
+        return n > 0 && (p.revents & (events | POLLHUP)) != 0;
+    }
+    void address(int (*get)(int, sockaddr*, socklen_t*), std::string& ip, int& port) const {
+        sockaddr_storage a{};
+        socklen_t len = sizeof a;
+        char text[INET6_ADDRSTRLEN] = "";
+        port = 0;
+        if (get(sock_, reinterpret_cast<sockaddr*>(&a), &len) != 0) return;
+        if (a.ss_family == AF_INET) {
+            auto* in = reinterpret_cast<sockaddr_in*>(&a);
+            inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+            port = ntohs(in->sin_port);
+        } else if (a.ss_family == AF_INET6) {
+            auto* in = reinterpret_cast<sockaddr_in6*>(&a);
+            inet_ntop(AF_INET6, &in->sin6_addr, text, sizeof text);
+            port = ntohs(in->sin6_port);
+        }
+        ip = text;
+    }
+    int sock_, readMs_, writeMs_;
+    char buf_[4096];
+    std::size_t at_ = 0, size_ = 0, allowance_ = kRequestBytes;
+};
+
+class BoundedServer : public httplib::Server {
+protected:
+    bool process_and_close_socket(socket_t sock) override {
+        BoundedStream stream(sock, static_cast<int>(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000),
+                             static_cast<int>(write_timeout_sec_ * 1000 + write_timeout_usec_ / 1000));
+        bool closed = false;
+        for (std::size_t n = 0; n < keep_alive_max_count_ && !closed && is_running(); ++n) {
+            // Between requests a connection may idle for the keep-alive time, no more.
+            if (n > 0 && !stream.buffered()) {
+                pollfd p{sock, POLLIN, 0};
+                if (::poll(&p, 1, static_cast<int>(keep_alive_timeout_sec_ * 1000)) <= 0) break;
+            }
+            stream.newRequest();
+            if (!process_request(stream, n + 1 == keep_alive_max_count_, closed, nullptr)) break;
+        }
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+        return true;
+    }
+};
+
 Json runJson(RunStore& store, const RunRecord& r) {
     Json j = {{"id", r.id},         {"player", r.player}, {"name", r.name},
               {"mode", r.mode},     {"timeMs", r.timeMs}, {"time", r.time},
@@ -129,7 +231,7 @@ Json runJson(RunStore& store, const RunRecord& r) {
 Api::Api(RunStore& store, VerifierPool& pool, ApiOptions options)
     : store_(store), pool_(pool), options_(std::move(options)),
       byAddress_(options_.perAddress, options_.addressBurst), byToken_(options_.perToken, options_.tokenBurst),
-      http_(std::make_unique<httplib::Server>()) {
+      http_(std::make_unique<BoundedServer>()) {
     if (!options_.site.empty()) site_ = std::make_unique<Site>(options_.site);
     routes();
 }

@@ -257,9 +257,19 @@ void VerifierPool::wake() {
 
 void VerifierPool::work(int index) {
     std::string worker = instance_ + "/" + std::to_string(index);
+    // A claim older than twice the wall time (and a margin) belongs to a verification that is no longer
+    // running: a worker whose store failed as it finished, or another process on a shared store that
+    // died. The first worker gives such claims back to the queue every ten seconds.
+    const auto stale = static_cast<std::int64_t>((2 * limits_.wallSeconds + 10) * 1000);
+    std::int64_t lastSweep = nowMs();
     while (!stop_) {
         std::optional<RunRecord> run;
         try {
+            if (index == 0 && nowMs() - lastSweep >= 10000) {
+                lastSweep = nowMs();
+                if (int n = store_.requeueClaims(lastSweep - stale))
+                    std::printf("brainwarp3-server: %d stale claims back in the queue\n", n);
+            }
             run = store_.claimNext(worker, nowMs());
         } catch (const StoreError& e) {
             std::fprintf(stderr, "brainwarp3-server: the queue: %s\n", e.what());

@@ -114,7 +114,7 @@ std::string header(const Answer& a, const char* name) {
 
 // A raw request line, sent as is (the client library would mend a target like /../x).
 std::string rawGet(int port, const std::string& target, const std::string& headers = "") {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -124,7 +124,7 @@ std::string rawGet(int port, const std::string& target, const std::string& heade
         return "";
     }
     std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "Connection: close\r\n\r\n";
-    (void)!write(fd, request.data(), request.size());
+    (void)!send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     std::string out;
     char buf[4096];
     for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
@@ -410,6 +410,13 @@ TEST_P(Service, BoundsAndRatesAnswerWithTheirStatus) {
     Answer big = post(*server, std::string((1u << 20) + 1, ' '));
     EXPECT_EQ(big.status, 413);
     EXPECT_TRUE(big.body.is_object() && big.body["error"].is_string()) << big.raw;
+    // Headers without end: each line is in its bound, their sum is not. The request is refused (a 400,
+    // or the connection dropped) before it is whole, and the service answers the next one.
+    std::string flood;
+    for (int i = 0; flood.size() < (4u << 20); ++i) flood += "X-Filler-" + std::to_string(i) + ": " + std::string(100, 'a') + "\r\n";
+    int flooded = rawStatus(rawGet(server->port(), "/api/info", flood));
+    EXPECT_TRUE(flooded == 0 || flooded == 400) << flooded;
+    EXPECT_EQ(get(*server, "/api/info").status, 200);
     // One submission a player at this rate: the second is too many, another player's is not.
     Answer one = submit(*server, token("f1"), "Fay", run);
     EXPECT_EQ(one.status, 202) << one.raw;
