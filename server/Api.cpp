@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include <cmath>
@@ -125,18 +126,25 @@ bool readSubmission(const std::string& body, Submission& s, std::string& why) {
 // past it the stream fails, and the library drops the connection. Its own keep-alive loop is redone
 // here around that stream (process_and_close_socket is the library's seam for it).
 constexpr std::size_t kRequestBytes = kBodyBytes + (64u << 10);
+constexpr auto kRequestTime = std::chrono::seconds(30);
 
 class BoundedStream : public httplib::Stream {
 public:
     BoundedStream(int sock, int readMs, int writeMs) : sock_(sock), readMs_(readMs), writeMs_(writeMs) {}
-    void newRequest() { allowance_ = kRequestBytes; }
+    // A request has its allowance of bytes and of time (a client sending a byte just inside each read's
+    // timeout holds a thread no longer than that).
+    void newRequest() {
+        allowance_ = kRequestBytes;
+        deadline_ = std::chrono::steady_clock::now() + kRequestTime;
+    }
     bool buffered() const { return at_ < size_; }
     bool is_readable() const override { return buffered() || wait(POLLIN, readMs_); }
     bool is_writable() const override { return wait(POLLOUT, writeMs_); }
     ssize_t read(char* ptr, size_t size) override {
         if (allowance_ == 0) return -1;
         if (!buffered()) {
-            if (!wait(POLLIN, readMs_)) return -1;
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !wait(POLLIN, std::min<int>(readMs_, static_cast<int>(left.count())))) return -1;
             ssize_t n;
             do n = ::recv(sock_, buf_, sizeof buf_, 0);
             while (n < 0 && errno == EINTR);
@@ -189,6 +197,7 @@ private:
     int sock_, readMs_, writeMs_;
     char buf_[4096];
     std::size_t at_ = 0, size_ = 0, allowance_ = kRequestBytes;
+    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::now() + kRequestTime;
 };
 
 class BoundedServer : public httplib::Server {
