@@ -577,7 +577,9 @@ TEST(ServiceSite, ServesTheSiteOnlyWithItsHeaders) {
         EXPECT_EQ(rawStatus(r), c.status) << c.target << ":\n" << r;
         EXPECT_EQ(r.find("secret"), std::string::npos) << c.target;
         EXPECT_EQ(r.find("outside"), std::string::npos) << c.target;
-        if (*c.body) EXPECT_NE(r.find(c.body), std::string::npos) << c.target;
+        if (*c.body) {
+            EXPECT_NE(r.find(c.body), std::string::npos) << c.target;
+        }
         EXPECT_NE(r.find("Content-Security-Policy: default-src 'self'"), std::string::npos) << c.target;
         EXPECT_NE(r.find("X-Content-Type-Options: nosniff"), std::string::npos) << c.target;
     }
