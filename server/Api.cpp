@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 
 #include <cmath>
 #include <cstdio>
@@ -249,8 +250,17 @@ Api::~Api() = default;
 
 int Api::bind(const std::string& host, int port, int threads) {
     http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(std::max(1, threads))); };
-    if (port == 0) return http_->bind_to_any_port(host);
-    return http_->bind_to_port(host, port) ? port : -1;
+    // Debian's cpp-httplib listens with a backlog of 5 (its library's CPPHTTPLIB_LISTEN_BACKLOG): past five
+    // connections arriving at once the kernel drops the rest, and a client that sent its request waits
+    // a second or gets no answer. The listening socket's backlog is raised once it is bound.
+    auto listening = std::make_shared<socket_t>(INVALID_SOCKET);
+    http_->set_socket_options([listening](socket_t s) {
+        httplib::default_socket_options(s);
+        *listening = s;
+    });
+    int bound = port == 0 ? http_->bind_to_any_port(host) : http_->bind_to_port(host, port) ? port : -1;
+    if (bound > 0 && *listening != INVALID_SOCKET) ::listen(*listening, SOMAXCONN);
+    return bound;
 }
 
 void Api::listen() { http_->listen_after_bind(); }

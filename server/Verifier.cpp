@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -257,19 +258,24 @@ void VerifierPool::wake() {
 
 void VerifierPool::work(int index) {
     std::string worker = instance_ + "/" + std::to_string(index);
-    // A claim older than twice the wall time (and a margin) belongs to a verification that is no longer
-    // running: a worker whose store failed as it finished, or another process on a shared store that
-    // died. The first worker gives such claims back to the queue every ten seconds.
-    const auto stale = static_cast<std::int64_t>((2 * limits_.wallSeconds + 10) * 1000);
-    std::int64_t lastSweep = nowMs();
+    auto nextSweep = std::chrono::steady_clock::now();
     while (!stop_) {
+        // On a store several services share, one that died leaves its claims, and no start of ours takes
+        // them up again. A claim older than twice the wall time is no verification's any more (its child
+        // is killed at the wall time; services sharing a store share their limits): one worker hands
+        // such claims back, every wall time.
+        if (index == 0 && std::chrono::steady_clock::now() >= nextSweep) {
+            auto every = std::chrono::milliseconds(static_cast<long>(std::clamp(limits_.wallSeconds, 1.0, 30.0) * 1000));
+            nextSweep = std::chrono::steady_clock::now() + every;
+            try {
+                if (int n = store_.requeueClaims(nowMs() - static_cast<std::int64_t>(2 * limits_.wallSeconds * 1000)))
+                    std::printf("brainwarp3-server: %d runs claimed past twice the wall time taken up again\n", n);
+            } catch (const StoreError& e) {
+                std::fprintf(stderr, "brainwarp3-server: the queue: %s\n", e.what());
+            }
+        }
         std::optional<RunRecord> run;
         try {
-            if (index == 0 && nowMs() - lastSweep >= 10000) {
-                lastSweep = nowMs();
-                if (int n = store_.requeueClaims(lastSweep - stale))
-                    std::printf("brainwarp3-server: %d stale claims back in the queue\n", n);
-            }
             run = store_.claimNext(worker, nowMs());
         } catch (const StoreError& e) {
             std::fprintf(stderr, "brainwarp3-server: the queue: %s\n", e.what());

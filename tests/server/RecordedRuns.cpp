@@ -45,15 +45,8 @@ RecordedRun record(const std::string& which) {
         {"lost", {"web_lose_a_run.txt", "", "last-normal"}},
     };
     const Recipe& r = recipes.at(which);
-    // A folder of this process's own: ctest runs each test as a process of its own, side by side.
-    static struct Folder {
-        std::string path = std::string(BW_TEST_OUT) + "/recorded-" + std::to_string(getpid());
-        ~Folder() {
-            std::error_code ec;
-            std::filesystem::remove_all(path, ec);
-        }
-    } folder;
-    std::string dir = folder.path + "/" + which;
+    // A folder of this test process's own: ctest runs the tests' processes side by side.
+    std::string dir = std::string(BW_TEST_OUT) + "/recorded-" + which + "-" + std::to_string(getpid());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::string game = BW_GAME_BINARY;
@@ -72,6 +65,7 @@ RecordedRun record(const std::string& which) {
     out.medal = j.at("medal").get<std::string>();
     out.time = j.at("time").get<long long>();
     for (auto& s : j.at("splits")) out.timeMs += s.at("ms").get<double>();
+    std::filesystem::remove_all(dir);
     return out;
 }
 
