@@ -164,6 +164,8 @@ TEST_P(Service, ARealRunIsVerifiedRankedAndItsReplayServed) {
     EXPECT_EQ(header(replay, "Content-Type"), "application/octet-stream");
     EXPECT_TRUE(replay.raw == run.replay);
     EXPECT_NE(server->output().find("run " + id + " verified: "), std::string::npos) << server->output();
+    // It stops cleanly (in a sanitizer build: with nothing leaked).
+    EXPECT_EQ(server->stop(), 0) << server->output();
 }
 
 // Each forgery is a replay whose CRC is sound (or the real replay) with a claim it does not prove.
@@ -227,6 +229,7 @@ TEST_P(Service, ForgedRunsAreRefusedWithTheirReason) {
     }
     EXPECT_EQ(get(*server, "/api/leaderboard?mode=normal").body["total"], 0);
     EXPECT_EQ(get(*server, "/api/leaderboard?mode=mirror").body["total"], 0);
+    EXPECT_EQ(server->stop(), 0) << server->output();
 }
 
 // A replay proves its play, not its player: the same bytes count once for each player who sends them.
