@@ -203,6 +203,14 @@ private:
 
 class BoundedServer : public httplib::Server {
 protected:
+    // Byte ranges are not served: the library (0.11) sends a range with the status it was given (a 200
+    // that a client takes for the whole body) and a range past the end with a length of minus some
+    // bytes. A Range header may always be ignored: the whole answer is sent.
+    static void ignoreRanges(httplib::Request& req) {
+        req.ranges.clear();
+        req.headers.erase("Range");
+    }
+
     bool process_and_close_socket(socket_t sock) override {
         BoundedStream stream(sock, static_cast<int>(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000),
                              static_cast<int>(write_timeout_sec_ * 1000 + write_timeout_usec_ / 1000));
@@ -214,7 +222,7 @@ protected:
                 if (::poll(&p, 1, static_cast<int>(keep_alive_timeout_sec_ * 1000)) <= 0) break;
             }
             stream.newRequest();
-            if (!process_request(stream, n + 1 == keep_alive_max_count_, closed, nullptr)) break;
+            if (!process_request(stream, n + 1 == keep_alive_max_count_, closed, ignoreRanges)) break;
         }
         ::shutdown(sock, SHUT_RDWR);
         ::close(sock);

@@ -1,13 +1,16 @@
 // See Site.h. The headers and the containment follow tools/web-serve (the browser tests hold that one);
-// byte ranges and conditional requests are left to it: this one serves whole files.
+// files are streamed in pieces; byte ranges (the service ignores them, see Api.cpp) and conditional
+// requests are left to tools/web-serve.
 #include "server/Site.h"
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -22,7 +25,7 @@ const char* kContentSecurityPolicy =
     "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; "
     "img-src 'self' data: blob:; connect-src 'self' https:; worker-src 'self'; object-src 'none'; "
     "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
-constexpr std::uintmax_t kFileBytes = 256u << 20;  // a site's largest file, read whole
+constexpr std::size_t kPieceBytes = 64u << 10;  // what one write of a file sends
 
 const std::pair<const char*, const char*> kTypes[] = {
     {".html", "text/html; charset=utf-8"}, {".js", "application/javascript; charset=utf-8"},
@@ -149,11 +152,11 @@ void Site::answer(const httplib::Request& req, httplib::Response& res) const {
         twins = true;
         if (encoding.empty() && accepts(req, coding)) chosen = twin, encoding = coding;
     }
+    // Opened now, so a file removed or replaced after this is still the one sent; streamed a piece at a
+    // time, never held whole.
+    auto in = std::make_shared<std::ifstream>(chosen, std::ios::binary);
     auto size = fs::file_size(chosen, ec);
-    if (ec || size > kFileBytes) return plain(res, 404, "Not Found");
-    std::ifstream in(chosen, std::ios::binary);
-    std::string body(static_cast<std::size_t>(size), '\0');
-    if (!in.read(body.data(), static_cast<std::streamsize>(size))) return plain(res, 404, "Not Found");
+    if (ec || !*in) return plain(res, 404, "Not Found");
     static const std::regex hashed(R"(^[^/]+\.[0-9a-f]{16}\.[^./]+$)");
     res.status = 200;
     res.set_header("Cache-Control", std::regex_match(named.filename().string(), hashed)
@@ -161,7 +164,15 @@ void Site::answer(const httplib::Request& req, httplib::Response& res) const {
                                         : "no-cache");
     if (twins) res.set_header("Vary", "Accept-Encoding");
     if (!encoding.empty()) res.set_header("Content-Encoding", encoding);
-    res.set_content(std::move(body), typeOf(named).c_str());
+    res.set_content_provider(static_cast<std::size_t>(size), typeOf(named),
+                             [in](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 char piece[kPieceBytes];
+                                 in->clear();
+                                 in->seekg(static_cast<std::streamoff>(offset));
+                                 in->read(piece, static_cast<std::streamsize>(std::min(length, sizeof piece)));
+                                 if (in->gcount() <= 0) return false;
+                                 return sink.write(piece, static_cast<std::size_t>(in->gcount()));
+                             });
 }
 
 }  // namespace srv

@@ -545,6 +545,9 @@ TEST(ServiceSite, ServesTheSiteOnlyWithItsHeaders) {
     std::ofstream(dir + "/secret.txt") << "outside";
     std::ofstream(site + "/big.js") << "plain";
     std::ofstream(site + "/big.js.br") << "brotli";
+    std::string large;
+    for (int i = 0; large.size() < (3u << 20); ++i) large += std::to_string(i) + ",";
+    std::ofstream(site + "/large.data", std::ios::binary) << large;
     std::filesystem::create_symlink(dir + "/secret.txt", site + "/link-out.txt");
     std::filesystem::create_symlink(dir, site + "/dir-out");
     std::filesystem::create_symlink(site + "/index.html", site + "/link-in.html");
@@ -591,6 +594,17 @@ TEST(ServiceSite, ServesTheSiteOnlyWithItsHeaders) {
     ASSERT_TRUE(hashed);
     EXPECT_EQ(hashed->get_header_value("Cache-Control"), "public, max-age=31536000, immutable");
     EXPECT_EQ(c.Get("/index.html")->get_header_value("Cache-Control"), "no-cache");
+    // A file larger than a piece comes whole. Ranges are not served: asked for one, within the file or
+    // past its end, the answer is the whole file with its 200, never a part a client would take for it.
+    auto whole = c.Get("/large.data");
+    ASSERT_TRUE(whole);
+    EXPECT_TRUE(whole->body == large);
+    for (const char* asked : {"bytes=1000000-1000099", "bytes=90000000-", "bytes=-10"}) {
+        auto range = c.Get("/large.data", {{"Range", asked}});
+        ASSERT_TRUE(range) << asked;
+        EXPECT_EQ(range->status, 200) << asked;
+        EXPECT_TRUE(range->body == large) << asked;
+    }
     // The precompressed twin to a browser that takes it, the file itself to one that does not.
     std::string twin = rawGet(server.port(), "/big.js", "Accept-Encoding: gzip, br\r\n");
     EXPECT_NE(twin.find("Content-Encoding: br\r\n"), std::string::npos) << twin;
