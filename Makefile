@@ -10,7 +10,8 @@ WERROR ?= OFF
 PACKAGES = cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev \
            libbox2d-dev libsqlite3-dev libcurl4-openssl-dev librsvg2-bin lame imagemagick fonts-comfortaa \
            libgtest-dev libgmock-dev googletest libbenchmark-dev dpkg-dev nlohmann-json3-dev libutfcpp-dev \
-           emscripten binaryen brotli tcl chromium optipng pngquant ccache xvfb
+           emscripten binaryen brotli tcl chromium optipng pngquant ccache xvfb \
+           libcpp-httplib-dev libutf8proc-dev zlib1g-dev libssl-dev
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 # The web build (tools/web-build): the game in WebAssembly, its libraries built from Debian's sources.
@@ -18,7 +19,7 @@ WEB ?= $(BUILD)/web
 HOST ?= 127.0.0.1
 PORT ?= 8080
 
-.PHONY: deps build play test test-native bench contact-sheet kill-soak shared-soak clean sanitize sanitize-build soak package web serve serve-load
+.PHONY: deps build play test test-native bench contact-sheet kill-soak shared-soak clean sanitize sanitize-build soak package web serve serve-load server
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
@@ -75,7 +76,7 @@ $(ASAN_BUILD)/build.ninja:
 	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 
 sanitize-build: deps $(ASAN_BUILD)/build.ninja
-	cmake --build $(ASAN_BUILD) -j $(JOBS) --target brainwarp3 bw_tests bw_soak
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target brainwarp3 bw_tests bw_soak bw_server_tests
 
 sanitize: sanitize-build
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -121,6 +122,16 @@ web: deps $(BUILD)/build.ninja
 # A plain static server for the site; HOST=0.0.0.0 lets a phone on the same network in.
 serve: web
 	tools/web-serve $(WEB)/site $(HOST) $(PORT)
+
+# The whole online game on this machine: the game, its web build and brainwarp3-server, which serves
+# the site and the leaderboard on SQLite ($(SERVER_DB)) on $(HOST), on SERVER_PORT (0: a free one; the
+# address is printed).
+SERVER_PORT ?= 0
+SERVER_DB ?= $(BUILD)/online/brainwarp3-server.db
+server: web
+	cmake --build $(BUILD) -j $(JOBS) --target brainwarp3-server
+	@mkdir -p $(dir $(SERVER_DB))
+	$(BUILD)/brainwarp3-server --db sqlite:$(SERVER_DB) --host $(HOST) --port $(SERVER_PORT) --site $(WEB)/site
 
 # The static server under a bounded load on loopback (400 slow and non-reading clients of a 42 MB
 # file for 8 s): its memory before, at its peak and after.

@@ -18,6 +18,7 @@
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "scenes/ContinueScreen.h"
+#include "scenes/MedalManager.h"
 #include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
 #include "store/Settings.h"
@@ -186,6 +187,12 @@ std::string Driver::stateJson() const {
     state["lives"] = gametracker.getLives();
     state["time"] = gametracker.getTime();
     state["mirrored"] = stageMirrored();
+    // The run's mode, and its medal once its last question is answered, as the store names it, until
+    // another run starts: what the online service holds a claim against (a kept replay ends in the
+    // frame its run ended, before the result screen comes and while the stage may be turning back).
+    state["mode"] = gametracker.mirrorMode() ? "mirror" : "normal";
+    const bool finished = questionmanager.getCurrentQuestionNumber() > QuestionManager::kRunLength;
+    state["medal"] = finished ? medalmanager.medalFor(gametracker.getTime(), gametracker.mirrorMode()) : "none";
     state["hud"] = HUD && !HUD->removed() && HUD->numChildren() > 0 && HUD->child(0)->alpha > 0;
     state["overlay"] = text(overlay());
     state["alert"] = nullptr;

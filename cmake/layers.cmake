@@ -12,6 +12,7 @@
 #   services                    the outside services' managers (their panels are the toolkit's)
 #   scenes                      the screens and the questions
 #   app                         start-up, the automation driver, the script runner
+#   server                      the online service (its own program): the engine's replay reader, no game
 set(BW_LAYER_engine engine)
 set(BW_LAYER_shell engine shell)
 set(BW_LAYER_store engine shell store)
@@ -21,7 +22,8 @@ set(BW_LAYER_toolkit engine shell store audio run toolkit)
 set(BW_LAYER_services engine shell store audio run toolkit services)
 set(BW_LAYER_scenes engine shell store audio run toolkit services scenes)
 set(BW_LAYER_app engine shell store audio run toolkit services scenes app)
-set(BW_LAYERS engine shell store audio run toolkit services scenes app)
+set(BW_LAYER_server engine server)
+set(BW_LAYERS engine shell store audio run toolkit services scenes app server)
 
 # One header of each folder, for the test that a folder reaches what it may and nothing more.
 set(BW_LAYER_HEADER_engine engine/Api.h)
@@ -33,6 +35,7 @@ set(BW_LAYER_HEADER_toolkit toolkit/Buttons.h)
 set(BW_LAYER_HEADER_services services/AdManager.h)
 set(BW_LAYER_HEADER_scenes scenes/questions/Question.h)
 set(BW_LAYER_HEADER_app app/Script.h)
+set(BW_LAYER_HEADER_server server/RunStore.h)
 
 # include-roots/<folder>, made at configure time (the links of an earlier configure removed first, the
 # links only); BW_INCLUDE_ROOT_<folder> names it.
