@@ -152,7 +152,7 @@ void GameNetworkManager::showLeaderboards() {
     double cx = WIDTH / 2, cy = HEIGHT / 2;
     auto* o = online();
     const bool world = o && o->active();
-    auto g = modalPanel("leaderboards", {world ? "World Leaderboards" : "Leaderboards", 28, -105});
+    auto g = modalPanel("leaderboards", {"Leaderboards", 28, -105});
     board_ = g;
 
     struct Column {
