@@ -22,8 +22,8 @@ std::unique_ptr<eng::GameNetwork> chosenNetwork(eng::Engine& e) {
     auto local = std::make_unique<eng::LocalGameNetwork>(e.documentsDir() + "/gamenetwork.db");
     OnlineGameNetwork::Options o;
     o.server = build::onlineServer();
-    if (o.server.empty()) {
-        o.server = eng::pageOrigin();  // a page may be served by the service: it is asked
+    if (o.server == "page") {
+        o.server = eng::pageOrigin();  // the page may be served by the service: it is asked ("" outside a page)
         o.confirm = true;
     }
     if (o.server.empty() || e.headless() || e.playingReplay()) return local;

@@ -1,7 +1,7 @@
 #pragma once
 // The game's thin layer over the game network: logs the player in at every start and resume, and
 // passes best times and medals on only while logged in (otherwise they are dropped). With the game's
-// own service (a build's BW_ONLINE_SERVER, or a page served by the service) the network is the online
+// own service (a build's BW_ONLINE_SERVER, or with "page" there a page served by the service) the network is the online
 // one: a finished run goes to the service, the leaderboard view shows the world's boards, and the
 // result screen the run's world rank once verified; the local board is what shows while offline.
 // Nothing here waits for the network: every answer comes later, on the event queue.

@@ -36,7 +36,7 @@ if cmake -S "$src" -B "$dir" -DBW_ANALYTICS_KEY=BW3APPK3Y00000000001 -DBW_ONLINE
   echo "an online service address with a path was accepted"
   exit 1
 fi
-grep -q 'BW_ONLINE_SERVER="https://play.example/api" is not empty or a server' "$dir.bad.log" ||
+grep -q 'BW_ONLINE_SERVER="https://play.example/api" is not empty' "$dir.bad.log" ||
   { cat "$dir.bad.log"; exit 1; }
 rm -rf "$dir" "$dir.log" "$dir.bad.log"
 echo "build settings reach the code"
