@@ -10,8 +10,10 @@
 #include "engine/platform/Errors.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
+#include "run/RunRules.h"
 #include "run/StartRun.h"
 #include "shell/Layout.h"
+#include "shell/Random.h"
 #include "shell/SceneSwitcher.h"
 #include "toolkit/Hud.h"
 #include "toolkit/Stage.h"
@@ -112,6 +114,10 @@ void GameTest::stopGame() {
     if (!allowMissingPictures)
         EXPECT_EQ(owned_->images.missingSeen(), 0u) << "a picture was drawn as missing (see \"missing image\" above)";
     bw::stopApp();
+    if (recordSession) {  // the recording's hooks are bound to this engine: they go with it
+        bw::setSeedHooks(nullptr, nullptr);
+        bw::setRunEndListener(nullptr);
+    }
     bw::switcher.clearExtraScenes();
     owned_->shutdown();
     owned_.reset();
