@@ -74,6 +74,12 @@ add_test(NAME web.TwoBuildsAndAChangeOfScale COMMAND node ${BW_WEB_TESTS}/two_bu
 add_test(NAME web.ReplayRecordedInTheBrowserPlaysNatively
          COMMAND ${BW_WEB_TESTS}/replay_across_builds.sh ${BW_WEB_SITE} $<TARGET_FILE:brainwarp3> ${BW_SCRIPTS}
                  ${CMAKE_BINARY_DIR}/replay-across-builds)
+# The online game from one process (tests/web/online.js): brainwarp3-server serving a web build made
+# with BW_ONLINE_SERVER=page; two profiles' whole runs ranked on their result screens and both on a
+# third's leaderboard view. Skipped without the service, or with a site that does not ask for it.
+set(BW_WEB_ONLINE_SITE ${BW_WEB_SITE} CACHE PATH "A web build made with BW_ONLINE_SERVER=page, for the online browser test")
+add_test(NAME web.OnlineTwoPlayersRankedOnAThirdsBoard
+         COMMAND node ${BW_WEB_TESTS}/online.js ${BW_WEB_ONLINE_SITE} ${CMAKE_BINARY_DIR}/brainwarp3-server $<TARGET_FILE:brainwarp3>)
 set_tests_properties(web.WholeRunNormalThenSecondVisit web.WholeRunMirror web.ReplayRecordedInTheBrowserPlaysNatively ${BW_PHONE_TESTS} ${BW_STORAGE_TESTS} web.PageRunsFromMakeServe
-                     web.TwoBuildsAndAChangeOfScale PROPERTIES
+                     web.TwoBuildsAndAChangeOfScale web.OnlineTwoPlayersRankedOnAThirdsBoard PROPERTIES
                      LABELS web SKIP_RETURN_CODE 77 TIMEOUT 600)

@@ -26,7 +26,10 @@ std::unique_ptr<eng::GameNetwork> chosenNetwork(eng::Engine& e) {
         o.server = eng::pageOrigin();  // the page may be served by the service: it is asked ("" outside a page)
         o.confirm = true;
     }
-    if (o.server.empty() || e.headless() || e.playingReplay()) return local;
+    // A replay played (the service's own verification among them) never goes online, nor a headless
+    // run outside a page (the tests' and scripts' game binary); a page's script plays on the page's own
+    // network, as its player would.
+    if (o.server.empty() || e.playingReplay() || (e.headless() && eng::pageOrigin().empty())) return local;
     o.queueDir = e.documentsDir() + "/online";
     return std::make_unique<OnlineGameNetwork>(o, eng::networkHttp(e), std::move(local));
 }

@@ -16,8 +16,8 @@ namespace bw {
 
 class GameNetworkManager {
 public:
-    // Without a network given: the online one when a service is known (and the game is neither
-    // headless nor playing a replay), the local one otherwise.
+    // Without a network given: the online one when a service is known (and the game is not playing a
+    // replay, nor headless outside a page), the local one otherwise.
     void init(std::unique_ptr<eng::GameNetwork> network = nullptr);
     bool isLoggedIn() const { return loggedIn_; }
     void setHighScore(const std::string& board, long value);
