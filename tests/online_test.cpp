@@ -323,6 +323,19 @@ TEST_F(Online, AKillBetweenLaunchesLosesNoWaitingRun) {
     EXPECT_EQ(posted(1)["token"], token);
 }
 
+TEST_F(Online, TheReplayGoesAsStandardBase64WithPadding) {
+    bw::settings.saveVar(bw::kOnlineNameKey, "Ada");
+    fake->set(kRuns, answer(202, accepted()));
+    const std::pair<std::string, const char*> cases[] = {
+        {"a", "YQ=="}, {"ab", "YWI="}, {"abc", "YWJj"}, {std::string("\0\xff\x10\x7f", 4), "AP8Qfw=="}, {"", ""}};
+    for (const auto& [bytes, text] : cases) {
+        SCOPED_TRACE(text);
+        net().submitRun({true, 1.0, 0, "RankM"}, bytes);
+        d.wait(100);
+        EXPECT_EQ(posted(fake->posted().size() - 1)["replay"], text);
+    }
+}
+
 TEST_F(Online, TheWaitingRunsAreBounded) {
     bw::settings.saveVar(bw::kOnlineNameKey, "Ada");
     fake->offline(kRuns);
