@@ -6,6 +6,7 @@
 #include "engine/display/Utf8.h"
 #include "engine/widgets/ImageButton.h"
 #include "engine/widgets/TextField.h"
+#include "run/RunRules.h"
 #include "run/RunTime.h"
 #include "shell/BuildSettings.h"
 #include "shell/Layout.h"
@@ -113,7 +114,7 @@ void GameNetworkManager::init(std::unique_ptr<eng::GameNetwork> network) {
         for (const char* suffix : {".besttime50", ".besttime50mirror"})
             l->defineLeaderboard(build::gameNetworkIdPrefix() + suffix, eng::ScoreOrder::LowerIsBetter);
     }
-    if (auto* o = online()) o->askName = [this] { askName(); };
+    if (auto* o = online()) o->askName = [this] { return askName(); };
     loggedIn_ = false;
     e.system.listen([this](eng::SystemEvent ev) {
         if (ev != eng::SystemEvent::Start && ev != eng::SystemEvent::Resume) return false;
@@ -226,8 +227,9 @@ void GameNetworkManager::addRankLine(eng::Group* g, double x, double y) {
     g->onRemove([watch] { watch->cancel(); });
 }
 
-void GameNetworkManager::askName() {
-    if (namePromptOpen()) return;
+bool GameNetworkManager::askName() {
+    if (namePromptOpen()) return true;
+    if (mainTimerRunning()) return false;  // a question on the screen: asked when the run is over
     double cx = WIDTH / 2, cy = HEIGHT / 2;
     auto g = modalPanel("onlineName", {"Your name", 28, -105});
     namePrompt_ = g;
@@ -281,6 +283,7 @@ void GameNetworkManager::askName() {
         if (prompt) prompt->removeSelf();  // the run waits; the next launch asks again
     };
     field->focus();
+    return true;
 }
 
 void GameNetworkManager::destroy() {

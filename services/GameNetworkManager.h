@@ -33,8 +33,9 @@ public:
     // The result screen's line (named "onlineRank"), centred on (x, y): empty until the service has
     // verified the run just finished, then its world rank ("World rank: 12th of 340").
     void addRankLine(eng::Group* g, double x, double y);
-    // The first online submission asks for the display name (named "onlineName").
-    void askName();
+    // The first online submission asks for the display name (named "onlineName"); never while a run
+    // is under way (the service's answer may come then): false when it did not ask.
+    bool askName();
     bool namePromptOpen() const { return namePrompt_ && !namePrompt_->removed(); }
     void destroy();
     eng::GameNetwork* network() const { return network_.get(); }

@@ -242,9 +242,8 @@ struct OnlineGameNetwork::State : std::enable_shared_from_this<State> {
             const std::string name = storedText(kOnlineNameKey);
             if (!displayNameProblem(name).empty()) {
                 if (!askedName && owner && owner->askName) {
-                    askedName = true;  // once a launch: a player who says "not now" is not asked again at once
                     auto ask = owner->askName;
-                    ask();
+                    askedName = ask();  // once a launch: a player who says "not now" is not asked again at once
                 }
                 return;
             }

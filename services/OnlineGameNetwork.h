@@ -94,8 +94,9 @@ public:
     void sendWaiting();
     std::size_t waiting() const;
     const RunNews& news() const;
-    // Called when a submission is to be sent and no name is kept: sending waits for setName.
-    std::function<void()> askName;
+    // Called when a submission is to be sent and no name is kept: sending waits for setName. It says
+    // whether it asked (once a launch; one that could not ask now is called again at the next send).
+    std::function<bool()> askName;
     // Keeps the player's display name (checked as the service checks it) and sends what waits.
     bool setName(const std::string& name);
 

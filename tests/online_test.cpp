@@ -220,6 +220,18 @@ TEST_F(Online, TheNameIsAskedOnTheFirstSubmissionOnly) {
     EXPECT_EQ(posted(1)["name"], "Ada Lovelace");
 }
 
+TEST_F(Online, TheNameIsNeverAskedWhileAQuestionIsOnTheScreen) {
+    fake->set(kRuns, answer(202, accepted()));
+    jumpToQuestion(5);
+    net().submitRun({false, 1000, 1, "RankZ"}, "a run kept by an earlier launch");  // its send comes mid-run
+    engine->system.emit(eng::SystemEvent::Resume);
+    d.wait(200);
+    EXPECT_FALSE(bw::gameNetwork.namePromptOpen());
+    EXPECT_EQ(fake->posted().size(), 0u);
+    finishLastQuestion();
+    EXPECT_TRUE(bw::gameNetwork.namePromptOpen()) << "asked when the run is over";
+}
+
 TEST_F(Online, NotNowKeepsTheRunUntilANameIsGiven) {
     fake->set(kRuns, answer(202, accepted()));
     finishLastQuestion();
