@@ -35,9 +35,13 @@ std::string readText(const std::string& path) {
 class Service {
 public:
     explicit Service(const std::string& dir) : dir_(dir) {
-        pid_ = spawnProcess({BW_SERVER_BINARY, "--db", "sqlite:" + dir + "/service.db", "--host", "127.0.0.1", "--port", "0",
-                             "--game", BW_BINARY, "--workers", "2"},
-                            dir + "/service.out", dir + "/service.err");
+        std::vector<std::string> args = {BW_SERVER_BINARY, "--db", "sqlite:" + dir + "/service.db", "--host", "127.0.0.1",
+                                         "--port", "0", "--game", BW_BINARY, "--workers", "2"};
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer's game reserves terabytes of address space for its shadow: no limit of it holds.
+        args.insert(args.end(), {"--memory", "0"});
+#endif
+        pid_ = spawnProcess(args, dir + "/service.out", dir + "/service.err");
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         std::smatch m;
         while (pid_ > 0 && std::chrono::steady_clock::now() < until) {
@@ -130,8 +134,8 @@ TEST_F(OnlineService, TwoPlayersRunsAreVerifiedAndRankedByTheRealService) {
         // Sent, verified by the service's play of the replay, and the rank on the result screen. Both
         // runs are the same play (the same replay bytes): each player's own, counted for each once, the
         // earlier submission first.
-        const bool verified = pumpUntil([&] { return net->news().state == bw::RunNews::State::Verified; }, 60);
-        ASSERT_TRUE(verified) << "the run's news: " << static_cast<int>(net->news().state) << " " << net->news().reason << "\n"
+        pumpUntil([&] { return net->news().state == bw::RunNews::State::Verified || net->news().state == bw::RunNews::State::Refused; }, 60);
+        ASSERT_EQ(net->news().state, bw::RunNews::State::Verified) << "the run's news: " << static_cast<int>(net->news().state) << " " << net->news().reason << "\n"
                               << service->log();
         ASSERT_TRUE(pumpUntil([&] { return shows(p.rank); }, 5)) << p.rank;
         shot(std::string("online_service_rank_") + p.id);
