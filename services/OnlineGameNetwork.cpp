@@ -96,7 +96,7 @@ bool whole(const Json& j, const char* key, long long min, long long& out) {
     return out >= min;
 }
 
-bool isBidiOrInvisible(char32_t c) {
+bool isFormatCharacter(char32_t c) {
     // Unicode's format characters (category Cf), which the service refuses in a name: no library of the
     // game's knows Unicode's categories, and the list is short and settled.
     static const std::pair<char32_t, char32_t> kFormat[] = {
@@ -124,7 +124,7 @@ std::string displayNameProblem(const std::string& name) {
     char32_t first = 0, last = 0;
     while (i < name.size()) {
         const char32_t c = eng::utf8::next(name, i);
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || isBidiOrInvisible(c))
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || isFormatCharacter(c))
             return "A name can't hold invisible characters.";
         if (count++ == 0) first = c;
         last = c;
