@@ -32,6 +32,7 @@ for (const [what, file] of [['web build', path.join(site, 'index.html')], ['serv
 function startService(dir) {
   const child = spawn(server, ['--site', site, '--db', `sqlite:${dir}/service.db`, '--host', '127.0.0.1', '--port', '0',
                                '--game', game, '--workers', '2'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  process.on('exit', () => child.kill('SIGTERM'));  // a test cut short leaves no service behind
   let log = '';
   const origin = new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error(`the service did not start:\n${log}`)), 20000);
