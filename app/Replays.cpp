@@ -1,6 +1,7 @@
 #include "app/Replays.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "app/TempDir.h"
@@ -18,6 +20,8 @@
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
 #include "run/RunRules.h"
+#include "scenes/MedalManager.h"
+#include "services/GameNetworkManager.h"
 #include "shell/Random.h"
 #include "store/Settings.h"
 
@@ -34,7 +38,7 @@ std::string rowNote(const StoredValue& v) {
     return "s" + std::get<std::string>(v);
 }
 
-void writeRun(eng::Engine& e, bool mirror, bool best, int seconds);
+void writeRun(eng::Engine& e, bool mirror, bool best, int seconds, const std::optional<RunClaim>& finished);
 
 // The run is over: what it was is taken now, and its replay written once the frame it ended in is
 // recorded (the touch that ended it may still be waiting for its frame).
@@ -46,10 +50,17 @@ void keepRun(eng::Engine& e) {
     const int bestTime = mirror ? gametracker.getBestTimeMirror() : gametracker.getBestTime();
     const bool best = finished && (bestTime == 0 || gametracker.getTime() < bestTime);
     const int seconds = gametracker.getTime();
-    eng::after(0, [&e, mirror, best, seconds] { writeRun(e, mirror, best, seconds); });
+    // What a finished run claims to the game's online service: its time to the millisecond (the sum of
+    // its splits), in whole seconds, and its medal.
+    std::optional<RunClaim> claim;
+    if (finished) {
+        claim = RunClaim{mirror, 0, seconds, medalmanager.medalFor(seconds, mirror)};
+        for (const auto& s : gametracker.splits()) claim->timeMs += s.ms;
+    }
+    eng::after(0, [&e, mirror, best, seconds, claim] { writeRun(e, mirror, best, seconds, claim); });
 }
 
-void writeRun(eng::Engine& e, bool mirror, bool best, int seconds) {
+void writeRun(eng::Engine& e, bool mirror, bool best, int seconds, const std::optional<RunClaim>& finished) {
     if (!e.recorder.recording()) return;
     auto& notes = e.recorder.header().notes;
     notes.emplace_back("mode", mirror ? "mirror" : "normal");
@@ -63,6 +74,7 @@ void writeRun(eng::Engine& e, bool mirror, bool best, int seconds) {
     if (!writeWhole(replayPath(e.documentsDir(), false, mirror), bytes, error)) eng::logLinef("replay not kept: %s", error.c_str());
     if (best && !writeWhole(replayPath(e.documentsDir(), true, mirror), bytes, error))
         eng::logLinef("best replay not kept: %s", error.c_str());
+    if (finished) gameNetwork.runFinished(*finished, bytes);  // the kept last replay of the mode
 }
 }  // namespace
 
@@ -108,7 +120,10 @@ void recordSession(eng::Engine& e, AppOptions& app) {
     auto previous = app.storeOpened;
     app.storeOpened = [&e, previous] {
         if (previous) previous();
-        for (const auto& [k, v] : settings.all()) e.recorder.header().notes.emplace_back("store:" + k, rowNote(v));
+        // Every row but the player's online token: a replay is shown to anyone who watches it, and the
+        // token is what lets a run be sent in the player's name (nothing in a run reads it).
+        for (const auto& [k, v] : settings.all())
+            if (::strcasecmp(k.c_str(), kOnlineTokenKey) != 0) e.recorder.header().notes.emplace_back("store:" + k, rowNote(v));
     };
     setSeedHooks([&e](std::uint64_t seed) { e.recorder.header().notes.emplace_back("seed", std::to_string(seed)); }, nullptr);
     setRunEndListener([&e] { keepRun(e); });

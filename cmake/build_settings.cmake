@@ -6,7 +6,8 @@
 # reads; so a value reaches the code whatever characters it holds.
 #
 # Each entry: NAME|FORM|DEFAULT. Forms: key20 (20 upper-case letters and digits), uuid, digits12,
-# hex24, hex40, domain (reverse-domain identifier), address (scheme://...).
+# hex24, hex40, domain (reverse-domain identifier), address (scheme://...), service (empty, "page", or
+# the root of an http or https server: scheme://host[:port], no path).
 set(BW_BUILD_SETTINGS
   "BW_ANALYTICS_KEY|key20|BW3APPK3Y00000000001"
   "BW_ANALYTICS_KEY_ANDROID|key20|BW3ANDROIDK3Y0000001"
@@ -26,6 +27,10 @@ set(BW_BUILD_SETTINGS
   "BW_FALLBACK_VIDEO_APP_ID_ANDROID|hex24|5c4b3a29180f6e5d4c3b2a19"
   "BW_PROMO_SERVER|address|https://norvanegames.example/promos"
   "BW_MORE_GAMES_PAGE|address|https://norvanegames.example/MoreGames.html"
+  # The game's own online service (server/): set, the game's leaderboards are the service's. "page": a
+  # web build asks the page's own origin whether it is the service (GET /api/info) and goes online when
+  # it is; a build that does not ask never sends a request a static host would answer 404.
+  "BW_ONLINE_SERVER|service|"
   # The store pages of the other editions (services/Editions.cpp).
   "BW_EDITION_CLASSIC_STORE|address|itms-apps://itunes.apple.com/app/id480320101"
   "BW_EDITION_CLASSIC_STORE_ANDROID|address|market://details?id=com.norvanegames.brainwarp"
@@ -78,6 +83,11 @@ function(bw_check_setting name form value)
       set(ok TRUE)
     endif()
     set(what "an address such as https://example.org/page, without spaces")
+  elseif(form STREQUAL "service")
+    if(value STREQUAL "" OR value STREQUAL "page" OR (value MATCHES "^https?://[^ \t\r\n/?#]+/?$" AND len LESS 200))
+      set(ok TRUE)
+    endif()
+    set(what "empty, page, or a server's root such as https://play.example.org:8443")
   endif()
   if(NOT ok)
     message(FATAL_ERROR "Build setting ${name}=\"${value}\" is not ${what}.")

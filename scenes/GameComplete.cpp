@@ -183,6 +183,7 @@ eng::GroupPtr gamecomplete() {
 
     addSplitsControl(g, cx - 185, cardY - 95, bestsBefore);
     showWhetherSaved(g, run.save, cx, titleY + 47);
+    gameNetwork.addRankLine(g, textX, medalY + 50);  // online: the run's world rank, once verified
     return screen.done();
 }
 

@@ -25,5 +25,6 @@ std::string fallbackVideoAppId(bool android) {
 }
 std::string promoServerBase() { return BW_PROMO_SERVER; }
 std::string moreGamesPage() { return BW_MORE_GAMES_PAGE; }
+std::string onlineServer() { return BW_ONLINE_SERVER; }
 
 }  // namespace bw::build

@@ -19,5 +19,8 @@ std::string primaryVideoAppSignature(bool android);  // 40 hex digits
 std::string fallbackVideoAppId(bool android);        // 24 hex digits
 std::string promoServerBase();
 std::string moreGamesPage();
+std::string onlineServer();                 // "" (no service), "page" (the page's own origin, if it is
+                                            // the service), or "https://host[:port]"
+
 
 }  // namespace bw::build

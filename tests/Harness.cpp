@@ -4,14 +4,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/Replays.h"
 #include "audio/SoundManager.h"
 #include "engine/display/Assets.h"
 #include "engine/platform/Errors.h"
 #include "engine/widgets/ScrollView.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
+#include "run/RunRules.h"
 #include "run/StartRun.h"
 #include "shell/Layout.h"
+#include "shell/Random.h"
 #include "shell/SceneSwitcher.h"
 #include "toolkit/Hud.h"
 #include "toolkit/Stage.h"
@@ -100,6 +103,7 @@ void GameTest::startGame(bw::AppOptions opts, int w, int h) {
     ASSERT_TRUE(owned_->init(cfg));
     engine = owned_.get();
     if (!opts.seed) opts.seed = 1234;
+    if (recordSession) bw::recordSession(*owned_, opts);
     bw::startApp(opts);
 }
 
@@ -111,6 +115,10 @@ void GameTest::stopGame() {
     if (!allowMissingPictures)
         EXPECT_EQ(owned_->images.missingSeen(), 0u) << "a picture was drawn as missing (see \"missing image\" above)";
     bw::stopApp();
+    if (recordSession) {  // the recording's hooks are bound to this engine: they go with it
+        bw::setSeedHooks(nullptr, nullptr);
+        bw::setRunEndListener(nullptr);
+    }
     bw::switcher.clearExtraScenes();
     owned_->shutdown();
     owned_.reset();

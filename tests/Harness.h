@@ -56,6 +56,8 @@ protected:
     eng::Engine* engine = nullptr;
     std::string dataDir, tempDir;
     bool autoStart = true;
+    // The next startGame records the session as a player's launch does (a finished run's replay is kept).
+    bool recordSession = false;
     // The screen's safe-area insets (device pixels) and device pixels per point for the next startGame.
     eng::Insets insets;
     double pointPixels = 1;

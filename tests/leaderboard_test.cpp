@@ -143,3 +143,21 @@ TEST_F(OlderLeaderboardFile, TheViewOpensWithEachPlayerOnceAndTheNextScoreLeaves
     EXPECT_EQ(bw::gameNetwork.local()->leaderboard(bw::build::gameNetworkIdPrefix() + ".besttime50")[0],
               (std::pair<std::string, long>{"Local Player", 140}));
 }
+
+// A network let go before its login answers (the game network replaced, the game closing): the answer
+// still on the event queue reaches no one.
+using LocalLogin = GameTest;
+
+TEST_F(LocalLogin, AnAnswerForANetworkLetGoReachesNoOne) {
+    int called = 0;
+    {
+        eng::LocalGameNetwork net(freshDir("net") + "/gamenetwork.db");
+        net.login([&called](const std::string&) { ++called; });
+    }
+    d.frames(3);
+    EXPECT_EQ(called, 0);
+    eng::LocalGameNetwork kept(freshDir("net") + "/gamenetwork.db");
+    kept.login([&called](const std::string&) { ++called; });
+    d.frames(3);
+    EXPECT_EQ(called, 1);  // a network that is still there answers
+}

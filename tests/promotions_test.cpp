@@ -886,6 +886,7 @@ public:
         std::string body;
         bool withLength = true;
         bool hang = false;  // read the request, answer nothing
+        long retryAfter = 0;  // a Retry-After header when set
     };
     explicit LoopbackServer(std::map<std::string, Reply> routes) : routes_(std::move(routes)) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -911,6 +912,11 @@ public:
     bool ok() const { return port_ != 0; }
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
     int served() const { return served_; }
+    // Every request read, head and body.
+    std::vector<std::string> requests() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return requests_;
+    }
 
 private:
     void loop() {
@@ -929,6 +935,22 @@ private:
                 if (n <= 0) break;
                 req.append(buf, static_cast<size_t>(n));
             }
+            // A body the head announces is read too, and the request kept whole.
+            const auto headEnd = req.find("\r\n\r\n");
+            std::size_t length = 0;
+            if (const auto at = req.find("Content-Length: "); at != std::string::npos && at < headEnd)
+                length = std::strtoul(req.c_str() + at + 16, nullptr, 10);
+            while (headEnd != std::string::npos && req.size() < headEnd + 4 + length) {
+                pollfd q{c, POLLIN, 0};
+                if (::poll(&q, 1, 2000) <= 0) break;
+                ssize_t n = ::recv(c, buf, sizeof buf, 0);
+                if (n <= 0) break;
+                req.append(buf, static_cast<size_t>(n));
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                requests_.push_back(req);
+            }
             std::string path;
             std::istringstream(req) >> path >> path;
             auto it = routes_.find(path.substr(0, path.find('?')));
@@ -939,6 +961,7 @@ private:
             }
             std::string head = "HTTP/1.1 " + std::to_string(r.status) + (r.status == 200 ? " OK" : " Error") + "\r\n";
             if (r.withLength) head += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
+            if (r.retryAfter) head += "Retry-After: " + std::to_string(r.retryAfter) + "\r\n";
             head += "Connection: close\r\n\r\n";
             std::string all = head + r.body;
             ::send(c, all.data(), all.size(), MSG_NOSIGNAL);
@@ -948,6 +971,8 @@ private:
     }
 
     std::map<std::string, Reply> routes_;
+    std::mutex mutex_;
+    std::vector<std::string> requests_;
     int fd_ = -1, port_ = 0;
     std::vector<int> hung_;
     std::atomic<bool> stop_{false};
@@ -1059,6 +1084,59 @@ TEST_F(HttpTest, CurlTransfersAndTheirFailures) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(tempDir).parent_path() / "escape.png"));
     for (auto& entry : std::filesystem::directory_iterator(tempDir))
         EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << "left behind: " << entry.path();
+}
+
+TEST_F(HttpTest, CurlPostsAJsonBodyAndKeepsARefusalsWords) {
+    LoopbackServer server({{"/api/runs", {202, R"({"id":"0123456789abcdef"})"}},
+                           {"/api/busy", {503, R"({"error":"queue full"})", true, false, 17}},
+                           {"/api/bad", {400, R"({"error":"bad name"})"}},
+                           {"/api/big", {200, std::string(5000, 'x')}}});
+    ASSERT_TRUE(server.ok());
+    eng::HttpLimits limits;
+    limits.maxTextBytes = 1000;
+    limits.maxPostBytes = 4000;
+    eng::CurlHttp http(*engine, limits);
+    const std::string body = R"({"token":"ab","replay":")" + std::string(3000, 'A') + "\"}";
+    struct Case {
+        const char* what;
+        std::string url, body;
+        bool isError;
+        int status;
+        std::string text, inMessage;
+        long retryAfter;
+    } cases[] = {
+        {"taken", server.url("/api/runs"), body, false, 202, R"({"id":"0123456789abcdef"})", "", 0},
+        {"busy, later", server.url("/api/busy"), body, true, 503, R"({"error":"queue full"})", "503", 17},
+        {"refused", server.url("/api/bad"), body, true, 400, R"({"error":"bad name"})", "400", 0},
+        {"an answer over the limit", server.url("/api/big"), body, true, 200, "", "larger", 0},
+        {"a body over the limit", server.url("/api/runs"), body + std::string(2000, ' '), true, 0, "", "larger", 0},
+        {"not a web address", "ftp://127.0.0.1/api/runs", body, true, 0, "", "http", 0},
+    };
+    std::vector<std::optional<eng::HttpResult>> results(std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) http.post(cases[i].url, cases[i].body, [&results, i](const eng::HttpResult& r) { results[i] = r; });
+    ASSERT_TRUE(pumpUntil(d, [&] {
+        for (auto& r : results)
+            if (!r) return false;
+        return true;
+    }, 8000));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const auto& r = *results[i];
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(r.isError, c.isError) << r.message;
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.text, c.text);
+        EXPECT_EQ(r.retryAfterSeconds, c.retryAfter);
+        if (!c.inMessage.empty()) EXPECT_NE(r.message.find(c.inMessage), std::string::npos) << r.message;
+    }
+    // What reached the server: a POST with its JSON type and the body whole; nothing over the limit.
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 4u);
+    for (const auto& req : requests) {
+        EXPECT_EQ(req.rfind("POST /api/", 0), 0u) << req.substr(0, 40);
+        EXPECT_NE(req.find("Content-Type: application/json\r\n"), std::string::npos);
+        EXPECT_EQ(req.substr(req.find("\r\n\r\n") + 4), body);
+    }
 }
 
 TEST_F(HttpTest, StoppingTheWorkerDropsWhatIsStillRunning) {

@@ -61,6 +61,8 @@ struct CurlLib {
     CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...) = nullptr;
     void (*easy_cleanup)(CURL*) = nullptr;
     const char* (*easy_strerror)(CURLcode) = nullptr;
+    curl_slist* (*slist_append)(curl_slist*, const char*) = nullptr;
+    void (*slist_free_all)(curl_slist*) = nullptr;
 };
 
 const CurlLib& curlLib() {
@@ -78,7 +80,8 @@ const CurlLib& curlLib() {
         l.ok = sym(l.global_init, "curl_global_init") && sym(l.easy_init, "curl_easy_init") &&
                sym(l.easy_setopt, "curl_easy_setopt") && sym(l.easy_perform, "curl_easy_perform") &&
                sym(l.easy_getinfo, "curl_easy_getinfo") && sym(l.easy_cleanup, "curl_easy_cleanup") &&
-               sym(l.easy_strerror, "curl_easy_strerror");
+               sym(l.easy_strerror, "curl_easy_strerror") && sym(l.slist_append, "curl_slist_append") &&
+               sym(l.slist_free_all, "curl_slist_free_all");
         if (!l.ok) {
             l.error = "libcurl lacks a function the game needs";
             return l;
@@ -90,9 +93,10 @@ const CurlLib& curlLib() {
 }
 
 // One transfer's options: http and https only (redirects too), the time and size limits, the user
-// agent, where the bytes go and the abort check.
+// agent, where the bytes go and the abort check. A get or a download fails on an error status; a
+// post keeps the answer's words.
 void setOptions(const CurlLib& lib, CURL* curl, const std::string& url, const HttpLimits& limits, Sink& sink,
-                Abort& abort, char* errbuf) {
+                Abort& abort, char* errbuf, bool keepErrorBody) {
     lib.easy_setopt(curl, CURLOPT_URL, url.c_str());
     lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     lib.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -102,7 +106,7 @@ void setOptions(const CurlLib& lib, CURL* curl, const std::string& url, const Ht
     lib.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
     lib.easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
     lib.easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.limit));
-    lib.easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    lib.easy_setopt(curl, CURLOPT_FAILONERROR, keepErrorBody ? 0L : 1L);
     lib.easy_setopt(curl, CURLOPT_USERAGENT, "Brainwarp3/" BW_VERSION);
     lib.easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onData);
     lib.easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
@@ -135,6 +139,11 @@ void CurlHttp::get(const std::string& url, HttpCallback done) { enqueue({url, ""
 void CurlHttp::download(const std::string& url, const std::string& folder, const std::string& fileName,
                         HttpCallback done) {
     enqueue({url, folder, fileName, true, std::move(done)});
+}
+
+void CurlHttp::post(const std::string& url, const std::string& json, HttpCallback done) {
+    Job job{url, "", "", false, std::move(done), true, json};
+    enqueue(std::move(job));
 }
 
 void CurlHttp::enqueue(Job job) {
@@ -183,6 +192,11 @@ HttpResult CurlHttp::perform(const Job& job) {
         r.message = "not a plain file name: '" + job.fileName + "'";
         return r;
     }
+    if (job.isPost && job.body.size() > limits_.maxPostBytes) {
+        r.isError = true;
+        r.message = "the request is larger than " + std::to_string(limits_.maxPostBytes) + " bytes";
+        return r;
+    }
     const CurlLib& lib = curlLib();
     if (!lib.ok) {
         r.isError = true;
@@ -211,13 +225,27 @@ HttpResult CurlHttp::perform(const Job& job) {
     }
     Abort abort{&mutex_, &stopping_};
     char errbuf[CURL_ERROR_SIZE] = {0};
-    setOptions(lib, curl, job.url, limits_, sink, abort, errbuf);
+    setOptions(lib, curl, job.url, limits_, sink, abort, errbuf, job.isPost);
+    curl_slist* headers = nullptr;
+    if (job.isPost) {
+        headers = lib.slist_append(headers, "Content-Type: application/json");
+        lib.easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        lib.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(job.body.size()));
+        lib.easy_setopt(curl, CURLOPT_POSTFIELDS, job.body.data());
+    }
     CURLcode rc = lib.easy_perform(curl);
     long status = 0;
     lib.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_off_t retryAfter = 0;
+    if (job.isPost && lib.easy_getinfo(curl, CURLINFO_RETRY_AFTER, &retryAfter) == CURLE_OK && retryAfter > 0)
+        r.retryAfterSeconds = static_cast<long>(retryAfter);
     lib.easy_cleanup(curl);
+    if (headers) lib.slist_free_all(headers);
     r.status = static_cast<int>(status);
-    if (rc != CURLE_OK) {
+    if (rc == CURLE_OK && job.isPost && status >= 400) {
+        r.isError = true;
+        r.message = "the server answered " + std::to_string(status);
+    } else if (rc != CURLE_OK) {
         r.isError = true;
         if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
             r.message = "the response is larger than " + std::to_string(sink.limit) + " bytes";

@@ -25,12 +25,15 @@ public:
     void get(const std::string& url, HttpCallback done) override;
     void download(const std::string& url, const std::string& folder, const std::string& fileName,
                   HttpCallback done) override;
+    void post(const std::string& url, const std::string& json, HttpCallback done) override;
 
 private:
     struct Job {
         std::string url, folder, fileName;
         bool isDownload = false;
         HttpCallback done;
+        bool isPost = false;
+        std::string body;
     };
     void enqueue(Job job);
     void run();

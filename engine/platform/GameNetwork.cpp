@@ -33,6 +33,7 @@ LocalGameNetwork::LocalGameNetwork(std::string dbPath) {
 }
 
 LocalGameNetwork::~LocalGameNetwork() {
+    *alive_ = false;  // a login answer still on the event queue finds the network gone
     writes_.finish();  // a last try for the reports that wait
     writes_.attach(nullptr);
     if (db_) sqlite3_close(db_);
@@ -42,7 +43,9 @@ void LocalGameNetwork::login(std::function<void(const std::string&)> listener) {
     pending_ = std::move(listener);
     if (answer == LoginAnswer::Pending) return;
     // The answer comes later, as an event of its own.
-    engine().post([this] { deliverPendingLogin(); });
+    engine().post([this, alive = alive_] {
+        if (*alive) deliverPendingLogin();
+    });
 }
 
 void LocalGameNetwork::deliverPendingLogin() {

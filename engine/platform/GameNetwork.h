@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +64,7 @@ private:
     SqliteWrites writes_{"game network"};
     std::map<std::string, ScoreOrder> orders_;
     std::function<void(const std::string&)> pending_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     int submissions_ = 0, unlocks_ = 0;
 };
 

@@ -43,6 +43,10 @@ std::unique_ptr<Http> networkHttp(Engine& engine, HttpLimits limits) {
 #endif
 }
 
+#ifndef __EMSCRIPTEN__
+std::string pageOrigin() { return ""; }
+#endif
+
 DownloadPaths downloadPaths(const std::string& folder, const std::string& fileName) {
     return {joinPath(folder, fileName), joinPath(folder, "." + fileName + ".part")};
 }

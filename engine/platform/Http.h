@@ -1,5 +1,6 @@
 #pragma once
-// Asynchronous HTTP, the interface: a GET of a small text and the download of a file into a folder.
+// Asynchronous HTTP, the interface: a GET of a small text, the download of a file into a folder and
+// the POST of a small JSON body with a small answer.
 // Every request completes exactly once, always later, on the game thread: the completion is posted
 // onto the engine's event queue and runs when the frame loop drains it, never inside the call that
 // started the request. Only http and https addresses are fetched; anything else completes as an error.
@@ -22,6 +23,7 @@ struct HttpResult {
     std::string text;     // get: the body
     std::string path;     // download: the file written
     std::string message;  // why it failed
+    long retryAfterSeconds = 0;  // post: what the server's Retry-After asked for, 0 when it said nothing
 };
 using HttpCallback = std::function<void(const HttpResult&)>;
 
@@ -30,6 +32,7 @@ struct HttpLimits {
     long totalTimeoutMs = 30000;
     std::size_t maxTextBytes = 64 * 1024;        // a longer text response is an error
     std::size_t maxFileBytes = 8 * 1024 * 1024;  // a larger download is an error
+    std::size_t maxPostBytes = 2 * 1024 * 1024;  // a larger body is refused before it is sent
 };
 
 class Http {
@@ -41,6 +44,10 @@ public:
     // leaves whatever was there.
     virtual void download(const std::string& url, const std::string& folder, const std::string& fileName,
                           HttpCallback done) = 0;
+    // POST of a JSON body (Content-Type: application/json), its answer a small text as a get's. The
+    // answer's body is kept whatever the status, so that a refusal's words reach the caller: a status
+    // of 400 or more completes as an error with `text` set. A body past maxPostBytes is not sent.
+    virtual void post(const std::string& url, const std::string& json, HttpCallback done) = 0;
     // http:// and https:// addresses only.
     static bool allowedUrl(const std::string& url);
     // A download's file name: one name, no folder in it, not "." or "..".
@@ -50,6 +57,9 @@ public:
 // The network's HTTP on the platform the game runs on (curl's worker on the desktop, the browser's
 // fetch in a page). Completions are posted onto `engine`'s event queue.
 std::unique_ptr<Http> networkHttp(Engine& engine, HttpLimits limits = {});
+
+// The page's own origin ("https://host:port") in a page; "" where the game is not in a page.
+std::string pageOrigin();
 
 // Where a download of `fileName` into `folder` lands, and the file it is written to until it is whole.
 struct DownloadPaths {

@@ -14,7 +14,9 @@
 #include "engine/Engine.h"
 
 extern "C" {
-void bw_web_fetch(int id, const char* url, double maxBytes, double connectTimeoutMs, double totalTimeoutMs);
+void bw_web_fetch(int id, const char* url, double maxBytes, double connectTimeoutMs, double totalTimeoutMs,
+                  const char* body, int bodySize);
+char* bw_web_origin();
 void bw_web_fetch_abort(int id);
 }
 
@@ -25,6 +27,7 @@ struct Pending {
     FetchHttp* owner = nullptr;
     std::string url, folder, fileName;
     bool isDownload = false;
+    bool isPost = false;
     std::size_t limit = 0;
     HttpCallback done;
 };
@@ -51,12 +54,19 @@ void FetchHttp::download(const std::string& url, const std::string& folder, cons
     start({this, url, folder, fileName, true, std::move(done)});
 }
 
+void FetchHttp::post(const std::string& url, const std::string& json, HttpCallback done) {
+    Job job{this, url, "", "", false, std::move(done), true, json};
+    start(std::move(job));
+}
+
 void FetchHttp::start(Job job) {
     HttpResult refused;
     if (!allowedUrl(job.url)) {
         refused.message = "not an http or https address: '" + job.url + "'";
     } else if (job.isDownload && !plainFileName(job.fileName)) {
         refused.message = "not a plain file name: '" + job.fileName + "'";
+    } else if (job.isPost && job.body.size() > limits_.maxPostBytes) {
+        refused.message = "the request is larger than " + std::to_string(limits_.maxPostBytes) + " bytes";
     }
     if (!refused.message.empty()) {
         refused.isError = true;
@@ -67,13 +77,15 @@ void FetchHttp::start(Job job) {
     }
     int id = g_nextId++;
     std::size_t limit = job.isDownload ? limits_.maxFileBytes : limits_.maxTextBytes;
-    pending()[id] = Pending{this, job.url, job.folder, job.fileName, job.isDownload, limit, std::move(job.done)};
+    pending()[id] = Pending{this, job.url, job.folder, job.fileName, job.isDownload, job.isPost, limit, std::move(job.done)};
     running_.push_back(id);
     bw_web_fetch(id, job.url.c_str(), static_cast<double>(limit), static_cast<double>(limits_.connectTimeoutMs),
-                 static_cast<double>(limits_.totalTimeoutMs));
+                 static_cast<double>(limits_.totalTimeoutMs), job.body.data(),
+                 job.isPost ? static_cast<int>(job.body.size()) : -1);
 }
 
-void FetchHttp::finished(int id, int status, const char* bytes, std::size_t size, const char* error) {
+void FetchHttp::finished(int id, int status, const char* bytes, std::size_t size, const char* error,
+                         long retryAfterSeconds) {
     auto it = pending().find(id);
     if (it == pending().end()) return;  // its owner is gone
     Pending p = std::move(it->second);
@@ -86,12 +98,14 @@ void FetchHttp::finished(int id, int status, const char* bytes, std::size_t size
         }
     HttpResult r;
     r.status = status;
-    if (error && *error) {
-        r.isError = true;
-        r.message = error;
-    } else if (size > p.limit) {
+    if (p.isPost) r.retryAfterSeconds = retryAfterSeconds;
+    if (size > p.limit) {
         r.isError = true;
         r.message = "the response is larger than " + std::to_string(p.limit) + " bytes";
+    } else if (error && *error) {
+        r.isError = true;
+        r.message = error;
+        if (p.isPost) r.text.assign(bytes, size);  // a refusal's words
     } else if (p.isDownload) {
         std::string why = writeFileWhole(p.folder, p.fileName, std::string(bytes, size), r.path);
         if (!why.empty()) {
@@ -108,7 +122,18 @@ void FetchHttp::finished(int id, int status, const char* bytes, std::size_t size
 
 }  // namespace eng
 
-extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_fetch_done(int id, int status, char* bytes, int size, const char* error) {
-    eng::FetchHttp::finished(id, status, bytes, size > 0 ? static_cast<std::size_t>(size) : 0, error);
+namespace eng {
+std::string pageOrigin() {
+    char* origin = bw_web_origin();
+    std::string s = origin ? origin : "";
+    std::free(origin);
+    return s;
+}
+}  // namespace eng
+
+extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_fetch_done(int id, int status, char* bytes, int size, const char* error,
+                                                      double retryAfterSeconds) {
+    eng::FetchHttp::finished(id, status, bytes, size > 0 ? static_cast<std::size_t>(size) : 0, error,
+                             static_cast<long>(retryAfterSeconds));
 }
 #endif

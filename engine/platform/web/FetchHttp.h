@@ -20,9 +20,11 @@ public:
     void get(const std::string& url, HttpCallback done) override;
     void download(const std::string& url, const std::string& folder, const std::string& fileName,
                   HttpCallback done) override;
+    void post(const std::string& url, const std::string& json, HttpCallback done) override;
 
     // The page's answer to request `id` (library_brainwarp.js calls it through bw_web_fetch_done).
-    static void finished(int id, int status, const char* bytes, std::size_t size, const char* error);
+    static void finished(int id, int status, const char* bytes, std::size_t size, const char* error,
+                         long retryAfterSeconds);
 
 private:
     struct Job {
@@ -30,6 +32,8 @@ private:
         std::string url, folder, fileName;
         bool isDownload = false;
         HttpCallback done;
+        bool isPost = false;
+        std::string body;
     };
     void start(Job job);
 

@@ -602,13 +602,22 @@ mergeInto(LibraryManager.library, {
   },
 
   bw_web_fetch__deps: ['$BW', 'malloc', 'free'],
-  bw_web_fetch: function(id, url, maxBytes, connectMs, totalMs) {
+  // A get (bodySize < 0) or a post of a JSON body, whose answer's words are kept whatever its status.
+  bw_web_fetch: function(id, url, maxBytes, connectMs, totalMs, body, bodySize) {
     var address = UTF8ToString(url);
+    var isPost = bodySize >= 0;
+    var init = {signal: null, redirect: 'follow', credentials: 'omit', cache: 'no-store'};
+    if (isPost) {
+      init.method = 'POST';
+      init.headers = {'Content-Type': 'application/json'};
+      init.body = HEAPU8.slice(body, body + bodySize);
+    }
     var ctl = new AbortController();
     var why = '';
     var total = setTimeout(function() { why = 'the transfer took too long'; ctl.abort(); }, totalMs);
     var connect = setTimeout(function() { why = 'no answer from the server'; ctl.abort(); }, connectMs);
     BW.fetches[id] = ctl;
+    var retryAfter = 0;
     var finish = function(status, bytes, error) {
       clearTimeout(total);
       clearTimeout(connect);
@@ -618,15 +627,18 @@ mergeInto(LibraryManager.library, {
       var ptr = _malloc(Math.max(1, n));
       if (n) HEAPU8.set(bytes, ptr);
       var err = allocateUTF8(error || '');
-      Module['_bw_web_fetch_done'](id, status, ptr, n, err);
+      Module['_bw_web_fetch_done'](id, status, ptr, n, err, retryAfter);
       _free(err);
       _free(ptr);
     };
-    fetch(address, {signal: ctl.signal, redirect: 'follow', credentials: 'omit', cache: 'no-store'})
+    init.signal = ctl.signal;
+    fetch(address, init)
       .then(function(resp) {
         clearTimeout(connect);
         if (!/^https?:/i.test(resp.url || address)) throw new Error('redirected away from the web');
-        if (!resp.ok) { finish(resp.status, null, 'the server answered ' + resp.status); return; }
+        retryAfter = Math.max(0, Math.floor(Number(resp.headers.get('retry-after')) || 0));
+        var refused = resp.ok ? '' : 'the server answered ' + resp.status;
+        if (refused && !isPost) { finish(resp.status, null, refused); return; }
         var length = Number(resp.headers.get('content-length') || 0);
         if (length > maxBytes) { ctl.abort(); finish(resp.status, null, 'the response is larger than ' + maxBytes + ' bytes'); return; }
         var reader = resp.body.getReader(), parts = [], got = 0;
@@ -635,7 +647,7 @@ mergeInto(LibraryManager.library, {
             if (r.done) {
               var all = new Uint8Array(got), at = 0;
               parts.forEach(function(p) { all.set(p, at); at += p.length; });
-              finish(resp.status, all, '');
+              finish(resp.status, all, refused);
               return;
             }
             got += r.value.length;
@@ -647,6 +659,12 @@ mergeInto(LibraryManager.library, {
         return pump();
       })
       .catch(function(e) { finish(0, null, why || String(e && e.message || e)); });
+  },
+
+  // The page's own origin, for the game's own service when the page is served by it.
+  bw_web_origin__deps: ['malloc'],
+  bw_web_origin: function() {
+    return allocateUTF8(String(location.origin || ''));
   },
 
   bw_web_fetch_abort__deps: ['$BW'],
