@@ -27,9 +27,9 @@ set(BW_BUILD_SETTINGS
   "BW_FALLBACK_VIDEO_APP_ID_ANDROID|hex24|5c4b3a29180f6e5d4c3b2a19"
   "BW_PROMO_SERVER|address|https://norvanegames.example/promos"
   "BW_MORE_GAMES_PAGE|address|https://norvanegames.example/MoreGames.html"
-  # The game's own online service (server/): set, the game's leaderboards are the service's. "page": a
-  # web build asks the page's own origin whether it is the service (GET /api/info) and goes online when
-  # it is; a build that does not ask never sends a request a static host would answer 404.
+  # The game's own online service (server/): set, the game's leaderboards are the service's. "page" (the
+  # web build's default): a page whose files the service served (their X-Brainwarp3-Service header)
+  # confirms it (GET /api/info) and goes online; on any other host nothing is asked.
   "BW_ONLINE_SERVER|service|"
   # The store pages of the other editions (services/Editions.cpp).
   "BW_EDITION_CLASSIC_STORE|address|itms-apps://itunes.apple.com/app/id480320101"

@@ -81,12 +81,11 @@ foreach(case link button)
   add_test(NAME web.Share.${case} COMMAND node ${BW_WEB_TESTS}/share.js ${BW_WEB_SITE} $<TARGET_FILE:brainwarp3> ${case})
   list(APPEND BW_SHARE_TESTS web.Share.${case})
 endforeach()
-# The online game from one process (tests/web/online.js): brainwarp3-server serving a web build made
-# with BW_ONLINE_SERVER=page; two profiles' whole runs ranked on their result screens and both on a
-# third's leaderboard view. Skipped without the service, or with a site that does not ask for it.
-set(BW_WEB_ONLINE_SITE ${BW_WEB_SITE} CACHE PATH "A web build made with BW_ONLINE_SERVER=page, for the online browser test")
+# The online game from one process (tests/web/online.js): brainwarp3-server serving the web build; two
+# profiles' whole runs ranked on their result screens and both on a third's leaderboard view. Skipped
+# without the service, or with a site built not to ask for it (BW_ONLINE_SERVER empty).
 add_test(NAME web.OnlineTwoPlayersRankedOnAThirdsBoard
-         COMMAND node ${BW_WEB_TESTS}/online.js ${BW_WEB_ONLINE_SITE} ${CMAKE_BINARY_DIR}/brainwarp3-server $<TARGET_FILE:brainwarp3>)
+         COMMAND node ${BW_WEB_TESTS}/online.js ${BW_WEB_SITE} ${CMAKE_BINARY_DIR}/brainwarp3-server $<TARGET_FILE:brainwarp3>)
 set_tests_properties(web.WholeRunNormalThenSecondVisit web.WholeRunMirror web.ReplayRecordedInTheBrowserPlaysNatively ${BW_PHONE_TESTS} ${BW_STORAGE_TESTS} ${BW_SHARE_TESTS} web.PageRunsFromMakeServe
                      web.TwoBuildsAndAChangeOfScale web.OnlineTwoPlayersRankedOnAThirdsBoard PROPERTIES
                      LABELS web SKIP_RETURN_CODE 77 TIMEOUT 600)

@@ -22,6 +22,11 @@ target_include_directories(bw_web_libs INTERFACE ${BW_WEB_SYSROOT}/include ${BW_
 # settings. The packed assets come from the native build (tools/web-build).
 set(BW_ASSET_DIR ${CMAKE_BINARY_DIR}/assets)
 include(cmake/font.cmake)
+# A web build goes online when the game's own service serves its page (server/Site.cpp says so in a
+# header of the page's files), and stays on the device's boards on any other host.
+if(NOT DEFINED CACHE{BW_ONLINE_SERVER})
+  set(BW_ONLINE_SERVER page CACHE STRING "Build setting (service)")
+endif()
 include(cmake/build_settings.cmake)
 
 include(cmake/sources.cmake)

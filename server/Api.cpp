@@ -341,7 +341,9 @@ void Api::routes() {
         run.tokenHash = tokenHash;
         run.name = s.name;
         run.mode = s.mode;
-        run.timeMs = s.timeMs;
+        // Ranked in whole milliseconds: a run's splits add up in floating point, and noise below a
+        // millisecond must not decide a tie, which the earlier run wins.
+        run.timeMs = std::round(s.timeMs);
         run.time = s.time;
         run.medal = s.medal;
         run.replayHash = replayHash;

@@ -159,6 +159,9 @@ void Site::answer(const httplib::Request& req, httplib::Response& res) const {
     if (ec || !*in) return plain(res, 404, "Not Found");
     static const std::regex hashed(R"(^[^/]+\.[0-9a-f]{16}\.[^./]+$)");
     res.status = 200;
+    // The page learns from its own files that the game's service serves it (web/boot.js), and only then
+    // asks it anything: a static host is never sent a request it would answer 404.
+    res.set_header(kServiceHeader, "brainwarp3");
     res.set_header("Cache-Control", std::regex_match(named.filename().string(), hashed)
                                         ? "public, max-age=31536000, immutable"
                                         : "no-cache");

@@ -17,6 +17,8 @@ namespace srv {
 
 // The headers every answer of the service carries (the page's content security policy among them).
 const std::vector<std::pair<std::string, std::string>>& securityHeaders();
+// The header each of the site's files carries ("brainwarp3"): the page reads it to know the service.
+inline constexpr const char* kServiceHeader = "X-Brainwarp3-Service";
 
 class Site {
 public:

@@ -430,6 +430,8 @@
       begin: function () {
         fetch(fileUrl('assets-' + variant + '.json'), {credentials: 'same-origin'}).then(function (r) {
           if (!r.ok) throw new Error('assets-' + variant + '.json: ' + r.status);
+          // Served by the game's own service (server/Site.cpp): the game's boards are the service's.
+          window.bwServedByService = r.headers.get('X-Brainwarp3-Service') === 'brainwarp3';
           return r.json();
         }).then(function (m) {
           packages = m.packages.map(function (p) {

@@ -58,7 +58,8 @@ public:
 // fetch in a page). Completions are posted onto `engine`'s event queue.
 std::unique_ptr<Http> networkHttp(Engine& engine, HttpLimits limits = {});
 
-// The page's own origin ("https://host:port") in a page; "" where the game is not in a page.
+// The page's own origin ("https://host:port") in a page the game's own service served; "" where the
+// game is not in a page, or the page came from another host.
 std::string pageOrigin();
 
 // Where a download of `fileName` into `folder` lands, and the file it is written to until it is whole.

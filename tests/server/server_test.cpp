@@ -3,6 +3,7 @@
 // with the game's own program. What a run proves (a real run ranked, forgeries refused with their
 // reason), what the service withstands (bounds, rates, a full queue, verifications that hang, flood
 // memory or crash, a kill with runs pending) and the answers of the API and the site.
+#include <cmath>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -284,7 +285,7 @@ TEST_P(Service, LeaderboardsRankBestRunsFastestFirstTiesByTheEarlierRun) {
     for (auto& e : board.body["entries"]) ranked.push_back(e["player"]);
     EXPECT_EQ(ranked, (std::vector<std::string>{player["b"], player["c"], player["a"]}));
     for (int i = 0; i < 3; ++i) EXPECT_EQ(board.body["entries"][i]["rank"], i + 1);
-    EXPECT_EQ(board.body["entries"][2]["timeMs"], fast.timeMs);
+    EXPECT_EQ(board.body["entries"][2]["timeMs"], std::round(fast.timeMs)) << "ranked in whole milliseconds";
     EXPECT_EQ(get(*server, "/api/leaderboard?mode=normal&limit=1").body["entries"].size(), 1u);
     Answer mirrors = get(*server, "/api/leaderboard?mode=mirror");
     ASSERT_EQ(mirrors.body["total"], 1);

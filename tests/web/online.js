@@ -5,7 +5,7 @@
 // asks for it, and see their world rank on the result screen once the service has played their
 // replay again; a third profile opens the leaderboard view and finds both, ranked.
 //   tests/web/online.js SITE SERVER GAME
-// SITE a web build made with BW_ONLINE_SERVER=page (a page that asks its own origin whether it is the
+// SITE the web build (BW_ONLINE_SERVER=page, its default: a page the service served asks it whether it is the
 // service); SERVER brainwarp3-server; GAME the native game that plays the replays.
 // Exit status: 0 passed, 1 failed, 77 skipped (no web build, no service, or a site that does not ask).
 'use strict';

@@ -661,10 +661,11 @@ mergeInto(LibraryManager.library, {
       .catch(function(e) { finish(0, null, why || String(e && e.message || e)); });
   },
 
-  // The page's own origin, for the game's own service when the page is served by it.
+  // The page's own origin when the game's own service serves the page (its files say so: web/boot.js),
+  // else "".
   bw_web_origin__deps: ['malloc'],
   bw_web_origin: function() {
-    return allocateUTF8(String(location.origin || ''));
+    return allocateUTF8(window.bwServedByService ? String(location.origin || '') : '');
   },
 
   bw_web_fetch_abort__deps: ['$BW'],
