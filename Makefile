@@ -11,7 +11,8 @@ PACKAGES = cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl
            libbox2d-dev libsqlite3-dev libcurl4-openssl-dev librsvg2-bin lame imagemagick fonts-comfortaa \
            libgtest-dev libgmock-dev googletest libbenchmark-dev dpkg-dev nlohmann-json3-dev libutfcpp-dev \
            emscripten binaryen brotli tcl chromium optipng pngquant ccache xvfb \
-           libcpp-httplib-dev libutf8proc-dev zlib1g-dev libssl-dev
+           libcpp-httplib-dev libutf8proc-dev zlib1g-dev libssl-dev \
+           libpqxx-dev postgresql
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 # The web build (tools/web-build): the game in WebAssembly, its libraries built from Debian's sources.

@@ -1,8 +1,11 @@
-// The table of the service's test backends (Backends.h): SQLite here; another backend adds its row.
+// The table of the service's test backends (Backends.h): SQLite, and PostgreSQL on the tests' own server
+// (tests/server_postgres_cluster.h).
 #include "Backends.h"
 
 #include <filesystem>
 #include <stdexcept>
+
+#include "server_postgres_cluster.h"
 
 namespace srvtest {
 
@@ -13,11 +16,18 @@ std::string freshSqlite(const std::string& test, const std::string& dir, std::st
     for (const char* ext : {"", "-wal", "-shm"}) std::filesystem::remove(path + ext);
     return "sqlite:" + path;
 }
+// A fresh database on this test process's own PostgreSQL (started at the first, stopped at the exit).
+// Skipped only where the server is not installed: one that will not start is a failure.
+std::string freshPostgres(const std::string&, const std::string&, std::string& why) {
+    if (!bwtest::postgresInstalled(why)) return "";
+    return bwtest::freshPostgresDatabase();
+}
 }  // namespace
 
 const std::vector<TestBackend>& testBackends() {
     static const std::vector<TestBackend> backends = {
         {"sqlite", freshSqlite},
+        {"postgresql", freshPostgres},
     };
     return backends;
 }
