@@ -429,17 +429,13 @@ void Engine::deliverRecorded(const ReplayInput& in) {
 void Engine::frame() {
     ++frames_;
     const double raw = cfg_.headless ? frames_ * 1000.0 / 60.0 : static_cast<double>(SDL_GetTicks64() - startTicks_);
-    // A replay's frame: its input now, where the player's would come in; its time below.
+    // A replay's frame: its input now, where the player's would come in; its time below. While the
+    // game waits for files the replay waits with it, and takes no frame.
     double replayT = 0;
-    bool fromReplay = false;
-    if (playing_ && (filesHeld_ || settledAt_ == frames_ - 1)) {
-        // The game waits for files (a page loading by need): the replay waits with it, its time held,
-        // as a script does (and for the frame after a hold that a touch began: see holdsScript).
-        fromReplay = true;
-        replayT = sched.now();
-    } else if (playing_) {
-        fromReplay = playing_->next(replayT, [this](const ReplayInput& in) { deliverRecorded(in); });
-        if (!fromReplay) {
+    bool consumed = false;
+    if (playing_ && !filesHeld_ && !replayDue_) {
+        consumed = playing_->next(replayT, [this](const ReplayInput& in) { deliverRecorded(in); });
+        if (!consumed) {
             // Over: the game goes on from the replay's last time, on this engine's clock.
             heldMs_ = raw - sched.now();
             playing_.reset();
@@ -490,7 +486,23 @@ void Engine::frame() {
     }
     seenSuspensions_ = system.suspensions();
     lastRawMs_ = raw;
-    const double t = fromReplay ? replayT : raw - heldMs_;
+    const bool fromReplay = playing_ != nullptr;
+    double t = raw - heldMs_;
+    if (fromReplay) {
+        // Where the files were there, this frame's input (a touch that asks for a screen on its way)
+        // came before its time: the frame is played whole once the wait is over, game time held until
+        // then, so that what the screen starts when it comes starts at the time it did where the
+        // files were there.
+        if (filesHeld_) {
+            if (consumed) replayDue_ = replayT;
+            t = sched.now();
+        } else if (replayDue_) {
+            t = *replayDue_;
+            replayDue_.reset();
+        } else {
+            t = consumed ? replayT : sched.now();
+        }
+    }
 #ifdef __EMSCRIPTEN__
     // The browser's readings stand for the sensor's: the latest again in a frame that brought none.
     if (pageMotion && !fresh) accel.emit(pageReading_);

@@ -10,14 +10,23 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <regex>
 #include <sstream>
 
 #include "Harness.h"
 #include "RunProcess.h"
+#include "app/App.h"
+#include "app/Driver.h"
 #include "app/Replays.h"
+#include "app/Script.h"
+#include "engine/Engine.h"
+#include "engine/display/Assets.h"
 #include "engine/input/Replay.h"
+#include "run/RunRules.h"
+#include "shell/Random.h"
+#include "shell/SceneSwitcher.h"
 
 using namespace bwtest;
 
@@ -428,6 +437,106 @@ TEST_P(RealTimeWholeRun, RecordedInAWindowPlaysBackToTheSameState) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RealTimeWholeRun, ::testing::Values("normal", "mirror"));
+
+// --- A replay played where the screens wait for their files (a page loading by need). --------------
+
+// One launch of the game in this process, as the binary makes it: recording its session, or playing a
+// replay in a fresh documents folder.
+class Launch {
+public:
+    Launch(const std::string& dir, std::unique_ptr<eng::Replay> replay = nullptr) {
+        std::filesystem::create_directories(dir + "/tmp");
+        eng::EngineConfig cfg;
+        cfg.assetDir = BW_ASSET_DIR;
+        cfg.dataDir = dir + "/data";
+        cfg.tempDir = dir + "/tmp";
+        bw::AppOptions app;
+        app.seed = 4242;
+        if (replay) bw::configureForReplay(*replay, cfg, app);
+        EXPECT_TRUE(engine.init(cfg));
+        if (replay)
+            bw::playReplay(engine, std::move(replay), app);
+        else
+            bw::recordSession(engine, app);
+        bw::startApp(app);
+    }
+    ~Launch() {
+        // The session's hooks name this engine: the next launch in this process must not hear them.
+        bw::setRunEndListener(nullptr);
+        bw::setSeedHooks(nullptr, nullptr);
+        bw::stopApp();
+        bw::switcher.clearExtraScenes();
+        engine.shutdown();
+        eng::clearPackages();
+    }
+    std::string state() const { return bw::Driver().stateJson(); }
+    eng::Engine engine;
+};
+
+// Every question from the second on comes in a package of its own that arrives `frames` frames after
+// the game asks for it, as on a slow link (the first screens are there already).
+struct SlowPackages {
+    explicit SlowPackages(int frames) : delay(frames) {
+        for (int q = 2; q <= 50; ++q) {
+            const std::string scene = "Question" + std::to_string(q);
+            eng::expectPackage("q" + std::to_string(q), {scene + "-on-its-way.png"}, {scene});
+        }
+        eng::setPackageRequester([this](const std::string& p) { asked.emplace(p, eng::engine().frames()); },
+                                 [](const std::string&, double& a, double& t) { a = 0, t = 1; });
+    }
+    ~SlowPackages() { eng::clearPackages(); }  // the requester names this link
+    // Called each frame: the packages whose time has come arrive.
+    void arrive() {
+        for (auto it = asked.begin(); it != asked.end();) {
+            if (eng::engine().frames() - it->second < delay) {
+                ++it;
+                continue;
+            }
+            eng::packageArrived(it->first);
+            it = asked.erase(it);
+        }
+    }
+    int delay;
+    std::map<std::string, long> asked;
+};
+
+TEST(ReplayWithFilesOnTheirWay, EndsWhereTheRunDidWhenItsScreensWaitForTheirFiles) {
+    // A run recorded where every screen is there (the desktop), played back where a touch leads to a
+    // question whose files are still on their way (a page on a slow link): the switch waits, game time
+    // held and the replay with it, for a few frames or many. Each question is the same, with the same
+    // outcome and lives, and every split comes to the millisecond: the wait costs the run nothing, and
+    // the frame whose touch began it is played whole once it is over, as where the files were there.
+    const std::string dir = freshDir("replay-files-on-their-way");
+    std::string recorded, bytes;
+    {
+        Launch run(dir + "/recorded");
+        // The recorded whole run's first questions, each touch the frame after its question came.
+        const std::string whole = readFile(std::string(BW_SCRIPTS_DIR) + "/whole_run_normal.txt");
+        const auto r = bw::runScriptText(whole.substr(0, whole.find("# Question 6\n")), "whole_run_normal.txt", dir);
+        ASSERT_EQ(r.status, 0) << r.message;
+        recorded = run.state();
+        bytes = run.engine.recorder.bytes();
+    }
+    ASSERT_EQ(field(recorded, "question"), "6,");
+    for (int delay : {1, 4, 40}) {
+        SCOPED_TRACE("packages arrive " + std::to_string(delay) + " frames after they are asked for");
+        auto replay = std::make_unique<eng::Replay>();
+        std::string error;
+        ASSERT_TRUE(replay->read(bytes, error)) << error;
+        Launch played(dir + "/played-" + std::to_string(delay), std::move(replay));
+        SlowPackages link(delay);
+        long heldFrames = 0;
+        while (played.engine.playingReplay()) {
+            link.arrive();
+            played.engine.frame();
+            heldFrames += played.engine.heldForFiles();
+        }
+        EXPECT_GE(heldFrames, 4L * delay) << "the questions did not wait for their files";
+        const std::string state = played.state();
+        for (const char* f : {"scene", "question", "lives", "time", "splits", "goldStampCount"})
+            EXPECT_EQ(field(state, f), field(recorded, f)) << f;
+    }
+}
 
 TEST(ReplayFile, OneThatCannotBePlayedIsRefusedWithItsMessage) {
     // Through the game binary, as a player hands it a file: a damaged, a cut, a missing and another
