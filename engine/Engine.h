@@ -188,6 +188,15 @@ private:
 #endif
     AccelEvent poseReading() const;
     void deliverRecorded(const ReplayInput& in);
+    // The steps of a frame (frame()).
+    bool takeReplayFrame(double raw, double& t);
+    double replayTime(bool took, double frameT);
+    void runPosted();
+    void countHeldTime(double raw);
+    void takeArrivals();
+    void feedHeldPose(double t);
+    void stepGame(double t);
+    void showFrame();
     void tapInput(bool on);  // the dispatchers note input into the recorder (while it records)
     std::unique_ptr<Replay> playing_;
     std::optional<double> replayDue_;  // the time of a replay's frame whose input came before a wait for files
