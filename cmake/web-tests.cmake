@@ -70,8 +70,9 @@ endforeach()
 # Two builds of the site, one after the other from one origin, and a device whose picture scale
 # changes between the visits: no page loads a file of another build, the worker keeps none.
 add_test(NAME web.TwoBuildsAndAChangeOfScale COMMAND node ${BW_WEB_TESTS}/two_builds.js ${BW_WEB_SITE})
-# A replay recorded in the browser, played natively (tests/web/replay_across_builds.sh, docs/replays.md).
-add_test(NAME web.ReplayRecordedInTheBrowserPlaysNatively
+# A replay recorded in the browser played natively and in the browser, one recorded natively played in
+# the browser: the same run each time (tests/web/replay_across_builds.sh, docs/replays.md).
+add_test(NAME web.ReplaysPlayTheSameRunInTheBrowserAndNatively
          COMMAND ${BW_WEB_TESTS}/replay_across_builds.sh ${BW_WEB_SITE} $<TARGET_FILE:brainwarp3> ${BW_SCRIPTS}
                  ${CMAKE_BINARY_DIR}/replay-across-builds)
 # Sharing a replay (tests/web/share.js): a replay link opened in a fresh profile watches the replay after
@@ -86,6 +87,6 @@ endforeach()
 # without the service, or with a site built not to ask for it (BW_ONLINE_SERVER empty).
 add_test(NAME web.OnlineTwoPlayersRankedOnAThirdsBoard
          COMMAND node ${BW_WEB_TESTS}/online.js ${BW_WEB_SITE} ${CMAKE_BINARY_DIR}/brainwarp3-server $<TARGET_FILE:brainwarp3>)
-set_tests_properties(web.WholeRunNormalThenSecondVisit web.WholeRunMirror web.ReplayRecordedInTheBrowserPlaysNatively ${BW_PHONE_TESTS} ${BW_STORAGE_TESTS} ${BW_SHARE_TESTS} web.PageRunsFromMakeServe
+set_tests_properties(web.WholeRunNormalThenSecondVisit web.WholeRunMirror web.ReplaysPlayTheSameRunInTheBrowserAndNatively ${BW_PHONE_TESTS} ${BW_STORAGE_TESTS} ${BW_SHARE_TESTS} web.PageRunsFromMakeServe
                      web.TwoBuildsAndAChangeOfScale web.OnlineTwoPlayersRankedOnAThirdsBoard PROPERTIES
                      LABELS web SKIP_RETURN_CODE 77 TIMEOUT 600)

@@ -431,36 +431,8 @@ void Engine::frame() {
     const double raw = cfg_.headless ? frames_ * 1000.0 / 60.0 : static_cast<double>(SDL_GetTicks64() - startTicks_);
     // A replay's frame: its input now, where the player's would come in; its time below.
     double replayT = 0;
-    bool fromReplay = false;
-    if (playing_ && (filesHeld_ || settledAt_ == frames_ - 1)) {
-        // The game waits for files (a page loading by need): the replay waits with it, its time held,
-        // as a script does (and for the frame after a hold that a touch began: see holdsScript).
-        fromReplay = true;
-        replayT = sched.now();
-    } else if (playing_) {
-        fromReplay = playing_->next(replayT, [this](const ReplayInput& in) { deliverRecorded(in); });
-        if (!fromReplay) {
-            // Over: the game goes on from the replay's last time, on this engine's clock.
-            heldMs_ = raw - sched.now();
-            playing_.reset();
-            tapInput(true);
-            if (onReplayEnd) {
-                auto done = onReplayEnd;  // it may clear itself
-                guarded("replay end", done);
-            }
-        }
-    }
-    // Work posted by other threads; nothing to take (the usual case) costs no allocation.
-    bool any = false;
-    {
-        std::lock_guard<std::mutex> lock(postMutex_);
-        any = !posted_.empty();
-        if (any) running_.swap(posted_);
-    }
-    if (any) {
-        for (auto& w : running_) guarded("network completion", w);
-        running_.clear();
-    }
+    const bool tookReplayFrame = playing_ && takeReplayFrame(raw, replayT);
+    runPosted();
 #ifdef __EMSCRIPTEN__
     // The window's events (the page resized, the phone turned), in a script's frames as in a player's.
     pollEvents();
@@ -472,8 +444,70 @@ void Engine::frame() {
 #else
     const bool pageMotion = false;
 #endif
-    // Time in the background does not pass for the game, as on a phone (a hidden tab runs no frames at
-    // all, so its suspend and resume may both come in the frame after it); nor does a wait for files.
+    countHeldTime(raw);
+    takeArrivals();
+    const double t = playing_ ? replayTime(tookReplayFrame, replayT) : raw - heldMs_;
+#ifdef __EMSCRIPTEN__
+    // The browser's readings stand for the sensor's: the latest again in a frame that brought none.
+    if (pageMotion && !fresh) accel.emit(pageReading_);
+#endif
+    if (!playing_ && !pageMotion) feedHeldPose(t);
+    recorder.frame(t);
+    stepGame(t);
+    if (window_) showFrame();
+}
+
+// The replay's next frame, its input delivered through the dispatchers; false when it takes none: the
+// game waits for files (the replay waits with it), or the replay is over (then it ends here).
+bool Engine::takeReplayFrame(double raw, double& t) {
+    if (filesHeld_ || replayDue_) return false;
+    if (playing_->next(t, [this](const ReplayInput& in) { deliverRecorded(in); })) return true;
+    // Over: the game goes on from the replay's last time, on this engine's clock.
+    heldMs_ = raw - sched.now();
+    playing_.reset();
+    tapInput(true);
+    if (onReplayEnd) {
+        auto done = onReplayEnd;  // it may clear itself
+        guarded("replay end", done);
+    }
+    return false;
+}
+
+// The game time of a frame while a replay plays: the frame's own (`took`: its input came this frame),
+// or, while the game waits for files, the time it has.
+double Engine::replayTime(bool took, double frameT) {
+    // Where the files were there, this frame's input (a touch that asks for a screen on its way) came
+    // before its time: the frame is played whole once the wait is over, game time held until then, so
+    // that what the screen starts when it comes starts at the time it did where the files were there.
+    if (filesHeld_) {
+        if (took) replayDue_ = frameT;
+        return sched.now();
+    }
+    if (replayDue_) {
+        const double due = *replayDue_;
+        replayDue_.reset();
+        return due;
+    }
+    return took ? frameT : sched.now();
+}
+
+// Work posted by other threads; nothing to take (the usual case) costs no allocation.
+void Engine::runPosted() {
+    bool any = false;
+    {
+        std::lock_guard<std::mutex> lock(postMutex_);
+        any = !posted_.empty();
+        if (any) running_.swap(posted_);
+    }
+    if (!any) return;
+    for (auto& w : running_) guarded("network completion", w);
+    running_.clear();
+}
+
+// Time in the background does not pass for the game, as on a phone (a hidden tab runs no frames at
+// all, so its suspend and resume may both come in the frame after it); nor does a wait for files; a
+// slowed game counts only its part of it.
+void Engine::countHeldTime(double raw) {
     if (system.suspended() || system.suspensions() != seenSuspensions_) {
         heldMs_ += raw - lastRawMs_;
     } else if (filesHeld_) {
@@ -482,48 +516,52 @@ void Engine::frame() {
     } else if (timeScale_ != 1) {
         heldMs_ += (raw - lastRawMs_) * (1 - timeScale_);
     }
-    // A package arrived: pictures that were on their way are drawn, sounds loaded.
-    if (packageArrivals() != seenArrivals_) {
-        seenArrivals_ = packageArrivals();
-        presented_ = 0;
-        if (audio) audio->filesArrived();
-    }
     seenSuspensions_ = system.suspensions();
     lastRawMs_ = raw;
-    const double t = fromReplay ? replayT : raw - heldMs_;
-#ifdef __EMSCRIPTEN__
-    // The browser's readings stand for the sensor's: the latest again in a frame that brought none.
-    if (pageMotion && !fresh) accel.emit(pageReading_);
-#endif
-    if (!playing_ && !pageMotion && (pose_ != Pose::None || keyUpsideDown_ || keyFaceDown_)) {
-        AccelEvent e = poseReading();
-        e.time = t;
-        if (sensor_ && !keyUpsideDown_ && !keyFaceDown_) {
-            float d[3] = {0, 0, 0};
-            if (SDL_SensorGetData(sensor_, d, 3) == 0) {
-                e.xGravity = -d[0] / SDL_STANDARD_GRAVITY;
-                e.yGravity = -d[1] / SDL_STANDARD_GRAVITY;
-                e.zGravity = -d[2] / SDL_STANDARD_GRAVITY;
-            }
+}
+
+// A package arrived: pictures that were on their way are drawn, sounds loaded.
+void Engine::takeArrivals() {
+    if (packageArrivals() == seenArrivals_) return;
+    seenArrivals_ = packageArrivals();
+    presented_ = 0;
+    if (audio) audio->filesArrived();
+}
+
+// The held device pose (a script's, the player's keys, the desktop's sensor) as this frame's reading.
+void Engine::feedHeldPose(double t) {
+    if (pose_ == Pose::None && !keyUpsideDown_ && !keyFaceDown_) return;
+    AccelEvent e = poseReading();
+    e.time = t;
+    if (sensor_ && !keyUpsideDown_ && !keyFaceDown_) {
+        float d[3] = {0, 0, 0};
+        if (SDL_SensorGetData(sensor_, d, 3) == 0) {
+            e.xGravity = -d[0] / SDL_STANDARD_GRAVITY;
+            e.yGravity = -d[1] / SDL_STANDARD_GRAVITY;
+            e.zGravity = -d[2] / SDL_STANDARD_GRAVITY;
         }
-        accel.emit(e);
     }
-    recorder.frame(t);
-    if (!system.suspended()) {
-        inStep_ = true;
-        tapInput(false);  // what the game's own timers and listeners send is not the player's
-        sched.step(t);
-        tapInput(true);
-        inStep_ = false;
-    }
-    if (window_) {
-        drawIfChanged();
+    accel.emit(e);
+}
+
+// The frame's listeners, timers and tweens at game time `t`, unless the game is suspended.
+void Engine::stepGame(double t) {
+    if (system.suspended()) return;
+    inStep_ = true;
+    tapInput(false);  // what the game's own timers and listeners send is not the player's
+    sched.step(t);
+    tapInput(true);
+    inStep_ = false;
+}
+
+// The frame on the window: drawn when it changed, and what the platform shows beside it.
+void Engine::showFrame() {
+    drawIfChanged();
 #ifdef __EMSCRIPTEN__
-        web::endFrame(*this);
+    web::endFrame(*this);
 #else
-        if (alerts.open() && !playing_) alerts.presentNative(window_);
+    if (alerts.open() && !playing_) alerts.presentNative(window_);
 #endif
-    }
 }
 
 bool Engine::drawIfChanged() {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "engine/anim/Scheduler.h"
@@ -120,9 +121,10 @@ public:
     ReplayRecorder recorder;
     // Playing: from the next frame on, each frame takes its time and input from the replay, and the
     // player's own input is set aside, until the replay is over; then onReplayEnd is called and the
-    // game goes on from where the replay left it, on the engine's own clock again.
+    // game goes on from where the replay left it, on the engine's own clock again. A replay is over
+    // once its last frame is played whole: not while a wait for files holds it.
     void play(std::unique_ptr<Replay> replay);
-    bool playingReplay() const { return playing_ && !playing_->over(); }
+    bool playingReplay() const { return playing_ && (!playing_->over() || filesHeld_ || replayDue_); }
     const Replay* replay() const { return playing_.get(); }
     std::function<void()> onReplayEnd;
 
@@ -186,8 +188,18 @@ private:
 #endif
     AccelEvent poseReading() const;
     void deliverRecorded(const ReplayInput& in);
+    // The steps of a frame (frame()).
+    bool takeReplayFrame(double raw, double& t);
+    double replayTime(bool took, double frameT);
+    void runPosted();
+    void countHeldTime(double raw);
+    void takeArrivals();
+    void feedHeldPose(double t);
+    void stepGame(double t);
+    void showFrame();
     void tapInput(bool on);  // the dispatchers note input into the recorder (while it records)
     std::unique_ptr<Replay> playing_;
+    std::optional<double> replayDue_;  // the time of a replay's frame whose input came before a wait for files
 
     EngineConfig cfg_;
     bool initialised_ = false;

@@ -10,14 +10,24 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <random>
 #include <regex>
 #include <sstream>
 
 #include "Harness.h"
 #include "RunProcess.h"
+#include "app/App.h"
+#include "app/Driver.h"
 #include "app/Replays.h"
+#include "app/Script.h"
+#include "engine/Engine.h"
+#include "engine/display/Assets.h"
 #include "engine/input/Replay.h"
+#include "run/RunRules.h"
+#include "shell/Random.h"
+#include "shell/SceneSwitcher.h"
 
 using namespace bwtest;
 
@@ -428,6 +438,144 @@ TEST_P(RealTimeWholeRun, RecordedInAWindowPlaysBackToTheSameState) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RealTimeWholeRun, ::testing::Values("normal", "mirror"));
+
+// --- A replay played where the screens wait for their files (a page loading by need). --------------
+
+// One launch of the game in this process, as the binary makes it: recording its session, or playing a
+// replay in a fresh documents folder.
+class Launch {
+public:
+    Launch(const std::string& dir, std::unique_ptr<eng::Replay> replay = nullptr) {
+        std::filesystem::create_directories(dir + "/tmp");
+        eng::EngineConfig cfg;
+        cfg.assetDir = BW_ASSET_DIR;
+        cfg.dataDir = dir + "/data";
+        cfg.tempDir = dir + "/tmp";
+        bw::AppOptions app;
+        app.seed = 4242;
+        if (replay) bw::configureForReplay(*replay, cfg, app);
+        EXPECT_TRUE(engine.init(cfg));
+        if (replay)
+            bw::playReplay(engine, std::move(replay), app);
+        else
+            bw::recordSession(engine, app);
+        bw::startApp(app);
+    }
+    ~Launch() {
+        // The session's hooks name this engine: the next launch in this process must not hear them.
+        bw::setRunEndListener(nullptr);
+        bw::setSeedHooks(nullptr, nullptr);
+        bw::stopApp();
+        bw::switcher.clearExtraScenes();
+        engine.shutdown();
+        eng::clearPackages();
+    }
+    std::string state() const { return bw::Driver().stateJson(); }
+    eng::Engine engine;
+};
+
+// The screen before a run and every question from the second on come each in a package of its own that
+// arrives `frames` frames after the game asks for it, as on a slow link (the other screens are there).
+struct SlowPackages {
+    explicit SlowPackages(int frames) : delay(frames) {
+        eng::expectPackage("pregame", {"pregame-on-its-way.png"}, {"pregame"});
+        for (int q = 2; q <= 50; ++q) {
+            const std::string scene = "Question" + std::to_string(q);
+            eng::expectPackage("q" + std::to_string(q), {scene + "-on-its-way.png"}, {scene});
+        }
+        eng::setPackageRequester([this](const std::string& p) { asked.emplace(p, eng::engine().frames()); },
+                                 [](const std::string&, double& a, double& t) { a = 0, t = 1; });
+    }
+    ~SlowPackages() { eng::clearPackages(); }  // the requester names this link
+    // Called each frame: the packages whose time has come arrive.
+    void arrive() {
+        for (auto it = asked.begin(); it != asked.end();) {
+            if (eng::engine().frames() - it->second < delay) {
+                ++it;
+                continue;
+            }
+            eng::packageArrived(it->first);
+            it = asked.erase(it);
+        }
+    }
+    int delay;
+    std::map<std::string, long> asked;
+};
+
+// The replay `bytes` played to its end, its questions' files arriving `delay` frames after the game
+// asks for them (0: every file is there); the state it ends in with the game time, and how many frames
+// waited for files.
+std::string playWithFilesOnTheirWay(const std::string& dir, const std::string& bytes, int delay, long& heldFrames) {
+    auto replay = std::make_unique<eng::Replay>();
+    std::string error;
+    EXPECT_TRUE(replay->read(bytes, error)) << error;
+    Launch played(dir, std::move(replay));
+    std::optional<SlowPackages> link;
+    if (delay > 0) link.emplace(delay);
+    heldFrames = 0;
+    while (played.engine.playingReplay()) {
+        if (link) link->arrive();
+        played.engine.frame();
+        heldFrames += played.engine.heldForFiles();
+    }
+    return "game time " + std::to_string(played.engine.now()) + "\n" + played.state();
+}
+
+// The replay `bytes` up to the frame that brings its `touches`-th lifted finger, that frame its last.
+std::string upToTouch(const std::string& bytes, int touches) {
+    eng::Replay whole;
+    std::string error;
+    EXPECT_TRUE(whole.read(bytes, error)) << error;
+    eng::ReplayRecorder cut;
+    cut.start(whole.header());
+    double t = 0;
+    while (touches > 0 && whole.next(t, [&](const eng::ReplayInput& in) {
+        cut.input(in);
+        if (in.kind == eng::ReplayInput::Kind::Touch && in.phase == eng::TouchEvent::Ended) --touches;
+    }))
+        cut.frame(t);
+    return cut.bytes();
+}
+
+TEST(ReplayWithFilesOnTheirWay, EndsWhereTheRunDidWhenItsScreensWaitForTheirFiles) {
+    // A run recorded where every screen is there (the desktop), played back where a touch leads to a
+    // question whose files are still on their way (a page on a slow link): the switch waits, game time
+    // held and the replay with it, for a few frames or many. Each question is the same, with the same
+    // outcome and lives, every split comes to the millisecond and every object on the screen is where
+    // it was: the wait costs the run nothing, and the frame whose touch began it is played whole once
+    // it is over, as where the files were there. The run is the recorded whole run's first questions,
+    // each touch the frame after its question came: to the sixth question, and cut at the menu's touch
+    // on Play! (the replay's last frame then waits: it is over once that frame is played whole).
+    const std::string dir = freshDir("replay-files-on-their-way");
+    std::string bytes;
+    {
+        Launch run(dir + "/recorded");
+        const std::string whole = readFile(std::string(BW_SCRIPTS_DIR) + "/whole_run_normal.txt");
+        const auto r = bw::runScriptText(whole.substr(0, whole.find("# Question 6\n")), "whole_run_normal.txt", dir);
+        ASSERT_EQ(r.status, 0) << r.message;
+        ASSERT_EQ(field(run.state(), "question"), "6,");
+        bytes = run.engine.recorder.bytes();
+    }
+    // The sounds screen's Off, then the menu's Play!, which asks for the screen before a run.
+    const std::pair<std::string, std::string> replays[] = {{"to-question-6", bytes},
+                                                           {"cut-at-play", upToTouch(bytes, 2)}};
+    for (const auto& [name, replay] : replays) {
+        SCOPED_TRACE("the replay " + name);
+        long held = 0;
+        const std::string there = playWithFilesOnTheirWay(dir + "/" + name, replay, 0, held);
+        ASSERT_EQ(held, 0);
+        for (int delay : {1, 4, 40}) {
+            SCOPED_TRACE("packages arrive " + std::to_string(delay) + " frames after they are asked for");
+            const std::string state =
+                playWithFilesOnTheirWay(dir + "/" + name + "-" + std::to_string(delay), replay, delay, held);
+            EXPECT_GE(held, delay) << "no question waited for its files";
+            EXPECT_EQ(state.substr(0, state.find('\n')), there.substr(0, there.find('\n')));
+            for (const char* f : {"scene", "question", "lives", "time", "splits", "goldStampCount"})
+                EXPECT_EQ(field(state, f), field(there, f)) << f;
+            EXPECT_EQ(state.substr(state.find("\"objects\":")), there.substr(there.find("\"objects\":")));
+        }
+    }
+}
 
 TEST(ReplayFile, OneThatCannotBePlayedIsRefusedWithItsMessage) {
     // Through the game binary, as a player hands it a file: a damaged, a cut, a missing and another

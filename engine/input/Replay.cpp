@@ -100,6 +100,104 @@ struct Reader {
         return s;
     }
 };
+// A frame's game time from its header `h` (and the eight bytes after it, for an exact time): frame
+// number `n` of the replay, after a frame at `lastT`, with `heldV` held as the last exact time left it.
+double frameTime(Reader& r, std::uint64_t h, std::uint32_t n, double lastT, double heldV) {
+    double ft = 0;
+    switch (h & 3) {
+        case kVirtual: ft = n * 1000.0 / 60.0 - heldV; break;
+        case kDelta: ft = lastT + static_cast<double>(unzig(h >> kDeltaShift) + 16); break;
+        case kExact: ft = r.exact(); break;
+        default: r.bad = true;
+    }
+    if ((h & 3) != kDelta && (h >> kDeltaShift)) r.bad = true;
+    // The game's clock may step back by a rounding (time held in the background is taken off it as a
+    // sum), so only its range is bounded: a day's thousand times over.
+    if (!std::isfinite(ft) || std::fabs(ft) > 1e12) r.bad = true;
+    return ft;
+}
+
+// Each kind of input after its tag byte (its kind in the low three bits), as ReplayRecorder::put
+// wrote it. A motion reading may be the gravity of `last` again (`seen`: there is one).
+void readTouch(Reader& r, std::uint8_t tag, ReplayInput& in) {
+    in.kind = ReplayInput::Kind::Touch;
+    if ((tag >> 3) > TouchEvent::Cancelled) r.bad = true;
+    in.phase = static_cast<TouchEvent::Phase>(tag >> 3);
+    in.id = static_cast<int>(unzig(r.var()) % 1000000);
+    in.x = r.number(ReplayLimits::kCoordinate);
+    in.y = r.number(ReplayLimits::kCoordinate);
+}
+
+void readMotion(Reader& r, std::uint8_t tag, AccelEvent& last, bool& seen, ReplayInput& in) {
+    in.kind = ReplayInput::Kind::Motion;
+    if (tag & ~0x1Fu) r.bad = true;
+    in.motion = last;
+    if ((tag & 16) && !seen) r.bad = true;
+    if (!(tag & 16)) {
+        in.motion.xGravity = r.number(ReplayLimits::kGravity);
+        in.motion.yGravity = r.number(ReplayLimits::kGravity);
+        in.motion.zGravity = r.number(ReplayLimits::kGravity);
+    }
+    in.motion.isShake = tag & 8;
+    in.motion.time = r.number(1e12);
+    last = in.motion;
+    last.isShake = false;
+    seen = true;
+}
+
+void readKey(Reader& r, std::uint8_t tag, ReplayInput& in) {
+    in.kind = ReplayInput::Kind::Key;
+    if (tag & ~0x0Fu) r.bad = true;
+    in.key.down = tag & 8;
+    in.key.name = r.string(ReplayLimits::kText);
+    in.key.text = r.string(ReplayLimits::kText);
+}
+
+// An alert's answer (kind 4) or a suspend or resume (kind 5).
+void readAnswerOrSystem(Reader& r, std::uint8_t tag, ReplayInput& in) {
+    in.kind = (tag & 7) == 4 ? ReplayInput::Kind::Alert : ReplayInput::Kind::System;
+    const std::int64_t v = unzig(r.var());
+    if (tag & ~7u) r.bad = true;
+    if (in.kind == ReplayInput::Kind::Alert && (v < 1 || v > 64)) r.bad = true;
+    if (in.kind == ReplayInput::Kind::System && v != static_cast<int>(SystemEvent::Suspend) &&
+        v != static_cast<int>(SystemEvent::Resume))
+        r.bad = true;
+    in.id = static_cast<int>(v);
+}
+
+void readPose(Reader& r, std::uint8_t tag, ReplayInput& in) {
+    in.kind = ReplayInput::Kind::Pose;
+    const std::int64_t v = unzig(r.var());
+    if (tag != 6 || v < 0 || v > kPoses) r.bad = true;
+    in.id = static_cast<int>(v);
+    in.motion.xGravity = r.number(ReplayLimits::kGravity);
+    in.motion.yGravity = r.number(ReplayLimits::kGravity);
+    in.motion.zGravity = r.number(ReplayLimits::kGravity);
+}
+
+// A frame's inputs: their count, then each; what is read whole goes into `out`.
+void readInputs(Reader& r, AccelEvent& last, bool& seen, std::vector<ReplayInput>& out) {
+    const std::uint64_t n = r.var();
+    if (n < 1 || n > ReplayLimits::kEventsPerFrame) r.bad = true;
+    for (std::uint64_t i = 0; i < n && !r.bad; ++i) {
+        if (r.at >= r.end) {
+            r.bad = true;
+            break;
+        }
+        const auto tag = static_cast<std::uint8_t>(r.b[r.at++]);
+        ReplayInput in;
+        switch (tag & 7) {
+            case 1: readTouch(r, tag, in); break;
+            case 2: readMotion(r, tag, last, seen, in); break;
+            case 3: readKey(r, tag, in); break;
+            case 4:
+            case 5: readAnswerOrSystem(r, tag, in); break;
+            case 6: readPose(r, tag, in); break;
+            default: r.bad = true;
+        }
+        if (!r.bad) out.push_back(std::move(in));
+    }
+}
 }  // namespace
 
 ReplayRecorder*& inputTap() {
@@ -364,113 +462,37 @@ bool Replay::next(double& t, const std::function<void(const ReplayInput&)>& deli
     if (played_ >= frames_) return false;
     Reader r{bytes_, at_, bytes_.size() - 4};
     const std::uint64_t h = r.var();
-    double ft = 0;
-    switch (h & 3) {
-        case kVirtual:
-            ft = (played_ + 1) * 1000.0 / 60.0 - heldV_;
-            break;
-        case kDelta: ft = lastT_ + static_cast<double>(unzig(h >> kDeltaShift) + 16); break;
-        case kExact: ft = r.exact(); break;
-        default: r.bad = true;
-    }
-    if ((h & 3) != kDelta && (h >> kDeltaShift)) r.bad = true;
-    // The game's clock may step back by a rounding (time held in the background is taken off it as a
-    // sum), so only its range is bounded: a day's thousand times over.
-    if (!std::isfinite(ft) || std::fabs(ft) > 1e12) r.bad = true;
-    std::vector<ReplayInput>& inputs = inputs_;  // kept between frames: a frame makes no allocation
-    inputs.clear();
+    const double ft = frameTime(r, h, played_ + 1, lastT_, heldV_);
+    inputs_.clear();  // kept between frames: a frame makes no allocation
     if (!r.bad && (h & kHasInput)) {
-        const std::uint64_t n = r.var();
-        if (n < 1 || n > ReplayLimits::kEventsPerFrame) r.bad = true;
         AccelEvent last = lastMotion_;
         bool seen = hasMotion_;
-        for (std::uint64_t i = 0; i < n && !r.bad; ++i) {
-            if (r.at >= r.end) {
-                r.bad = true;
-                break;
-            }
-            const auto tag = static_cast<std::uint8_t>(bytes_[r.at++]);
-            ReplayInput in;
-            using K = ReplayInput::Kind;
-            switch (tag & 7) {
-                case 1:
-                    in.kind = K::Touch;
-                    if ((tag >> 3) > TouchEvent::Cancelled) r.bad = true;
-                    in.phase = static_cast<TouchEvent::Phase>(tag >> 3);
-                    in.id = static_cast<int>(unzig(r.var()) % 1000000);
-                    in.x = r.number(ReplayLimits::kCoordinate);
-                    in.y = r.number(ReplayLimits::kCoordinate);
-                    break;
-                case 2:
-                    in.kind = K::Motion;
-                    if (tag & ~0x1Fu) r.bad = true;
-                    in.motion = last;
-                    if ((tag & 16) && !seen) r.bad = true;
-                    if (!(tag & 16)) {
-                        in.motion.xGravity = r.number(ReplayLimits::kGravity);
-                        in.motion.yGravity = r.number(ReplayLimits::kGravity);
-                        in.motion.zGravity = r.number(ReplayLimits::kGravity);
-                    }
-                    in.motion.isShake = tag & 8;
-                    in.motion.time = r.number(1e12);
-                    last = in.motion;
-                    last.isShake = false;
-                    seen = true;
-                    break;
-                case 3:
-                    in.kind = K::Key;
-                    if (tag & ~0x0Fu) r.bad = true;
-                    in.key.down = tag & 8;
-                    in.key.name = r.string(ReplayLimits::kText);
-                    in.key.text = r.string(ReplayLimits::kText);
-                    break;
-                case 4:
-                case 5: {
-                    in.kind = (tag & 7) == 4 ? K::Alert : K::System;
-                    const std::int64_t v = unzig(r.var());
-                    if (tag & ~7u) r.bad = true;
-                    if (in.kind == K::Alert && (v < 1 || v > 64)) r.bad = true;
-                    if (in.kind == K::System && v != static_cast<int>(SystemEvent::Suspend) &&
-                        v != static_cast<int>(SystemEvent::Resume))
-                        r.bad = true;
-                    in.id = static_cast<int>(v);
-                    break;
-                }
-                case 6: {
-                    in.kind = K::Pose;
-                    const std::int64_t v = unzig(r.var());
-                    if (tag != 6 || v < 0 || v > kPoses) r.bad = true;
-                    in.id = static_cast<int>(v);
-                    in.motion.xGravity = r.number(ReplayLimits::kGravity);
-                    in.motion.yGravity = r.number(ReplayLimits::kGravity);
-                    in.motion.zGravity = r.number(ReplayLimits::kGravity);
-                    break;
-                }
-                default: r.bad = true;
-            }
-            if (!r.bad) inputs.push_back(std::move(in));
-        }
+        readInputs(r, last, seen, inputs_);
         if (!r.bad) {
             hasMotion_ = seen;
             lastMotion_ = last;
         }
     }
-    if (r.bad) return false;
-    if (h & (kMotionAgain | kMotionSame)) {
-        if (!hasMotion_ || (h & kMotionAgain && h & kMotionSame)) return false;
-        ReplayInput again;
-        again.kind = ReplayInput::Kind::Motion;
-        again.motion = lastMotion_;
-        if (h & kMotionAgain) again.motion.time = ft;
-        inputs.push_back(again);
-        lastMotion_ = again.motion;
-    }
-    for (const auto& in : inputs) deliver(in);
+    if (r.bad || !readingAgain(h, ft)) return false;
+    for (const auto& in : inputs_) deliver(in);
     if ((h & 3) == kExact) heldV_ = (played_ + 1) * 1000.0 / 60.0 - ft;
     at_ = r.at;
     lastT_ = ft;
     t = ft;
     ++played_;
+    return true;
+}
+
+// The frame's header bits that say its last input is the last reading again, as that input.
+bool Replay::readingAgain(std::uint64_t h, double ft) {
+    if (!(h & (kMotionAgain | kMotionSame))) return true;
+    if (!hasMotion_ || (h & kMotionAgain && h & kMotionSame)) return false;
+    ReplayInput again;
+    again.kind = ReplayInput::Kind::Motion;
+    again.motion = lastMotion_;
+    if (h & kMotionAgain) again.motion.time = ft;
+    inputs_.push_back(again);
+    lastMotion_ = again.motion;
     return true;
 }
 

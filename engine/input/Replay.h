@@ -96,6 +96,7 @@ public:
     std::uint32_t played() const { return played_; }
 
 private:
+    bool readingAgain(std::uint64_t h, double ft);
     ReplayHeader header_;
     std::string bytes_;
     std::size_t bodyAt_ = 0, at_ = 0;
