@@ -2,6 +2,7 @@
 
 #include "app/Gestures.h"
 #include "app/Script.h"
+#include "app/Watch.h"
 
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
@@ -29,6 +30,7 @@ namespace bw {
 
 namespace {
 bool g_running = false;
+AppOptions g_startedWith;
 eng::GroupPtr g_sceneRoot;
 std::shared_ptr<eng::Rect> g_background;
 
@@ -133,6 +135,7 @@ void buildBackground(eng::Engine& e) {
 void startApp(const AppOptions& opts) {
     auto& e = eng::engine();
     const auto& screen = e.screen();
+    g_startedWith = opts;
 
     // 1. The layout, the font and the platform.
     setLayout(startLayout(screen, opts.platform));
@@ -190,6 +193,7 @@ void startApp(const AppOptions& opts) {
     // 17. Count the launch: read and written in one transaction, so that another launch counting itself
     // at the same moment is not lost.
     settings.batch([] { settings.saveVar("AppLaunchCount", settings.number("AppLaunchCount", 0) + 1); });
+    offerWatching();  // the screens' Watch
     g_running = true;
     e.system.emit(eng::SystemEvent::Start);
     // 18. The first scene.
@@ -213,6 +217,9 @@ void stopApp() {
     admanager.destroy();
     gameNetwork.destroy();
     norvanepromos.destroy();
+    // Off the stage too: the game may start again in this process (a replay watched), on the same stage.
+    if (g_sceneRoot) g_sceneRoot->removeSelf();
+    if (g_background) g_background->removeSelf();
     g_sceneRoot.reset();
     g_background.reset();
     eng::engine().onScreenChange = nullptr;
@@ -223,5 +230,7 @@ void stopApp() {
 }
 
 bool appRunning() { return g_running; }
+
+const AppOptions& startedWith() { return g_startedWith; }
 
 }  // namespace bw

@@ -22,6 +22,8 @@ struct AppOptions {
 // Runs the start-up sequence: layout globals, the settings store, services, the HUD, the scene
 // switcher, the launch count, and the first scene.
 void startApp(const AppOptions& opts);
+// The options the game was last started with (a watched replay starts the player's game again with them).
+const AppOptions& startedWith();
 // The application's exit: the store closes; everything of the game is let go.
 void stopApp();
 bool appRunning();

@@ -12,6 +12,7 @@
 #include "app/Replays.h"
 #include "app/Script.h"
 #include "app/TempDir.h"
+#include "app/Watch.h"
 #include "engine/Engine.h"
 #include "engine/display/Assets.h"
 
@@ -83,18 +84,20 @@ int main(int argc, char** argv) {
     cfg.assetDir = assets && *assets ? assets : exeDir(argv[0]) + "/assets";
 
     bw::AppOptions app = options.app;
-    const bool playing = replay != nullptr;
+    // Headless, the replay is the launch; in a window it is watched (app/Watch.h) from the player's own.
+    const bool playing = replay != nullptr && headless;
     if (playing) bw::configureForReplay(*replay, cfg, app);
     eng::Engine engine;
     if (!engine.init(cfg)) {
         std::fprintf(stderr, "brainwarp3: cannot open a window; try --headless\n");
         return 1;
     }
-    if (replay)
+    if (playing)
         bw::playReplay(engine, std::move(replay), app);
     else if (!headless || !options.record.empty())
         bw::recordSession(engine, app);
     bw::startApp(app);
+    if (replay) bw::watchReplay(std::move(replay), {});
     if (!replayError.empty()) engine.alerts.show("Cannot play this replay", replayError, {"OK"});
     int status = 0;
     if (engine.playingReplay() && headless) {

@@ -13,6 +13,7 @@
 #include "run/RunTime.h"
 #include "scenes/Demo.h"
 #include "scenes/Screen.h"
+#include "scenes/Watch.h"
 #include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
 
@@ -58,6 +59,20 @@ void watchFromChart(int question, const Bests& before) {
     demo::watch(question, 0, {.scene = "splitschart", .backLabel = "Back to the splits"});
 }
 
+// Where Share's message stands: over the bars, under the figures.
+double detailMessageY(double bottom, double small) { return bottom - small * 2 - 40; }
+
+// "Watch" and "Share replay" of the mode's best run, under the figures' line at its right end (`right`
+// the paper's right edge); a watch comes back to this chart. Whether they are there.
+bool addWatchBest(eng::Group* g, const Bests& before, double right, double y, double messageY, double paperW) {
+    const double shareX = right - kShareButtonW / 2 - 2, watchX = shareX - kShareButtonW / 2 - 6 - kWatchButtonW / 2;
+    return addBestRunControls(g, gametracker.mirrorMode(),
+                              {.watchX = watchX, .watchY = y, .watchW = kWatchButtonW, .shareX = shareX, .shareY = y,
+                               .shareW = kShareButtonW, .h = kBestRunButtonH, .messageX = right - paperW / 2,
+                               .messageY = messageY, .messageW = paperW - 40},
+                              {.scene = "splitschart", .before = [before] { g_return.before = before; }});
+}
+
 eng::GroupPtr buildChart(eng::Group* parent, const Bests& before, std::function<void()> back) {
     const auto& run = gametracker.splits();
     const SplitsReport report = compareRun(run, before);
@@ -101,11 +116,16 @@ eng::GroupPtr buildChart(eng::Group* parent, const Bests& before, std::function<
     std::string figures = report.sumOfBestMs ? "Sum of best " + tenthsText(*report.sumOfBestMs) + "   " : "";
     figures += "Lives lost " + std::to_string(report.livesLost) + "   Continues " + std::to_string(report.continues);
     label(g, figures, small, left + 4, y, kInk, 0)->name = "splitsFigures";
+    // Room under the figures for the best run's Watch and Share when it is kept.
+    const double watchRow = addWatchBest(g, before, right, y + small / 2 + kBestRunButtonH / 2 + 1,
+                                         detailMessageY(bottom, small), right - left)
+                                ? kBestRunButtonH - small + 4
+                                : 0;
 
     // Fifty bars: one a question, as tall as its seconds, over the best run's marks.
     const double axisW = 34 * k;
     const double chartLeft = left + axisW, chartRight = right - 4;
-    const double base = bottom - small * 2 - 14, chartTop = y + small / 2 + small + 8;
+    const double base = bottom - small * 2 - 14, chartTop = y + small / 2 + small + 8 + watchRow;
     const double tall = base - chartTop;
     const double slot = (chartRight - chartLeft) / QuestionManager::kRunLength;
     std::vector<double> seconds;
