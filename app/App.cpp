@@ -192,7 +192,7 @@ void startApp(const AppOptions& opts) {
     switcher.attach(g_sceneRoot.get());
     // 17. Count the launch: read and written in one transaction, so that another launch counting itself
     // at the same moment is not lost.
-    settings.batch([] { settings.saveVar("AppLaunchCount", settings.number("AppLaunchCount", 0) + 1); });
+    if (!opts.again) settings.batch([] { settings.saveVar("AppLaunchCount", settings.number("AppLaunchCount", 0) + 1); });
     offerWatching();  // the screens' Watch
     g_running = true;
     e.system.emit(eng::SystemEvent::Start);
@@ -226,6 +226,7 @@ void stopApp() {
     eng::engine().motionControlsPlace = nullptr;
     settings.close();
     soundmanager.reset();
+    abandonWatch();  // the exit in the middle of a watch, its store closed (a watch's own restarts pass by)
     g_running = false;
 }
 

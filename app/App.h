@@ -17,6 +17,9 @@ struct AppOptions {
     SoundsAskedBefore soundsBefore = SoundsAskedBefore::No;
     // Called as soon as the store is open, before anything reads it (the replays keep or give its rows).
     std::function<void()> storeOpened;
+    // The game starting again in the same process after a watched replay: not a launch of the player's
+    // (the launch count stays as it is).
+    bool again = false;
 };
 
 // Runs the start-up sequence: layout globals, the settings store, services, the HUD, the scene

@@ -59,6 +59,8 @@ struct Watch {
 
 std::unique_ptr<Watch> g_watch;
 bool g_starting = false;
+bool g_relaunching = false;  // the watch itself stops and starts the game
+unsigned g_generation = 0;    // a watch asked for before the game's exit does not start after it
 
 // A player's touch: the watch's controls take them; a recorded one (or the game's own) passes by.
 bool players(const eng::TouchEvent& e) { return e.id == kWatcherId || !eng::engine().playingReplay(); }
@@ -220,6 +222,7 @@ void start(std::unique_ptr<eng::Replay> replay, WatchFrom from) {
     w->player = {startedWith(), e.recorder.recording(), gametracker, soundmanager.soundsChoice(), e.pose(),
                  e.documentsDir()};
     e.recorder.stop();  // the player's session is not fed from the watch
+    g_relaunching = true;
     stopApp();
     eng::EngineConfig cfg = e.config();
     cfg.tempDir = e.tempDir();
@@ -230,6 +233,7 @@ void start(std::unique_ptr<eng::Replay> replay, WatchFrom from) {
     e.holdScreen(cfg.screenW, cfg.screenH, cfg.insets, cfg.pointPixels);
     playReplay(e, std::move(replay), app);
     startApp(app);
+    g_relaunching = false;
     g_watch = std::move(w);
     Watch& s = *g_watch;
     buildLayer(s);
@@ -249,20 +253,27 @@ void start(std::unique_ptr<eng::Replay> replay, WatchFrom from) {
     s.frame = eng::onFrame(everyFrame);
 }
 
-// The player's own game again, on the screen the watch began on.
-void finish() {
-    if (!g_watch) return;
+// What the watch set on the engine and the stage, taken back.
+void takeDown(Watch& w) {
     auto& e = eng::engine();
-    auto w = std::move(g_watch);
     e.play(nullptr);
     e.setReplaySpeed(1);
     e.replayFastForward = nullptr;
     e.onReplayInput = nullptr;
     e.onPlayersTouchInReplay = nullptr;
     e.onReplayEnd = nullptr;
-    w->frame.cancel();
-    w->finger.reset();
-    if (w->layer) w->layer->removeSelf();
+    w.frame.cancel();
+    w.finger.reset();
+    if (w.layer) w.layer->removeSelf();
+}
+
+// The player's own game again, on the screen the watch began on.
+void finish() {
+    if (!g_watch) return;
+    auto& e = eng::engine();
+    auto w = std::move(g_watch);
+    takeDown(*w);
+    g_relaunching = true;
     stopApp();
     e.relaunch(w->player.documents);
     e.releaseScreen();
@@ -270,9 +281,11 @@ void finish() {
     std::filesystem::remove_all(w->folder, ec);
     AppOptions app = w->player.options;
     app.storeOpened = nullptr;  // a new session's rows, not the last one's twice
+    app.again = true;
     setSeedHooks(nullptr, nullptr);
     if (w->player.recorded) recordSession(e, app);
     startApp(app);
+    g_relaunching = false;
     gametracker = w->player.tracker;
     soundmanager.setSoundsChoice(w->player.sounds);
     if (w->player.pose != eng::Pose::None) e.setPose(w->player.pose);
@@ -290,7 +303,9 @@ bool watchReplay(std::unique_ptr<eng::Replay> replay, WatchFrom from) {
     g_starting = true;
     auto shared = std::make_shared<std::unique_ptr<eng::Replay>>(std::move(replay));
     auto where = std::make_shared<WatchFrom>(std::move(from));
-    eng::engine().betweenFrames([shared, where] { start(std::move(*shared), std::move(*where)); });
+    eng::engine().betweenFrames([shared, where, generation = g_generation] {
+        if (generation == g_generation) start(std::move(*shared), std::move(*where));
+    });
     return true;
 }
 
@@ -306,10 +321,24 @@ bool watchReplayFile(const std::string& path, WatchFrom from) {
 
 bool watching() { return g_watch != nullptr || g_starting; }
 
+void abandonWatch() {
+    if (g_relaunching) return;
+    ++g_generation;
+    g_starting = false;
+    if (!g_watch) return;
+    auto w = std::move(g_watch);
+    takeDown(*w);
+    eng::engine().releaseScreen();
+    std::error_code ec;
+    std::filesystem::remove_all(w->folder, ec);
+}
+
 void endWatch() {
     if (!g_watch || g_watch->ending) return;
     g_watch->ending = true;
-    eng::engine().betweenFrames([] { finish(); });
+    eng::engine().betweenFrames([generation = g_generation] {
+        if (generation == g_generation) finish();
+    });
 }
 
 int watchSpeed() { return g_watch ? g_watch->speed : 1; }

@@ -25,6 +25,8 @@ bool watchReplayFile(const std::string& path, WatchFrom from);
 bool watching();
 // Ends the watch (as its back arrow does), at the start of the next turn.
 void endWatch();
+// The application's exit during a watch: it ends with nothing started again (its folder removed).
+void abandonWatch();
 // The watch's speed (1, 2 or 4), and whether a skip runs.
 int watchSpeed();
 bool watchSkipping();

@@ -843,14 +843,21 @@ void Engine::turn() {
         betweenFrames_.clear();
         for (auto& job : jobs) guarded("between frames", job);
     }
-    if (playingReplay()) {
-        const bool fast = replayFastForward && replayFastForward();
-        const int frames = fast ? kFastForwardFrames : replaySpeed_;
+    if (playingReplay() && replayFastForward && replayFastForward()) {
+        // Undrawn until it says no more (the frame that ended it is the one drawn), or a turn's bound.
         undrawn_ = true;
-        for (int i = 1; i < frames && playingReplay() && !quit_ && betweenFrames_.empty(); ++i) {
+        for (int i = 0; i < kFastForwardFrames && playingReplay() && !quit_ && betweenFrames_.empty(); ++i) {
             frame();
-            if (fast && !(replayFastForward && replayFastForward())) break;
+            if (!replayFastForward || !replayFastForward()) break;
         }
+        undrawn_ = false;
+        presented_ = 0;
+        if (window_) drawIfChanged();
+        return;
+    }
+    if (playingReplay() && replaySpeed_ > 1) {
+        undrawn_ = true;
+        for (int i = 1; i < replaySpeed_ && playingReplay() && !quit_ && betweenFrames_.empty(); ++i) frame();
         undrawn_ = false;
         presented_ = 0;
     }

@@ -96,7 +96,8 @@ public:
     void windowFrame();
     // One displayed frame: what waits for the frames' in-between (betweenFrames), then a frame; while a
     // replay plays faster, that many of its frames, only the last drawn; while it is fast-forwarded,
-    // its frames undrawn until replayFastForward says no more (at most kFastForwardFrames a turn).
+    // its frames until replayFastForward says no more (at most kFastForwardFrames a turn), the one
+    // that ended it drawn.
     void turn();
     static constexpr int kFastForwardFrames = 1200;
     // Runs `fn` at the start of the next turn, outside every frame, dispatch and timer: what stops and

@@ -1,9 +1,12 @@
 #include "Harness.h"
 
+#include "app/Replays.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "app/Replays.h"
 #include "audio/SoundManager.h"
 #include "engine/display/Assets.h"
 #include "engine/platform/Errors.h"
@@ -99,6 +102,7 @@ void GameTest::startGame(bw::AppOptions opts, int w, int h) {
     ASSERT_TRUE(owned_->init(cfg));
     engine = owned_.get();
     if (!opts.seed) opts.seed = 1234;
+    if (recordSession) bw::recordSession(*owned_, opts);
     bw::startApp(opts);
 }
 

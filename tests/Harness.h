@@ -54,6 +54,8 @@ protected:
     eng::Engine* engine = nullptr;
     std::string dataDir, tempDir;
     bool autoStart = true;
+    // The session is recorded from the launch on (app/Replays.h), as in a window: a run's end keeps its replay.
+    bool recordSession = false;
     // The screen's safe-area insets (device pixels) and device pixels per point for the next startGame.
     eng::Insets insets;
     double pointPixels = 1;
