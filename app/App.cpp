@@ -11,6 +11,7 @@
 #include "engine/platform/Errors.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
+#include "run/RunRules.h"
 #include "scenes/ContinueScreen.h"
 #include "scenes/Demo.h"
 #include "services/AdManager.h"
@@ -227,6 +228,10 @@ void stopApp() {
     settings.close();
     soundmanager.reset();
     abandonWatch();  // the exit in the middle of a watch, its store closed (a watch's own restarts pass by)
+    // What a recording or a replay hooked into the run goes with the game: the engine it named may
+    // not outlive it (a test's next game, a watch's next launch set their own).
+    setSeedHooks(nullptr, nullptr);
+    setRunEndListener(nullptr);
     g_running = false;
 }
 

@@ -181,11 +181,10 @@ void buildLayer(Watch& w) {
     // The fifty questions along the bottom edge: done, the one under way, to come. Left of the lives.
     w.strip = eng::newGroup(w.layer.get());
     w.strip->name = "watchProgress";
-    const double left = L.minSafeX + 8, right = L.maxSafeX - 64;
-    const double cell = (right - left) / QuestionManager::kRunLength;
-    const double y = L.maxSafeY - kStripH / 2 - 2;
+    const eng::Bounds box = watchProgressBounds();
+    const double cell = box.width() / QuestionManager::kRunLength, y = (box.y0 + box.y1) / 2;
     for (int n = 1; n <= QuestionManager::kRunLength; ++n) {
-        auto r = eng::newRect(w.strip.get(), left + cell * (n - 0.5), y, cell - 1, kStripH);
+        auto r = eng::newRect(w.strip.get(), box.x0 + cell * (n - 0.5), y, cell - 1, kStripH);
         r->name = "watchCell" + std::to_string(n);
         r->alpha = 0.85;
         w.cells.push_back(r);
@@ -320,6 +319,12 @@ bool watchReplayFile(const std::string& path, WatchFrom from) {
 }
 
 bool watching() { return g_watch != nullptr || g_starting; }
+
+eng::Bounds watchProgressBounds() {
+    // Along the bottom of the safe area, left of the lives (the HUD's bottom right corner).
+    const auto& L = layout();
+    return {L.minSafeX + 8, L.maxSafeY - 2 - kStripH, L.maxSafeX - 64, L.maxSafeY - 2, false};
+}
 
 void abandonWatch() {
     if (g_relaunching) return;

@@ -25,6 +25,8 @@ bool watchReplayFile(const std::string& path, WatchFrom from);
 bool watching();
 // Ends the watch (as its back arrow does), at the start of the next turn.
 void endWatch();
+// Where the strip of the fifty questions stands on the screen as it is now (content units).
+eng::Bounds watchProgressBounds();
 // The application's exit during a watch: it ends with nothing started again (its folder removed).
 void abandonWatch();
 // The watch's speed (1, 2 or 4), and whether a skip runs.

@@ -250,3 +250,14 @@ TEST_F(Watching, BackMidWatchComesBackCleanly) {
     engine->turn();
     EXPECT_TRUE(bw::watching());
 }
+
+TEST_F(Watching, TheNextGameAfterARecordedOneHasNothingOfItsRecording) {
+    // The recording's hooks named the first game's engine: the next game (a new engine, no recording)
+    // takes its seeds and ends its run without them.
+    stopGame();
+    recordSession = false;
+    startAt(480, 320);
+    auto r = bw::runScript(std::string(BW_SCRIPTS_DIR) + "/whole_run_normal.txt", "");
+    EXPECT_EQ(r.status, 0) << r.message;
+    EXPECT_FALSE(std::filesystem::exists(bw::replayPath(dataDir, true, false)));
+}
