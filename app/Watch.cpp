@@ -29,6 +29,7 @@ constexpr int kWatcherId = 900001;
 constexpr double kClosingMs = 2500;  // the closing beat, after the replay's last frame
 constexpr double kControlW = 54, kControlH = 49;
 constexpr double kStripH = 5;        // the strip of the fifty questions, along the bottom edge
+constexpr double kControlsShownMs = 3000;  // the controls stand this long after the player's last touch
 
 // What the player had before the watch, to have it back after.
 struct Player {
@@ -55,6 +56,7 @@ struct Watch {
     int skipFrom = 0;
     bool ending = false;
     int shownQuestion = -1;
+    double controlsUntil = 0;  // on the device's clock: the controls are shown until then
 };
 
 std::unique_ptr<Watch> g_watch;
@@ -64,6 +66,10 @@ unsigned g_generation = 0;    // a watch asked for before the game's exit does n
 
 // A player's touch: the watch's controls take them; a recorded one (or the game's own) passes by.
 bool players(const eng::TouchEvent& e) { return e.id == kWatcherId || !eng::engine().playingReplay(); }
+
+// The controls show at the start, at every touch of the player's and at the end; otherwise they keep
+// off the game (the strip alone stays).
+void showControls(Watch& w) { w.controlsUntil = eng::engine().clockMs() + kControlsShownMs; }
 
 // The question on show: its number while a question's screen is the scene, 0 otherwise.
 int questionOnShow() {
@@ -98,6 +104,7 @@ eng::GroupPtr watchButton(eng::Group* parent, const std::string& name, const std
     std::weak_ptr<eng::Image> weak = face;
     face->onTouch([weak, pressed](const eng::TouchEvent& e) {
         if (!players(e)) return false;
+        if (g_watch) showControls(*g_watch);
         auto f = weak.lock();
         if (e.began() && f) f->setScale(0.92);
         if (e.ended()) {
@@ -141,6 +148,7 @@ void everyFrame() {
     if (!g_watch) return;
     Watch& w = *g_watch;
     placeLayer(w);
+    if (w.controls) w.controls->isVisible = w.closing || eng::engine().clockMs() < w.controlsUntil;
     colourStrip(w);
     if (w.finger) w.finger->frame(w.recorded, 0);
 }
@@ -175,7 +183,11 @@ void buildLayer(Watch& w) {
     // recorded ones through.
     auto blocker = eng::newTouchArea(w.layer.get(), WIDTH / 2, HEIGHT / 2, screen.visibleW() + 40, screen.visibleH() + 40);
     blocker->name = "watchBlocker";
-    blocker->onTouch([](const eng::TouchEvent& ev) { return players(ev); });
+    blocker->onTouch([](const eng::TouchEvent& ev) {
+        if (!players(ev)) return false;
+        if (g_watch) showControls(*g_watch);
+        return true;
+    });
     w.finger = std::make_unique<GhostFinger>(w.layer.get());
 
     // The fifty questions along the bottom edge: done, the one under way, to come. Left of the lives.
@@ -199,6 +211,7 @@ void buildLayer(Watch& w) {
                  {.speeds = {1, 2, 4},
                   .chosen = [](double v) {
                       if (!g_watch) return;
+                      showControls(*g_watch);
                       g_watch->speed = static_cast<int>(v);
                       eng::engine().setReplaySpeed(g_watch->speed);
                   },
@@ -210,6 +223,7 @@ void buildLayer(Watch& w) {
         g_watch->skipFrom = questionOnShow();
     });
     colourStrip(w);
+    showControls(w);
 }
 
 // The game again from the replay's launch, in a folder of its own and on the replay's screen.

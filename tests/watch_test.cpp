@@ -82,6 +82,11 @@ protected:
         return runState();
     }
     void tapNamed(const std::string& name) {
+        // The watch's controls keep off the game until the player touches the screen.
+        if (bw::watching() && !seen(name)) {
+            d.tap(240, 200);
+            engine->turn();
+        }
         auto o = seen(name);
         ASSERT_TRUE(o) << "no " << name << " on screen";
         d.tap(o->x, o->y);
@@ -260,4 +265,21 @@ TEST_F(Watching, TheNextGameAfterARecordedOneHasNothingOfItsRecording) {
     auto r = bw::runScript(std::string(BW_SCRIPTS_DIR) + "/whole_run_normal.txt", "");
     EXPECT_EQ(r.status, 0) << r.message;
     EXPECT_FALSE(std::filesystem::exists(bw::replayPath(dataDir, true, false)));
+}
+
+TEST_F(Watching, ItsControlsKeepOffTheGameUntilThePlayerTouchesTheScreen) {
+    const RunState ran = playWholeRun();
+    openSplits();
+    tapNamed("watchBest");
+    d.wait(500);
+    ASSERT_TRUE(seen("watchBack")) << "shown as the watch begins";
+    d.wait(3000);
+    EXPECT_FALSE(seen("watchBack")) << "gone after three seconds untouched";
+    EXPECT_TRUE(seen("watchCell1")) << "the strip stays";
+    // A touch of the screen brings them back and plays nothing of the game.
+    d.tap(240, 200);
+    d.wait(100);
+    EXPECT_TRUE(seen("watchBack"));
+    turnsUntil([] { return !engine_playing(); });
+    EXPECT_EQ(runState(), ran);
 }
