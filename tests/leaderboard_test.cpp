@@ -143,3 +143,19 @@ TEST_F(OlderLeaderboardFile, TheViewOpensWithEachPlayerOnceAndTheNextScoreLeaves
     EXPECT_EQ(bw::gameNetwork.local()->leaderboard(bw::build::gameNetworkIdPrefix() + ".besttime50")[0],
               (std::pair<std::string, long>{"Local Player", 140}));
 }
+
+// The game let its network go before the login's answer came (the game stopped and started again in
+// one process, as a watched replay does): the answer reaches nothing.
+TEST_F(GameTest, ALoginsAnswerDoesNotReachANetworkLetGoBeforeIt) {
+    bool answered = false;
+    auto net = std::make_unique<eng::LocalGameNetwork>(":memory:");
+    net->login([&answered](const std::string&) { answered = true; });
+    net.reset();
+    d.frames(2);
+    EXPECT_FALSE(answered);
+    // And one still there is answered.
+    eng::LocalGameNetwork kept(":memory:");
+    kept.login([&answered](const std::string&) { answered = true; });
+    d.frames(2);
+    EXPECT_TRUE(answered);
+}

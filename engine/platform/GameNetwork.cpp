@@ -42,7 +42,9 @@ void LocalGameNetwork::login(std::function<void(const std::string&)> listener) {
     pending_ = std::move(listener);
     if (answer == LoginAnswer::Pending) return;
     // The answer comes later, as an event of its own.
-    engine().post([this] { deliverPendingLogin(); });
+    engine().post([this, alive = std::weak_ptr<int>(alive_)] {
+        if (alive.lock()) deliverPendingLogin();
+    });
 }
 
 void LocalGameNetwork::deliverPendingLogin() {

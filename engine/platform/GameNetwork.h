@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +64,8 @@ private:
     SqliteWrites writes_{"game network"};
     std::map<std::string, ScoreOrder> orders_;
     std::function<void(const std::string&)> pending_;
+    // Held while the network lives: a login's answer posted for later does not reach one let go.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     int submissions_ = 0, unlocks_ = 0;
 };
 
