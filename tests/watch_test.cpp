@@ -4,6 +4,7 @@
 // and 4x end in the same state in fewer displayed frames; Skip lands on the next question's start; a
 // replay of a 480 x 320 screen watched on a 1136 x 640 one ends the same; Back mid-watch comes back
 // cleanly.
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -187,6 +188,7 @@ TEST_F(Watching, TwiceAndFourTimesAsFastEndInTheSameStateInFewerDisplayedFrames)
         }
         EXPECT_EQ(bw::watchSpeed(), taps == 0 ? 1 : taps == 1 ? 2 : 4);
         turns.push_back(turnsUntil([] { return !engine_playing(); }));
+        std::printf("the whole normal run watched at %dx: %d displayed frames\n", bw::watchSpeed(), turns.back());
         EXPECT_EQ(runState(), ran);
         turnsUntil([] { return !bw::watching(); });
         d.wait(700);
@@ -282,4 +284,22 @@ TEST_F(Watching, ItsControlsKeepOffTheGameUntilThePlayerTouchesTheScreen) {
     EXPECT_TRUE(seen("watchBack"));
     turnsUntil([] { return !engine_playing(); });
     EXPECT_EQ(runState(), ran);
+}
+
+TEST_F(Watching, ADamagedKeptReplayIsSaidAndNothingStarts) {
+    playWholeRun();
+    openSplits();
+    const std::string best = bw::replayPath(dataDir, true, false);
+    std::string bytes = fileBytes(best);
+    bytes[bytes.size() / 2] ^= 0x5a;
+    std::ofstream(best, std::ios::binary | std::ios::trunc) << bytes;
+    const Kept before = kept(dataDir);
+    tapNamed("watchBest");
+    d.wait(100);
+    EXPECT_FALSE(bw::watching());
+    ASSERT_TRUE(engine->alerts.open());
+    EXPECT_EQ(engine->alerts.current()->title, "Cannot play this replay");
+    EXPECT_NE(engine->alerts.current()->message.find("damaged"), std::string::npos) << engine->alerts.current()->message;
+    EXPECT_EQ(d.scene(), "gamecomplete");
+    EXPECT_TRUE(kept(dataDir) == before);
 }
