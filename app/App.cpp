@@ -2,6 +2,7 @@
 
 #include "app/Gestures.h"
 #include "app/Script.h"
+#include "app/Watch.h"
 
 #include "audio/SoundManager.h"
 #include "engine/Api.h"
@@ -10,6 +11,7 @@
 #include "engine/platform/Errors.h"
 #include "run/GameTracker.h"
 #include "run/QuestionManager.h"
+#include "run/RunRules.h"
 #include "scenes/ContinueScreen.h"
 #include "scenes/Demo.h"
 #include "services/AdManager.h"
@@ -29,6 +31,7 @@ namespace bw {
 
 namespace {
 bool g_running = false;
+AppOptions g_startedWith;
 eng::GroupPtr g_sceneRoot;
 std::shared_ptr<eng::Rect> g_background;
 
@@ -133,6 +136,7 @@ void buildBackground(eng::Engine& e) {
 void startApp(const AppOptions& opts) {
     auto& e = eng::engine();
     const auto& screen = e.screen();
+    g_startedWith = opts;
 
     // 1. The layout, the font and the platform.
     setLayout(startLayout(screen, opts.platform));
@@ -189,7 +193,8 @@ void startApp(const AppOptions& opts) {
     switcher.attach(g_sceneRoot.get());
     // 17. Count the launch: read and written in one transaction, so that another launch counting itself
     // at the same moment is not lost.
-    settings.batch([] { settings.saveVar("AppLaunchCount", settings.number("AppLaunchCount", 0) + 1); });
+    if (!opts.again) settings.batch([] { settings.saveVar("AppLaunchCount", settings.number("AppLaunchCount", 0) + 1); });
+    offerWatching();  // the screens' Watch
     g_running = true;
     e.system.emit(eng::SystemEvent::Start);
     // 18. The first scene.
@@ -213,15 +218,25 @@ void stopApp() {
     admanager.destroy();
     gameNetwork.destroy();
     norvanepromos.destroy();
+    // Off the stage too: the game may start again in this process (a replay watched), on the same stage.
+    if (g_sceneRoot) g_sceneRoot->removeSelf();
+    if (g_background) g_background->removeSelf();
     g_sceneRoot.reset();
     g_background.reset();
     eng::engine().onScreenChange = nullptr;
     eng::engine().motionControlsPlace = nullptr;
     settings.close();
     soundmanager.reset();
+    abandonWatch();  // the exit in the middle of a watch, its store closed (a watch's own restarts pass by)
+    // What a recording or a replay hooked into the run goes with the game: the engine it named may
+    // not outlive it (a test's next game, a watch's next launch set their own).
+    setSeedHooks(nullptr, nullptr);
+    setRunEndListener(nullptr);
     g_running = false;
 }
 
 bool appRunning() { return g_running; }
+
+const AppOptions& startedWith() { return g_startedWith; }
 
 }  // namespace bw

@@ -17,11 +17,16 @@ struct AppOptions {
     SoundsAskedBefore soundsBefore = SoundsAskedBefore::No;
     // Called as soon as the store is open, before anything reads it (the replays keep or give its rows).
     std::function<void()> storeOpened;
+    // The game starting again in the same process after a watched replay: not a launch of the player's
+    // (the launch count stays as it is).
+    bool again = false;
 };
 
 // Runs the start-up sequence: layout globals, the settings store, services, the HUD, the scene
 // switcher, the launch count, and the first scene.
 void startApp(const AppOptions& opts);
+// The options the game was last started with (a watched replay starts the player's game again with them).
+const AppOptions& startedWith();
 // The application's exit: the store closes; everything of the game is let go.
 void stopApp();
 bool appRunning();

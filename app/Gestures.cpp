@@ -86,7 +86,7 @@ void runFrames(int n) {
     // In a window (a script played in real time) each frame takes the display's time, as a player's does.
     for (int i = 0; i < n && !e.quitRequested(); ++i)
         if (e.headless())
-            e.frame();
+            e.turn();  // a displayed frame: a replay watched faster runs several
         else
             e.windowFrame();
 }

@@ -12,6 +12,7 @@
 #include "app/Replays.h"
 #include "app/Script.h"
 #include "app/TempDir.h"
+#include "app/Watch.h"
 #include "engine/Engine.h"
 #include "engine/display/Assets.h"
 
@@ -133,7 +134,8 @@ int main(int argc, char** argv) {
     eng::EngineConfig& cfg = options.engine;
     configureEngine(cfg, headless, argv[0]);
     bw::AppOptions app = options.app;
-    const bool playing = replay != nullptr;
+    // Headless, the replay is the launch; in a window it is watched (app/Watch.h) from the player's own.
+    const bool playing = replay != nullptr && headless;
     if (playing) bw::configureForReplay(*replay, cfg, app);
 
     eng::Engine engine;
@@ -146,6 +148,7 @@ int main(int argc, char** argv) {
     else if (!headless || !options.record.empty())
         bw::recordSession(engine, app);
     bw::startApp(app);
+    if (replay) bw::watchReplay(std::move(replay), {});  // in a window: watched from the player's own game
     if (!replayRefused.empty()) engine.alerts.show("Cannot play this replay", replayRefused, {"OK"});
     const int status = writeResults(engine, options, bw::runSession(engine, options, headless));
     bw::stopApp();

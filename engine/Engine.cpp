@@ -294,6 +294,9 @@ void Engine::touch(TouchEvent::Phase phase, double x, double y, int id) {
 #ifdef __EMSCRIPTEN__
     if (web::automation()) return web::sendTouch(screen_, phase, x, y, id);
 #endif
+    // A player's touch (outside the game's own timers and listeners) while a replay plays is set
+    // aside as the window's are: a watch's controls hear it.
+    if (playing_ && !inStep_ && onPlayersTouchInReplay) return onPlayersTouchInReplay(phase, x, y);
     touches.dispatch(phase, x, y, id);
 }
 
@@ -412,6 +415,7 @@ void Engine::play(std::unique_ptr<Replay> replay) {
 }
 
 void Engine::deliverRecorded(const ReplayInput& in) {
+    if (onReplayInput) onReplayInput(in);
     switch (in.kind) {
         case ReplayInput::Kind::Touch: touches.dispatch(in.phase, in.x, in.y, in.id); break;
         case ReplayInput::Kind::Motion: accel.emit(in.motion); break;
@@ -565,7 +569,7 @@ void Engine::showFrame() {
 }
 
 bool Engine::drawIfChanged() {
-    if (!renderer_ || !stage) return false;
+    if (!renderer_ || !stage || undrawn_) return false;
     int ow = screen_.pixelW, oh = screen_.pixelH;
     if (window_) SDL_GetRendererOutputSize(sdlRenderer_, &ow, &oh);
     Uint64 now = renderer_->fingerprint(*stage, ow, oh);
@@ -644,19 +648,26 @@ void Engine::handleSdlEvent(const SDL_Event& e) {
         case SDL_QUIT: quit_ = true; break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            if (playing_) break;  // a replay plays its own input
+            if (playing_ && !onPlayersTouchInReplay) break;  // a replay plays its own input
             if (e.button.button == SDL_BUTTON_LEFT) {
                 double cx, cy;
                 toContent(e.button.x, e.button.y, cx, cy);
-                touch(e.type == SDL_MOUSEBUTTONDOWN ? TouchEvent::Began : TouchEvent::Ended, cx, cy, 0);
+                const auto phase = e.type == SDL_MOUSEBUTTONDOWN ? TouchEvent::Began : TouchEvent::Ended;
+                if (playing_)
+                    onPlayersTouchInReplay(phase, cx, cy);
+                else
+                    touch(phase, cx, cy, 0);
             }
             break;
         case SDL_MOUSEMOTION:
-            if (playing_) break;
+            if (playing_ && !onPlayersTouchInReplay) break;
             if (e.motion.state & SDL_BUTTON_LMASK) {
                 double cx, cy;
                 toContent(e.motion.x, e.motion.y, cx, cy);
-                touch(TouchEvent::Moved, cx, cy, 0);
+                if (playing_)
+                    onPlayersTouchInReplay(TouchEvent::Moved, cx, cy);
+                else
+                    touch(TouchEvent::Moved, cx, cy, 0);
             }
             break;
         case SDL_KEYDOWN:
@@ -713,21 +724,64 @@ void Engine::handleSdlEvent(const SDL_Event& e) {
 
 void Engine::takeWindowShape() {
     int ow = 0, oh = 0;
+    if (screenHeld_) return;  // the held shape letterboxes in the window until it is released
     if (!sdlRenderer_ || SDL_GetRendererOutputSize(sdlRenderer_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return;
     if (ow == screen_.pixelW && oh == screen_.pixelH) return;
     // The window is now the device screen: the content letterboxes into it as on a phone of its
     // shape, and the scene's backdrop (and the background beyond it) fill the margins; no black bars.
-    const Screen before = screen_;
-    screen_ = Screen::make(ow, oh);
-    screen_.insets = before.insets;
-    screen_.pointPixels = before.pointPixels;
+    Screen shape = Screen::make(ow, oh);
+    shape.insets = screen_.insets;
+    shape.pointPixels = screen_.pointPixels;
+    takeShape(shape);
+}
+
+void Engine::takeShape(const Screen& shape) {
+    screen_ = shape;
     texts.setScale(screen_.k);
     if (renderer_) renderer_->setScreen(screen_);
+    presented_ = 0;
     if (onScreenChange) onScreenChange();
+}
+
+void Engine::holdScreen(int pixelW, int pixelH, const Insets& insets, double pointPixels) {
+    if (!screenHeld_) screenBeforeHold_ = screen_;
+    screenHeld_ = true;
+    Screen shape = Screen::make(pixelW, pixelH);
+    shape.insets = insets;
+    shape.pointPixels = pointPixels > 0 ? pointPixels : 1;
+    takeShape(shape);
+}
+
+void Engine::releaseScreen() {
+    if (!screenHeld_) return;
+    screenHeld_ = false;
+    Screen shape = screenBeforeHold_;
+    if (insetsWhileHeld_) std::tie(shape.insets, shape.pointPixels) = *insetsWhileHeld_;
+    insetsWhileHeld_.reset();
+    takeShape(shape);
+    takeWindowShape();  // resized meanwhile
+}
+
+void Engine::relaunch(const std::string& dir) {
+    sched.clear();
+    sched.step(0);  // nothing on it: the clock alone goes back to a launch's 0
+    heldMs_ = lastRawMs_;  // and the next frame is a launch's first
+    dataDir_ = dir;
+    makeDirs(dataDir_);
+    touches.releaseAll();
+    alerts.clear();
+    pose_ = Pose::None;
+    keyUpsideDown_ = keyFaceDown_ = false;
+    settledAt_ = -1;
+    presented_ = 0;
 }
 
 void Engine::setInsets(const Insets& insets, double pointPixels) {
     if (!(pointPixels > 0)) pointPixels = screen_.pointPixels;
+    if (screenHeld_) {
+        insetsWhileHeld_ = std::make_pair(insets, pointPixels);
+        return;
+    }
     if (insets == screen_.insets && pointPixels == screen_.pointPixels) return;
     screen_.insets = insets;
     screen_.pointPixels = pointPixels;
@@ -746,8 +800,13 @@ bool Engine::takePageInput() {
     bool readingThisFrame = false;
     web::PageInput in;
     while (web::nextInput(in)) {
-        // A replay plays its own input: the page's goes by, its shape and its files do not.
-        if (playing_ && in.type != web::PageEvent::Insets && in.type != web::PageEvent::PackageArrived) continue;
+        // A replay plays its own input: the page's goes by (but for the touches a watch's controls
+        // hear), its shape and its files do not.
+        const bool touch = in.type == web::PageEvent::TouchBegan || in.type == web::PageEvent::TouchMoved ||
+                           in.type == web::PageEvent::TouchEnded;
+        if (playing_ && !(touch && onPlayersTouchInReplay) && in.type != web::PageEvent::Insets &&
+            in.type != web::PageEvent::PackageArrived)
+            continue;
         switch (in.type) {
             case web::PageEvent::TouchBegan:
             case web::PageEvent::TouchMoved:
@@ -758,7 +817,10 @@ bool Engine::takePageInput() {
                 auto phase = in.type == web::PageEvent::TouchBegan   ? TouchEvent::Began
                              : in.type == web::PageEvent::TouchMoved ? TouchEvent::Moved
                                                                      : TouchEvent::Ended;
-                touches.dispatch(phase, cx, cy, static_cast<int>(in.n[0]));
+                if (playing_)
+                    onPlayersTouchInReplay(phase, cx, cy);
+                else
+                    touches.dispatch(phase, cx, cy, static_cast<int>(in.n[0]));
                 break;
             }
             case web::PageEvent::KeyDown:
@@ -806,18 +868,45 @@ bool Engine::takePageInput() {
 void Engine::runWindow() {
 #ifdef __EMSCRIPTEN__
     web::runLoop(
-        [](void* self) { static_cast<Engine*>(self)->frame(); },  // the frame polls the window's events
+        [](void* self) { static_cast<Engine*>(self)->turn(); },  // the frame polls the window's events
         this);
     return;
 #endif
     while (!quit_) windowFrame();
 }
 
+void Engine::turn() {
+    while (!betweenFrames_.empty()) {
+        auto jobs = std::move(betweenFrames_);
+        betweenFrames_.clear();
+        for (auto& job : jobs) guarded("between frames", job);
+    }
+    if (playingReplay() && replayFastForward && replayFastForward()) {
+        // Undrawn until it says no more (the frame that ended it is the one drawn), or a turn's bound.
+        undrawn_ = true;
+        for (int i = 0; i < kFastForwardFrames && playingReplay() && !quit_ && betweenFrames_.empty(); ++i) {
+            frame();
+            if (!replayFastForward || !replayFastForward()) break;
+        }
+        undrawn_ = false;
+        presented_ = 0;
+        if (window_) drawIfChanged();
+        return;
+    }
+    if (playingReplay() && replaySpeed_ > 1) {
+        undrawn_ = true;
+        for (int i = 1; i < replaySpeed_ && playingReplay() && !quit_ && betweenFrames_.empty(); ++i) frame();
+        undrawn_ = false;
+        presented_ = 0;
+    }
+    frame();
+}
+
 void Engine::windowFrame() {
     Uint64 start = SDL_GetTicks64();
     pollEvents();
     if (quit_) return;
-    frame();
+    turn();
     Uint64 spent = SDL_GetTicks64() - start;
     if (spent < 16) SDL_Delay(static_cast<Uint32>(16 - spent));  // when vsync is not there
 }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/anim/Scheduler.h"
 #include "engine/display/Fonts.h"
@@ -91,8 +92,17 @@ public:
     void frame();
     // The window's main loop, until the player closes it.
     void runWindow();
-    // One turn of it: the window's events, a frame, and the rest of the display's 1/60 s.
+    // One turn of it: the window's events, a turn, and the rest of the display's 1/60 s.
     void windowFrame();
+    // One displayed frame: what waits for the frames' in-between (betweenFrames), then a frame; while a
+    // replay plays faster, that many of its frames, only the last drawn; while it is fast-forwarded,
+    // its frames until replayFastForward says no more (at most kFastForwardFrames a turn), the one
+    // that ended it drawn.
+    void turn();
+    static constexpr int kFastForwardFrames = 1200;
+    // Runs `fn` at the start of the next turn, outside every frame, dispatch and timer: what stops and
+    // starts the game again (a replay watched) waits for it.
+    void betweenFrames(std::function<void()> fn) { betweenFrames_.push_back(std::move(fn)); }
     // Handles the window's pending events (touches, keys, resizing), as each turn of the loop does.
     void pollEvents();
     SDL_Window* window() const { return window_; }
@@ -127,6 +137,24 @@ public:
     bool playingReplay() const { return playing_ && (!playing_->over() || filesHeld_ || replayDue_); }
     const Replay* replay() const { return playing_.get(); }
     std::function<void()> onReplayEnd;
+    // While a replay plays: its frames a turn (1, 2, 4...), whether a turn runs them undrawn as fast as
+    // it can (a skip), each input it delivers as it delivers it (a watch draws the recorded finger),
+    // and the player's own touches, which the replay sets aside, in content units (a watch's controls).
+    void setReplaySpeed(int framesPerTurn) { replaySpeed_ = framesPerTurn >= 1 && framesPerTurn <= 16 ? framesPerTurn : 1; }
+    int replaySpeed() const { return replaySpeed_; }
+    std::function<bool()> replayFastForward;
+    std::function<void(const ReplayInput&)> onReplayInput;
+    std::function<void(TouchEvent::Phase, double x, double y)> onPlayersTouchInReplay;
+    // A launch again in this process, between stopApp and startApp (a replay watched, then the player's
+    // own game again): the game's clock starts at 0 with nothing on it, as a fresh launch's does; no
+    // finger is down and no alert open; the device is held as at start; the documents folder is `dir`.
+    void relaunch(const std::string& dir);
+    // The screen takes this shape (a replay's, watched on a device of another: letterboxed in the
+    // window) until released; meanwhile the window's own shape and the page's insets wait, and then
+    // the screen is as it was, or the window's shape now.
+    void holdScreen(int pixelW, int pixelH, const Insets& insets, double pointPixels);
+    void releaseScreen();
+    bool screenHeld() const { return screenHeld_; }
 
     // Renders the stage into the device screen and saves it (".jpg" as JPEG, otherwise PNG).
     bool capture(const std::string& path);
@@ -200,6 +228,13 @@ private:
     void tapInput(bool on);  // the dispatchers note input into the recorder (while it records)
     std::unique_ptr<Replay> playing_;
     std::optional<double> replayDue_;  // the time of a replay's frame whose input came before a wait for files
+    void takeShape(const Screen& shape);
+    std::vector<std::function<void()>> betweenFrames_;
+    int replaySpeed_ = 1;
+    bool undrawn_ = false;  // a turn's frames before its last
+    bool screenHeld_ = false;
+    Screen screenBeforeHold_;
+    std::optional<std::pair<Insets, double>> insetsWhileHeld_;
 
     EngineConfig cfg_;
     bool initialised_ = false;

@@ -102,39 +102,33 @@ void showWhetherSaved(eng::Group* g, Settings::SaveId save, double x, double y) 
     g->onRemove([retry] { retry->cancel(); });
 }
 
-eng::GroupPtr gamecomplete() {
-    const bool mirror = gametracker.mirrorMode();  // read once: every decision below uses it
-    if (mirror && stageMirrored()) undoMirror();
-    const int t = gametracker.getTime();
+// The medal and any new best times are stored together (a launch cut short keeps all of them or
+// none), then reported to the game network.
+struct Result {
+    FinishedRun run;
+    Award award;
+    std::string title;
+};
+Result keepResult(int t, bool mirror) {
     const std::string prefix = build::gameNetworkIdPrefix();
+    Result r{medalmanager.recordFinishedRun(t, mirror), {}, "Congratulations!"};
+    if (r.run.newBest) gameNetwork.setHighScore(prefix + ".besttime50", t);
+    if (r.run.newBestMirror) gameNetwork.setHighScore(prefix + ".besttime50mirror", t);
+    r.award = awardFor(r.run.medal);
+    gameNetwork.unlockAchievement(prefix + ".rank" + r.award.letter, 100);
+    if (r.award.key == "RankS") r.title = "Redonkulous!";
+    if (r.award.key == "RankZ") r.title = "Errr...yay?";
+    return r;
+}
 
-    // The medal and any new best times are stored together (a launch cut short keeps all of them or
-    // none), then reported to the game network.
-    const Bests bestsBefore = storedBests(mirror);  // what the Splits chart compares this run with
-    const FinishedRun run = medalmanager.recordFinishedRun(t, mirror);
-    if (run.newBest) gameNetwork.setHighScore(prefix + ".besttime50", t);
-    if (run.newBestMirror) gameNetwork.setHighScore(prefix + ".besttime50mirror", t);
-    const Award award = awardFor(run.medal);
-    gameNetwork.unlockAchievement(prefix + ".rank" + award.letter, 100);
-    std::string title = "Congratulations!";
-    if (award.key == "RankS") title = "Redonkulous!";
-    if (award.key == "RankZ") title = "Errr...yay?";
-
-    Screen screen;
-    auto* g = screen.group();
-    const double cx = screen.cx, cy = screen.cy;
-    double cardY = cy - 30;
-    constexpr double kCardW = 430, kCardH = 237;
-    eng::newImage(g, "ReportCard.png", kCardW, kCardH, cx, cardY);
-    double titleY = cardY - 85;
-    eng::newText(g, title, layout().font, 26, cx, titleY)->color = questionColour();
-    eng::newText(g, " Time: " + std::to_string(t) + " seconds", layout().font, 18, cx, titleY + 27)->color = eng::Color::grey(0.25f);
-
+// The medal on the card, over rays that turn (clipped to the card's paper, inside the thin line that
+// edges it, at 20.5 and 19.5 of the card picture's 436 x 257), and its message beside it. Returns the
+// rays' turning, which the way out stops.
+std::shared_ptr<eng::FrameHandle> addMedal(eng::Group* g, const Award& award, double cx, double cardY, double cardW,
+                                           double cardH) {
     double medalX = cx - 128, medalY = cardY + 35;
-    // The rays stay on the card: they are clipped to its paper, inside the thin line that edges it
-    // (at 20.5 and 19.5 of the card picture's 436 x 257).
     auto rays = eng::newGroup(g);
-    double ux = kCardW / 436, uy = kCardH / 257, left = cx - kCardW / 2, top = cardY - kCardH / 2;
+    double ux = cardW / 436, uy = cardH / 257, left = cx - cardW / 2, top = cardY - cardH / 2;
     rays->clip = eng::Bounds{left + 20.5 * ux, top + 19.5 * uy, left + 415.5 * ux, top + 231.5 * uy, false};
     auto burst = eng::newImage(rays.get(), "starburst.png", 227, 236, medalX, medalY);
     auto turning = std::make_shared<eng::FrameHandle>();
@@ -149,23 +143,27 @@ eng::GroupPtr gamecomplete() {
     for (int i = 0; i < 3; ++i)
         eng::newText(g, award.lines[static_cast<size_t>(i)], layout().font, 16, textX, medalY - 25 + 25 * i)->color =
             questionColour();
+    gameNetwork.addRankLine(g, textX, medalY + 50);  // online: the run's world rank, once verified
+    return turning;
+}
 
-    if (!layout().android()) {
-        auto share = eng::ImageButton::create(g, {"SquareButton.png", "SquareButtonDown.png", 67, 61}, cx + 185,
-                                              cardY - 95);
-        share->name = "share";
-        eng::newImage(share.get(), "button-lbl-twitter.png", 38, 31);
-        share->onRelease = [t](eng::ImageButton&) {
-            soundmanager.playSound();
-            std::string path = eng::engine().tempDir() + "/gamecomplete.jpg";
-            bool saved = eng::engine().capture(path);
-            eng::engine().share.share({"twitter", saved ? path : "",
-                                       "I finished Brainwarp 3 with a time of " + std::to_string(t) +
-                                           " seconds! Beat that!",
-                                       build::storePageLink()});
-        };
-    }
+// The share of the result (not on Android), at the card's top right.
+void addShareControl(eng::Group* g, int t, double x, double y) {
+    if (layout().android()) return;
+    auto share = eng::ImageButton::create(g, {"SquareButton.png", "SquareButtonDown.png", 67, 61}, x, y);
+    share->name = "share";
+    eng::newImage(share.get(), "button-lbl-twitter.png", 38, 31);
+    share->onRelease = [t](eng::ImageButton&) {
+        soundmanager.playSound();
+        std::string path = eng::engine().tempDir() + "/gamecomplete.jpg";
+        bool saved = eng::engine().capture(path);
+        eng::engine().share.share({"twitter", saved ? path : "",
+                                   "I finished Brainwarp 3 with a time of " + std::to_string(t) + " seconds! Beat that!",
+                                   build::storePageLink()});
+    };
+}
 
+void addWayOut(eng::Group* g, double cx, double cy, const std::shared_ptr<eng::FrameHandle>& turning) {
     auto bottomButton = [g, cx, cy](const std::string& label, double size, double dx) {
         return singleButton(g, label, 0.8, size, cx + dx, insideSafeY(cy + 125, singleButtonDrawnHalfH(0.8)));
     };
@@ -180,10 +178,29 @@ eng::GroupPtr gamecomplete() {
         soundmanager.playSound();
         moregames.create();
     };
+}
 
+eng::GroupPtr gamecomplete() {
+    const bool mirror = gametracker.mirrorMode();  // read once: every decision below uses it
+    if (mirror && stageMirrored()) undoMirror();
+    const int t = gametracker.getTime();
+    const Bests bestsBefore = storedBests(mirror);  // what the Splits chart compares this run with
+    const Result result = keepResult(t, mirror);
+
+    Screen screen;
+    auto* g = screen.group();
+    const double cx = screen.cx, cy = screen.cy;
+    double cardY = cy - 30;
+    constexpr double kCardW = 430, kCardH = 237;
+    eng::newImage(g, "ReportCard.png", kCardW, kCardH, cx, cardY);
+    double titleY = cardY - 85;
+    eng::newText(g, result.title, layout().font, 26, cx, titleY)->color = questionColour();
+    eng::newText(g, " Time: " + std::to_string(t) + " seconds", layout().font, 18, cx, titleY + 27)->color = eng::Color::grey(0.25f);
+    const auto turning = addMedal(g, result.award, cx, cardY, kCardW, kCardH);
+    addShareControl(g, t, cx + 185, cardY - 95);
+    addWayOut(g, cx, cy, turning);
     addSplitsControl(g, cx - 185, cardY - 95, bestsBefore);
-    showWhetherSaved(g, run.save, cx, titleY + 47);
-    gameNetwork.addRankLine(g, textX, medalY + 50);  // online: the run's world rank, once verified
+    showWhetherSaved(g, result.run.save, cx, titleY + 47);
     return screen.done();
 }
 

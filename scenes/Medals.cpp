@@ -11,8 +11,10 @@
 #include "engine/platform/Documents.h"
 #include "engine/widgets/ImageButton.h"
 #include "run/Backup.h"
+#include "run/GameTracker.h"
 #include "scenes/MedalManager.h"
 #include "scenes/Screen.h"
+#include "scenes/Watch.h"
 #include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
 #include "store/Settings.h"
@@ -199,23 +201,42 @@ eng::GroupPtr medals() {
         return img;
     };
 
-    // The two rows move together as one page.
+    // The two rows move together as one page; with the best run's Watch and Share along the top of
+    // the card's paper (the normal run's best, or the mirror run's when only that is kept), the medals
+    // stand a little smaller and lower, and the line of whether they are kept goes under them.
     auto rows = eng::newGroup(g);
     rows->name = "medalRows";
+    const bool mirrorBest = !bestRunKept(false) && bestRunKept(true);
+    const bool watchable = bestRunKept(mirrorBest);
+    const double medalScale = watchable ? 0.92 : 1, rowsDown = watchable ? 10 : 0;
     auto entries = medalEntries();
     for (size_t i = 0; i < entries.size(); ++i) {
         double col = static_cast<double>(i % 4);
-        double x = cx + (col - 1.5) * 100, y = i < 4 ? 103 : 103 + 92;
-        medal(rows.get(), entries[i].key, entries[i].picture, entries[i].info, 86, 90, x, y);
+        double x = cx + (col - 1.5) * 100, y = i < 4 ? 103 + rowsDown : 103 + rowsDown * 0.6 + 88;
+        medal(rows.get(), entries[i].key, entries[i].picture, entries[i].info, 86 * medalScale, 90 * medalScale, x, y);
     }
     auto crown = medal(g, "GotCrown", "CertificateCrown.png", "Answer the most difficult question", 130, 130,
                        cx + pageWidth, cy - 10);
 
     // Along the top of the card's paper, above the medals: the buttons below may cover the card's lower
     // frame where the screen's bottom edge has an inset.
-    auto keeping = eng::newText(g, keepingLine(), layout().font, 9, cx, cardTop + 21);
+    auto keeping = eng::newText(g, keepingLine(), layout().font, 9, cx, watchable ? cardTop + 213 : cardTop + 21);
     keeping->name = "keeping";
     keeping->color = questionColour();
+    if (watchable) {
+        const double y = cardTop + 26, shareX = cx + 8 + kShareButtonW / 2, watchX = cx - 8 - kWatchButtonW / 2;
+        addBestRunControls(rows.get(), mirrorBest,
+                           {.watchX = watchX, .watchY = y, .watchW = kWatchButtonW, .shareX = shareX, .shareY = y,
+                            .shareW = kShareButtonW, .h = kBestRunButtonH - 4, .messageX = cx, .messageY = cy - 10,
+                            .messageW = 360},
+                           {.scene = "medals"});
+        const int best = mirrorBest ? gametracker.getBestTimeMirror() : gametracker.getBestTime();
+        auto line = eng::newText(rows.get(), std::string(mirrorBest ? "Best mirror run " : "Best run ") + std::to_string(best) + " s",
+                                 layout().font, 14, watchX - kWatchButtonW / 2 - 8, y);
+        line->anchorX = 1;
+        line->name = "bestRun";
+        line->color = eng::Color::grey(0.25f);
+    }
 
     auto back = singleButton(g, "Back", 0.8, 26, cx, insideSafeY(cy + 130, singleButtonDrawnHalfH(0.8)));
     back->onRelease = goesTo("pregame", Effect::FromTop);

@@ -13,6 +13,7 @@
 #include "run/RunTime.h"
 #include "scenes/Demo.h"
 #include "scenes/Screen.h"
+#include "scenes/Watch.h"
 #include "shell/Layout.h"
 #include "shell/SceneSwitcher.h"
 
@@ -58,98 +59,136 @@ void watchFromChart(int question, const Bests& before) {
     demo::watch(question, 0, {.scene = "splitschart", .backLabel = "Back to the splits"});
 }
 
-eng::GroupPtr buildChart(eng::Group* parent, const Bests& before, std::function<void()> back) {
-    const auto& run = gametracker.splits();
-    const SplitsReport report = compareRun(run, before);
+// Where Share's message stands: over the bars, under the figures.
+double detailMessageY(double bottom, double small) { return bottom - small * 2 - 40; }
+
+// "Watch" and "Share replay" of the mode's best run, under the figures' line at its right end (`right`
+// the paper's right edge); a watch comes back to this chart. Whether they are there.
+bool addWatchBest(eng::Group* g, const Bests& before, double right, double y, double messageY, double paperW) {
+    const double shareX = right - kShareButtonW / 2 - 2, watchX = shareX - kShareButtonW / 2 - 6 - kWatchButtonW / 2;
+    return addBestRunControls(g, gametracker.mirrorMode(),
+                              {.watchX = watchX, .watchY = y, .watchW = kWatchButtonW, .shareX = shareX, .shareY = y,
+                               .shareW = kShareButtonW, .h = kBestRunButtonH, .messageX = right - paperW / 2,
+                               .messageY = messageY, .messageW = paperW - 40},
+                              {.scene = "splitschart", .before = [before] { g_return.before = before; }});
+}
+
+// The chart's card on the screen as it is: its paper's edges and the sizes of its texts.
+struct Card {
+    eng::Group* g = nullptr;
+    double cx = 0, cy = 0, left = 0, right = 0, top = 0, bottom = 0;
+    double k = 1, small = kMinText, mid = 17, big = 24;
+};
+
+// The chart's group over `parent`: the screen below dimmed (and given no touch), the report card.
+Card addCard(eng::Group* parent, eng::GroupPtr& chart) {
     const auto& screen = eng::engine().screen();
     const auto& L = layout();
-    const double cx = (L.minSafeX + L.maxSafeX) / 2, cy = (L.minSafeY + L.maxSafeY) / 2;
+    Card c;
+    c.cx = (L.minSafeX + L.maxSafeX) / 2, c.cy = (L.minSafeY + L.maxSafeY) / 2;
     const double safeW = L.maxSafeX - L.minSafeX, safeH = L.maxSafeY - L.minSafeY;
     // Larger where there is room, never below the smallest size on a 480 x 320 screen.
-    const double k = std::clamp(std::min(safeW / 480, safeH / 320), 1.0, 1.3);
-    const double small = kMinText * k, mid = 17 * k, big = 24 * k;
-    const eng::Color red = questionColour();
+    c.k = std::clamp(std::min(safeW / 480, safeH / 320), 1.0, 1.3);
+    c.small = kMinText * c.k, c.mid = 17 * c.k, c.big = 24 * c.k;
 
-    auto chart = eng::newGroup(parent);
+    chart = eng::newGroup(parent);
     chart->name = "splitsChart";
-    auto* g = chart.get();
-    auto dim = eng::newRect(g, WIDTH / 2, HEIGHT / 2, screen.visibleW() + 20, screen.visibleH() + 20);
+    c.g = chart.get();
+    auto dim = eng::newRect(c.g, WIDTH / 2, HEIGHT / 2, screen.visibleW() + 20, screen.visibleH() + 20);
     dim->setFill(eng::Color::grey(0.1f));
     dim->alpha = 0.6;
     dim->onTouch([](const eng::TouchEvent&) { return true; });  // the screen below takes no touch
     const double cardW = std::min(safeW - 4, 600.0), cardH = std::min(safeH - 4, 420.0);
-    eng::newImage(g, "ReportCard.png", cardW, cardH, cx, cy);
+    eng::newImage(c.g, "ReportCard.png", cardW, cardH, c.cx, c.cy);
     // The paper of the card: inside its frame (20 and 19 of the picture's 436 x 257 units, 13 on top).
     const double ux = cardW / 436, uy = cardH / 257;
-    const double left = cx - cardW / 2 + 24 * ux, right = cx + cardW / 2 - 22 * ux;
-    const double top = cy - cardH / 2 + 17 * uy, bottom = cy + cardH / 2 - 20 * uy;
+    c.left = c.cx - cardW / 2 + 24 * ux, c.right = c.cx + cardW / 2 - 22 * ux;
+    c.top = c.cy - cardH / 2 + 17 * uy, c.bottom = c.cy + cardH / 2 - 20 * uy;
+    return c;
+}
 
-    // The headline: the run's time, its delta against the best run, the next goal and what it cost.
-    double y = top + big / 2 + 2;
-    label(g, "Splits", big, left + 4, y, red, 0)->name = "splitsTitle";
-    auto total = label(g, tenthsText(report.runMs), big, left + 4 + 90 * k, y, kInk, 0);
+// The headline: the run's time, its delta against the best run, the next goal and what it cost; the
+// best run's Watch and Share under it when that run is kept. Returns where the bars may begin.
+double addHeadline(const Card& c, const SplitsReport& report, const Bests& before) {
+    auto* g = c.g;
+    double y = c.top + c.big / 2 + 2;
+    label(g, "Splits", c.big, c.left + 4, y, questionColour(), 0)->name = "splitsTitle";
+    auto total = label(g, tenthsText(report.runMs), c.big, c.left + 4 + 90 * c.k, y, kInk, 0);
     total->name = "splitsTotal";
     std::string against;
     if (report.newBest && report.deltaTenths) against = "New best! " + deltaText(*report.deltaTenths);
     else if (report.newBest) against = "New best! First run";
     else if (report.deltaTenths) against = deltaText(*report.deltaTenths) + " vs best " + tenthsText(*report.bestMs);
     else against = "Unfinished: no best to race";
-    auto headline = label(g, against, mid, total->x + total->width() + 10, y,
+    auto headline = label(g, against, c.mid, total->x + total->width() + 10, y,
                           report.newBest ? kFaster : deltaColour(report.deltaTenths), 0);
     headline->name = "splitsHeadline";
-    y += big / 2 + mid / 2 + 4;
+    y += c.big / 2 + c.mid / 2 + 4;
     std::string figures = report.sumOfBestMs ? "Sum of best " + tenthsText(*report.sumOfBestMs) + "   " : "";
     figures += "Lives lost " + std::to_string(report.livesLost) + "   Continues " + std::to_string(report.continues);
-    label(g, figures, small, left + 4, y, kInk, 0)->name = "splitsFigures";
+    label(g, figures, c.small, c.left + 4, y, kInk, 0)->name = "splitsFigures";
+    // Room under the figures for the best run's Watch and Share when it is kept.
+    const double watchRow = addWatchBest(g, before, c.right, y + c.small / 2 + kBestRunButtonH / 2 + 1,
+                                         detailMessageY(c.bottom, c.small), c.right - c.left)
+                                ? kBestRunButtonH - c.small + 4
+                                : 0;
+    return y + c.small / 2 + c.small + 8 + watchRow;
+}
 
-    // Fifty bars: one a question, as tall as its seconds, over the best run's marks.
-    const double axisW = 34 * k;
-    const double chartLeft = left + axisW, chartRight = right - 4;
-    const double base = bottom - small * 2 - 14, chartTop = y + small / 2 + small + 8;
-    const double tall = base - chartTop;
-    const double slot = (chartRight - chartLeft) / QuestionManager::kRunLength;
+// The plot's frame: where its bars stand and how tall a second is.
+struct Plot {
+    double left = 0, right = 0, base = 0, top = 0, slot = 0, topSeconds = 5;
+    double heightOf(double ms) const { return (base - top) * std::min(1.0, ms / 1000 / topSeconds); }
+};
+
+// The scale of the run's (and the best run's) seconds, its grid lines and their figures.
+Plot addAxis(const Card& c, const SplitsReport& report, double chartTop) {
+    Plot p;
+    p.left = c.left + 34 * c.k, p.right = c.right - 4;
+    p.base = c.bottom - c.small * 2 - 14, p.top = chartTop;
+    p.slot = (p.right - p.left) / QuestionManager::kRunLength;
     std::vector<double> seconds;
     for (const auto& q : report.questions) {
         seconds.push_back(q.ms / 1000);
         if (q.bestMs) seconds.push_back(*q.bestMs / 1000);
     }
-    const ChartScale scale = chartScale(seconds);
-    const double topS = scale.topSeconds;
-    auto heightOf = [&](double ms) { return tall * std::min(1.0, ms / 1000 / topS); };
-    for (double s : {0.0, topS / 2, topS}) {
-        double gy = base - tall * s / topS;
-        auto grid = eng::newRect(g, (chartLeft + chartRight) / 2, gy, chartRight - chartLeft, 1);
+    p.topSeconds = chartScale(seconds).topSeconds;
+    for (double s : {0.0, p.topSeconds / 2, p.topSeconds}) {
+        double gy = p.base - (p.base - p.top) * s / p.topSeconds;
+        auto grid = eng::newRect(c.g, (p.left + p.right) / 2, gy, p.right - p.left, 1);
         grid->setFill(eng::Color::grey(0.55f));
         grid->alpha = 0.5;
         char b[16];
         std::snprintf(b, sizeof b, "%g s", s);
-        label(g, b, small, chartLeft - 4, gy, kInk, 1);
+        label(c.g, b, c.small, p.left - 4, gy, kInk, 1);
     }
+    return p;
+}
 
-    // What a touched bar shows, where the questions that lost most time are named until then.
-    auto detail = eng::newGroup(g);
-    detail->name = "splitsDetail";
-    const double detailY = bottom - small / 2 - 2;
-    auto showSummary = [&, detailGroup = detail.get()] {
-        std::string most;
-        for (int q : report.lostMost)
-            for (const auto& s : report.questions)
-                if (s.question == q) most += (most.empty() ? "" : ",  ") + ("Q" + std::to_string(q) + " " + deltaText(*s.deltaTenths));
-        std::string line = !most.empty()           ? "Lost most: " + most
-                           : report.bestMs          ? "No question lost time against the best"
-                           : report.questions.empty() ? "No questions answered yet"
-                                                    : "Touch a bar for its time";
-        label(detailGroup, line, small, left + 4, detailY, most.empty() ? kInk : red, 0)->name = "lostMost";
-        if (!before.run.empty()) {  // the key of the best run's marks
-            auto key = label(detailGroup, "best run", small, right - 4, detailY, kBestInk, 1);
-            auto mark = eng::newRect(detailGroup, key->x - key->width() - 10, detailY, 12, 3);
-            mark->setFill(kBestInk);
-        }
-    };
-    showSummary();
+// The line under the bars until one is touched: the questions that lost most time, and the key of the
+// best run's marks.
+void showSummary(const Card& c, eng::Group* detail, double detailY, const SplitsReport& report, const Bests& before) {
+    std::string most;
+    for (int q : report.lostMost)
+        for (const auto& s : report.questions)
+            if (s.question == q) most += (most.empty() ? "" : ",  ") + ("Q" + std::to_string(q) + " " + deltaText(*s.deltaTenths));
+    std::string line = !most.empty()           ? "Lost most: " + most
+                       : report.bestMs          ? "No question lost time against the best"
+                       : report.questions.empty() ? "No questions answered yet"
+                                                : "Touch a bar for its time";
+    label(detail, line, c.small, c.left + 4, detailY, most.empty() ? kInk : questionColour(), 0)->name = "lostMost";
+    if (!before.run.empty()) {  // the key of the best run's marks
+        auto key = label(detail, "best run", c.small, c.right - 4, detailY, kBestInk, 1);
+        auto mark = eng::newRect(detail, key->x - key->width() - 10, detailY, 12, 3);
+        mark->setFill(kBestInk);
+    }
+}
 
+// What a touched bar shows in the line under the bars: its time, best and delta, and its Watch.
+std::function<void(const QuestionSplit&)> questionDetail(const Card& c, const eng::GroupPtr& detail, double detailY,
+                                                         const Bests& before) {
     std::weak_ptr<eng::Group> weakDetail = detail;
-    auto showQuestion = [weakDetail, detailY, small, cx, right, before](const QuestionSplit& q) {
+    return [weakDetail, detailY, small = c.small, cx = c.cx, right = c.right, before](const QuestionSplit& q) {
         auto d = weakDetail.lock();
         if (!d) return;
         while (d->numChildren()) d->child(0)->removeSelf();
@@ -182,44 +221,47 @@ eng::GroupPtr buildChart(eng::Group* parent, const Bests& before, std::function<
             watchFromChart(n, before);
         };
     };
+}
 
-    for (const auto& q : report.questions) {
-        const double x = chartLeft + slot * (q.question - 0.5);
-        const double h = std::max(1.0, heightOf(q.ms));
-        auto bar = eng::newRect(g, x, base - h / 2, slot * 0.7, h);
-        bar->name = "splitBar" + std::to_string(q.question);
-        bar->setFill(q.gold ? kGold : deltaColour(q.deltaTenths));  // grey: even, or nothing to compare with
-        if (q.ms / 1000 > topS) {
-            // Cut: a break across the bar near its top, and its figure above it.
-            for (double dy : {9.0, 15.0}) {
-                auto cutMark = eng::newRect(g, x, base - h + dy, slot * 1.4, 3);
-                cutMark->setFill(eng::Color::grey(0.97f));
-                cutMark->rotation = -20;
-            }
-            char b[16];
-            std::snprintf(b, sizeof b, "%lld s", wholeSecondsOf(q.ms));
-            label(g, b, small, std::clamp(x, chartLeft + 16, chartRight - 16), base - h - small / 2 - 1, kInk)->name =
-                "cutFigure" + std::to_string(q.question);
+// One question's bar: as tall as its seconds (cut with a break mark and its figure when far above
+// the rest), a heart when it cost lives, the best run's mark, and its touch.
+void addBar(const Card& c, const Plot& p, const QuestionSplit& q, const std::function<void(const QuestionSplit&)>& show) {
+    auto* g = c.g;
+    const double x = p.left + p.slot * (q.question - 0.5);
+    const double h = std::max(1.0, p.heightOf(q.ms));
+    auto bar = eng::newRect(g, x, p.base - h / 2, p.slot * 0.7, h);
+    bar->name = "splitBar" + std::to_string(q.question);
+    bar->setFill(q.gold ? kGold : deltaColour(q.deltaTenths));  // grey: even, or nothing to compare with
+    if (q.ms / 1000 > p.topSeconds) {
+        // Cut: a break across the bar near its top, and its figure above it.
+        for (double dy : {9.0, 15.0}) {
+            auto cutMark = eng::newRect(g, x, p.base - h + dy, p.slot * 1.4, 3);
+            cutMark->setFill(eng::Color::grey(0.97f));
+            cutMark->rotation = -20;
         }
-        if (q.livesLost) {
-            auto heart = eng::newImage(g, "HUD_livesheart.png", 10, 9, x, base - h - 6);
-            heart->name = "livesLost" + std::to_string(q.question);
-        }
-        if (q.bestMs) {
-            auto mark = eng::newRect(g, x, base - heightOf(*q.bestMs), slot, 2.5);
-            mark->setFill(kBestInk);
-        }
-        auto touch = eng::newTouchArea(g, x, (chartTop + base) / 2, slot, base - chartTop);
-        touch->name = "splitTouch" + std::to_string(q.question);
-        touch->onTouch([q, showQuestion](const eng::TouchEvent& e) {
-            if (e.began()) showQuestion(q);
-            return true;
-        });
+        char b[16];
+        std::snprintf(b, sizeof b, "%lld s", wholeSecondsOf(q.ms));
+        label(g, b, c.small, std::clamp(x, p.left + 16, p.right - 16), p.base - h - c.small / 2 - 1, kInk)->name =
+            "cutFigure" + std::to_string(q.question);
     }
-    for (int q : {1, 10, 20, 30, 40, 50})
-        label(g, "Q" + std::to_string(q), small, chartLeft + slot * (q - 0.5), base + small / 2 + 3, kInk);
+    if (q.livesLost) {
+        auto heart = eng::newImage(g, "HUD_livesheart.png", 10, 9, x, p.base - h - 6);
+        heart->name = "livesLost" + std::to_string(q.question);
+    }
+    if (q.bestMs) {
+        auto mark = eng::newRect(g, x, p.base - p.heightOf(*q.bestMs), p.slot, 2.5);
+        mark->setFill(kBestInk);
+    }
+    auto touch = eng::newTouchArea(g, x, (p.top + p.base) / 2, p.slot, p.base - p.top);
+    touch->name = "splitTouch" + std::to_string(q.question);
+    touch->onTouch([q, show](const eng::TouchEvent& e) {
+        if (e.began()) show(q);
+        return true;
+    });
+}
 
-    auto backButton = eng::ImageButton::create(g, {"SquareButton.png", "SquareButtonDown.png", 67, 61}, right - 18, top + 18);
+void addBackControl(const Card& c, std::function<void()> back) {
+    auto backButton = eng::ImageButton::create(c.g, {"SquareButton.png", "SquareButtonDown.png", 67, 61}, c.right - 18, c.top + 18);
     backButton->name = "splitsBack";
     backButton->setScale(0.62);
     auto arrow = eng::newGroup(backButton.get());
@@ -229,6 +271,26 @@ eng::GroupPtr buildChart(eng::Group* parent, const Bests& before, std::function<
         soundmanager.playSound();
         back();
     };
+}
+
+eng::GroupPtr buildChart(eng::Group* parent, const Bests& before, std::function<void()> back) {
+    const SplitsReport report = compareRun(gametracker.splits(), before);
+    eng::GroupPtr chart;
+    const Card c = addCard(parent, chart);
+    const Plot plot = addAxis(c, report, addHeadline(c, report, before));
+
+    // What a touched bar shows, where the questions that lost most time are named until then.
+    auto detail = eng::newGroup(c.g);
+    detail->name = "splitsDetail";
+    const double detailY = c.bottom - c.small / 2 - 2;
+    showSummary(c, detail.get(), detailY, report, before);
+    const auto show = questionDetail(c, detail, detailY, before);
+
+    // Fifty bars: one a question, as tall as its seconds, over the best run's marks.
+    for (const auto& q : report.questions) addBar(c, plot, q, show);
+    for (int q : {1, 10, 20, 30, 40, 50})
+        label(c.g, "Q" + std::to_string(q), c.small, plot.left + plot.slot * (q - 0.5), plot.base + c.small / 2 + 3, kInk);
+    addBackControl(c, std::move(back));
     return chart;
 }
 

@@ -1,5 +1,7 @@
 #include "Harness.h"
 
+#include "app/Replays.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "Harness.h"
+#include "app/Replays.h"
+#include "app/Watch.h"
 #include "engine/display/Image.h"
 #include "engine/display/TextFit.h"
 #include "run/GameTracker.h"
@@ -346,6 +348,86 @@ TEST_P(Layouts, TheLiveDeltaLiesInTheDialOverNoQuestionAndNotOverTheHelpButton) 
         }
         leave();
     }
+}
+
+// A replay watched (app/Watch.h): its controls (the back arrow, the speed, Skip) and its strip of the
+// fifty questions lie in the safe area, clear of each other, of the clock and of the lives; the strip
+// lies under no text or button of any question. With BW_SHOTS, the watch at 2x is saved.
+TEST_P(Layouts, TheWatchsControlsAndItsStripStandClearOfEachOtherTheHudAndEveryQuestion) {
+    // The strip's place, over every question of a run.
+    bw::gametracker.setMirrorMode(false);
+    const eng::Bounds strip = bw::watchProgressBounds();
+    for (int n = 1; n <= bw::QuestionManager::kRunLength; ++n) {
+        const std::string name = bw::QuestionManager::sceneName(n);
+        visit(name);
+        ASSERT_EQ(d.scene(), name);
+        const eng::DisplayObject* scene = sceneGroup();
+        walk(*scene, [&](const eng::DisplayObject& o) {
+            if (!shown(o) || within(o, bw::HUD.get())) return;
+            if (o.kind() == eng::DisplayObject::Kind::Text && !static_cast<const eng::Text&>(o).text().empty()) {
+                auto box = textBox(static_cast<const eng::Text&>(o), scene);
+                EXPECT_FALSE(overlap(strip, box)) << name << ": the watch's strip lies over \""
+                                                  << static_cast<const eng::Text&>(o).text() << "\" " << str(box);
+            }
+            if (auto* b = dynamic_cast<const eng::ImageButton*>(&o); b && b->normalImage()) {
+                auto box = boxIn(*b->normalImage(), scene, ownBox(*b->normalImage()));
+                EXPECT_FALSE(overlap(strip, box, 2)) << name << ": the watch's strip lies over the button " << b->name << " "
+                                                     << str(box);
+            }
+        });
+        for (const auto& o : d.findImage("HUD_livesheart.png"))
+            EXPECT_FALSE(overlap(strip, eng::Bounds{o.x - o.w / 2, o.y - o.h / 2, o.x + o.w / 2, o.y + o.h / 2, false}))
+                << name << ": the strip lies over the lives";
+        leave();
+    }
+
+    // The watch itself, of a session of this shape into its first question.
+    recordSession = true;
+    bw::AppOptions opts;
+    opts.platform = GetParam().platform;
+    startGame(opts, GetParam().w, GetParam().h);
+    d.wait(600);
+    for (const char* word : {"Off", "Play!", "*Normal"}) {
+        auto found = d.findText(word[0] == '*' ? " Normal" : word);
+        ASSERT_FALSE(found.empty()) << word;
+        d.tap(found[0].x, found[0].y);
+        d.wait(500);
+    }
+    d.wait(1500);
+    auto replay = std::make_unique<eng::Replay>();
+    std::string error;
+    ASSERT_TRUE(replay->read(bw::sessionReplay(*engine), error)) << error;
+    ASSERT_TRUE(bw::watchReplay(std::move(replay), {}));
+    d.wait(1900);
+    ASSERT_TRUE(bw::watching());
+    ASSERT_EQ(d.scene(), "Question1");
+    auto speed = seen("speedControl");
+    ASSERT_TRUE(speed);
+    d.tap(speed->x, speed->y);
+    EXPECT_EQ(bw::watchSpeed(), 2);
+    eng::Bounds safe{bw::layout().minSafeX, bw::layout().minSafeY, bw::layout().maxSafeX, bw::layout().maxSafeY, false};
+    std::vector<std::pair<std::string, eng::Bounds>> controls;
+    for (const char* name : {"watchBack", "speedControl", "watchSkip"}) {
+        auto o = named(*engine->stage, name);
+        ASSERT_TRUE(o && shown(*o)) << name;
+        const auto& face = *static_cast<const eng::Group&>(*o).child(0);
+        controls.push_back({name, boxIn(face, nullptr, ownBox(face))});
+    }
+    controls.push_back({"the strip", bw::watchProgressBounds()});
+    for (size_t i = 0; i < controls.size(); ++i) {
+        const auto& [what, box] = controls[i];
+        EXPECT_TRUE(inside(box, safe, 2.5)) << what << " " << str(box) << " is outside the safe area " << str(safe);
+        EXPECT_FALSE(overlap(box, bw::hudClockBounds())) << what << " " << str(box) << " is over the clock";
+        for (const auto& o : d.findImage("HUD_livesheart.png"))
+            EXPECT_FALSE(overlap(box, eng::Bounds{o.x - o.w / 2, o.y - o.h / 2, o.x + o.w / 2, o.y + o.h / 2, false}))
+                << what << " is over the lives";
+        for (size_t j = i + 1; j < controls.size(); ++j)
+            EXPECT_FALSE(overlap(box, controls[j].second)) << what << " and " << controls[j].first << " overlap";
+    }
+    if (!shots.empty()) engine->capture(shots + "/watch-2x.png");
+    bw::endWatch();
+    d.wait(100);
+    EXPECT_FALSE(bw::watching());
 }
 
 TEST_P(Layouts, TheClockShowsEveryCountOnItsFace) {
