@@ -77,7 +77,7 @@ $(ASAN_BUILD)/build.ninja:
 	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 
 sanitize-build: deps $(ASAN_BUILD)/build.ninja
-	cmake --build $(ASAN_BUILD) -j $(JOBS) --target brainwarp3 bw_tests bw_soak bw_server_tests
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target brainwarp3 bw_tests bw_soak bw_server_tests server-load
 
 sanitize: sanitize-build
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)

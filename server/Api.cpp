@@ -374,6 +374,14 @@ void Api::routes() {
         res.set_content(std::move(*bytes), "application/octet-stream");
     });
 
+    // The verified run a replay proved, by the replay's SHA-256: a page's Share of a kept replay gives
+    // the run's short link when the service has it.
+    http.Get(R"(/api/replays/([0-9a-f]{64}))", [this](const httplib::Request& req, httplib::Response& res) {
+        // None yet is an answer, not a missing resource: {"run": null}.
+        auto run = store_.runOfReplay(req.matches[1]);
+        answer(res, 200, {{"run", run ? Json(*run) : Json(nullptr)}});
+    });
+
     http.Get("/api/leaderboard", [this](const httplib::Request& req, httplib::Response& res) {
         std::string mode = req.get_param_value("mode");
         int limit = 0;

@@ -29,6 +29,7 @@ const std::vector<std::pair<const char*, const char*>>& statements() {
                        " submitted_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, 'pending', $9)"
                        " ON CONFLICT (player, replay_hash) DO NOTHING RETURNING id"},
         {"replay", "SELECT bytes FROM replays WHERE hash = $1"},
+        {"runOfReplay", "SELECT id FROM runs WHERE replay_hash = $1 AND status = 'verified' ORDER BY submitted_at, id LIMIT 1"},
         // The oldest run pending and unclaimed that no other transaction holds: several processes'
         // workers claim at once without waiting for each other, and never the same run.
         {"claim", "UPDATE runs SET claimed_by = $1, claimed_at = $2 WHERE id = ("
@@ -294,6 +295,14 @@ std::optional<std::string> PostgresStore::replay(const std::string& hash) {
         pqxx::result r = w.exec_prepared("replay", hash);
         if (r.empty()) return std::nullopt;
         return pqxx::binarystring(r[0][0]).str();
+    });
+}
+
+std::optional<std::string> PostgresStore::runOfReplay(const std::string& hash) {
+    return transact("runOfReplay", [&](pqxx::dbtransaction& w) -> std::optional<std::string> {
+        pqxx::result r = w.exec_prepared("runOfReplay", hash);
+        if (r.empty()) return std::nullopt;
+        return r[0][0].c_str();
     });
 }
 

@@ -90,6 +90,9 @@ public:
     virtual std::optional<RunRecord> run(const std::string& id) = 0;
     // The zlib-compressed bytes of a replay by its content hash.
     virtual std::optional<std::string> replay(const std::string& hash) = 0;
+    // The earliest verified run that this replay (by its content hash) proved: the short link a replay's
+    // share gives.
+    virtual std::optional<std::string> runOfReplay(const std::string& hash) = 0;
 
     // The verification queue: runs pending and not claimed, oldest first. claimNext marks the oldest
     // one claimed by `worker` (at `now`) and returns it; no other claim takes it until it is finished or

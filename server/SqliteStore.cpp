@@ -209,6 +209,14 @@ std::optional<std::string> SqliteStore::replay(const std::string& hash) {
     return s.text(0);
 }
 
+std::optional<std::string> SqliteStore::runOfReplay(const std::string& hash) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT id FROM runs WHERE replay_hash = ? AND status = 'verified' ORDER BY submitted_at, id LIMIT 1");
+    s.bind(hash);
+    if (!s.step()) return std::nullopt;
+    return s.text(0);
+}
+
 std::optional<RunRecord> SqliteStore::claimNext(const std::string& worker, std::int64_t now) {
     std::lock_guard lock(mutex_);
     Transaction t(db_, execOn);

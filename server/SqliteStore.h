@@ -21,6 +21,7 @@ public:
     Submitted submit(const NewRun& run) override;
     std::optional<RunRecord> run(const std::string& id) override;
     std::optional<std::string> replay(const std::string& hash) override;
+    std::optional<std::string> runOfReplay(const std::string& hash) override;
     std::optional<RunRecord> claimNext(const std::string& worker, std::int64_t now) override;
     void finish(const std::string& id, const Verdict& verdict, std::int64_t now) override;
     int requeueClaims(std::int64_t claimedBefore) override;

@@ -22,9 +22,9 @@
 
   // A replay link: the page's address with '#replay=' and the replay's bytes compressed (deflate-raw)
   // in base64url without padding. Made here (the page's Share, library_brainwarp.js) and read here
-  // (a page opened on one), one beside the other; a link of another form (a short one of the online
-  // service's) would be made by make() too. read() checks only what the link itself can break; the
-  // game checks the replay as it checks every replay (its build, its bounds, its CRC).
+  // (a page opened on one), one beside the other, as the online service's short link is (below).
+  // read() checks only what the link itself can break; the game checks the replay as it checks every
+  // replay (its build, its bounds, its CRC).
   var LINK_KEY = '#replay=';
   var REPLAY_BYTES = 4 * 1024 * 1024;   // the game's bound on a replay (engine/input/Replay.h)
   var LINK_CHARS = 2 * 1024 * 1024;     // about what a browser's address holds
@@ -45,15 +45,43 @@
     };
     return pump();
   }
+  // A run of the game's online service: '/r/ID' there leads to the page with '#run=ID', and the page
+  // fetches the run's replay from the service (server/Api.cpp). A page the service served makes that
+  // short link for a replay the service has verified (it asks by the replay's SHA-256).
+  var RUN_KEY = '#run=';
+  function shortLink(bytes) {
+    if (!window.bwServedByService || !window.crypto || !crypto.subtle) return Promise.resolve(null);
+    return crypto.subtle.digest('SHA-256', bytes).then(function (d) {
+      var hex = Array.from(new Uint8Array(d), function (b) { return ('0' + b.toString(16)).slice(-2); }).join('');
+      return fetch('/api/replays/' + hex, {credentials: 'same-origin'});
+    }).then(function (r) { return r.ok ? r.json() : null; }).then(function (j) {
+      return j && typeof j.run === 'string' && /^[0-9a-f]{16}$/.test(j.run) ? location.origin + '/r/' + j.run : null;
+    }).catch(function () { return null; });
+  }
+  function runReplay(id) {
+    if (!/^[0-9a-f]{16}$/.test(id)) return Promise.reject(new Error('This link names no run: copy the whole link again.'));
+    return fetch('/api/runs/' + id + '/replay', {credentials: 'same-origin'}).then(function (r) {
+      if (r.status === 404) throw new Error('This run is not on the leaderboard: it cannot be watched.');
+      if (!r.ok || !r.body) throw new Error('The run could not be fetched (' + r.status + '): try the link again later.');
+      return streamed(r.body, REPLAY_BYTES).catch(function () {
+        throw new Error('The run could not be fetched whole: try the link again later.');
+      });
+    }, function () {
+      throw new Error('The run could not be fetched: check the connection and try the link again.');
+    });
+  }
+  function longLink(bytes) {
+    if (!window.CompressionStream) return Promise.reject(new Error('this browser cannot compress a replay'));
+    return streamed(new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate-raw')), Infinity).then(function (z) {
+      var s = '';
+      for (var i = 0; i < z.length; i += 0x8000) s += String.fromCharCode.apply(null, z.subarray(i, i + 0x8000));
+      var text = btoa(s).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+      return location.href.split('#')[0] + LINK_KEY + text;
+    });
+  }
   window.bwReplayLink = {
     make: function (bytes) {
-      if (!window.CompressionStream) return Promise.reject(new Error('this browser cannot compress a replay'));
-      return streamed(new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate-raw')), Infinity).then(function (z) {
-        var s = '';
-        for (var i = 0; i < z.length; i += 0x8000) s += String.fromCharCode.apply(null, z.subarray(i, i + 0x8000));
-        var text = btoa(s).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
-        return location.href.split('#')[0] + LINK_KEY + text;
-      });
+      return shortLink(bytes).then(function (link) { return link || longLink(bytes); });
     },
     // The screen a replay was recorded on, [width, height] in pixels (docs/replays.md: the magic, the
     // version, the build and platform strings, then the two varints), or null.
@@ -76,6 +104,7 @@
     // The replay in `hash` (location.hash): null when it holds none; else a promise of its bytes,
     // or of an Error whose message is the player's.
     read: function (hash) {
+      if (typeof hash === 'string' && hash.indexOf(RUN_KEY) === 0) return runReplay(hash.slice(RUN_KEY.length));
       if (typeof hash !== 'string' || hash.indexOf(LINK_KEY) !== 0) return null;
       var text = hash.slice(LINK_KEY.length);
       var refused = function (why) { return Promise.reject(new Error(why)); };

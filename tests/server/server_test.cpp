@@ -3,12 +3,12 @@
 // with the game's own program. What a run proves (a real run ranked, forgeries refused with their
 // reason), what the service withstands (bounds, rates, a full queue, verifications that hang, flood
 // memory or crash, a kill with runs pending) and the answers of the API and the site.
-#include <cmath>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -20,6 +20,7 @@
 #include "Backends.h"
 #include "RecordedRuns.h"
 #include "ServerProcess.h"
+#include "server/Codec.h"
 
 using namespace srvtest;
 using Json = nlohmann::json;
@@ -164,6 +165,13 @@ TEST_P(Service, ARealRunIsVerifiedRankedAndItsReplayServed) {
     EXPECT_EQ(replay.status, 200);
     EXPECT_EQ(header(replay, "Content-Type"), "application/octet-stream");
     EXPECT_TRUE(replay.raw == run.replay);
+    // The replay's own hash finds its run (a page's Share gives the run's short link), an unknown one none.
+    Answer proved = get(*server, "/api/replays/" + srv::sha256Hex(run.replay));
+    EXPECT_EQ(proved.status, 200) << proved.raw;
+    EXPECT_EQ(proved.body["run"], id);
+    Answer none = get(*server, "/api/replays/" + srv::sha256Hex("no replay"));
+    EXPECT_EQ(none.status, 200);
+    EXPECT_TRUE(none.body["run"].is_null()) << none.raw;
     EXPECT_NE(server->output().find("run " + id + " verified: "), std::string::npos) << server->output();
     // It stops cleanly (in a sanitizer build: with nothing leaked).
     EXPECT_EQ(server->stop(), 0) << server->output();

@@ -3,7 +3,8 @@
 // build's site and the API on a free loopback port, its SQLite file in a folder of the test's own. Two
 // browser profiles each play the whole normal run, give their name in the page's field when the game
 // asks for it, and see their world rank on the result screen once the service has played their
-// replay again; a third profile opens the leaderboard view and finds both, ranked.
+// replay again; a third profile opens the leaderboard view and finds both, ranked; the short link of a
+// run opens the web build watching it in a fresh profile.
 //   tests/web/online.js SITE SERVER GAME
 // SITE the web build (BW_ONLINE_SERVER=page, its default: a page the service served asks it whether it is the
 // service); SERVER brainwarp3-server; GAME the native game that plays the replays.
@@ -14,6 +15,8 @@ const os = require('os');
 const path = require('path');
 const { spawn } = require('child_process');
 const { runInBrowser } = require('../../tools/web/session');
+const { findChromium, chromiumArgs } = require('../../tools/web/browser');
+const { chromium } = require('../../tools/web/node_modules/playwright-core');
 const { failures, check, pause, script, runCase } = require('./cases');
 
 const [site, server, game] = process.argv.slice(2);
@@ -67,6 +70,44 @@ const patiently = (seconds) => 'tap 240 3\nwait 1000\n'.repeat(seconds);
 
 const WHOLE_RUN = fs.readFileSync(path.join(__dirname, '..', 'scripts', 'whole_run_normal.txt'), 'utf8');
 
+// The short link of the board's first run, opened in a fresh browser profile: the page asks for a tap,
+// then the game plays the run's replay, fetched from the service. A page that served it also gives that
+// link for the replay's bytes (the page's Share makes it).
+async function shortLinkWatched(origin) {
+  const board = await (await fetch(`${origin}/api/leaderboard?mode=normal`)).json();
+  const run = board.entries && board.entries[0] && board.entries[0].run;
+  check(typeof run === 'string', `the board names no run: ${JSON.stringify(board)}`);
+  if (typeof run !== 'string') return;
+  const replay = new Uint8Array(await (await fetch(`${origin}/api/runs/${run}/replay`)).arrayBuffer());
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'bw-online-link-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: findChromium(), headless: true, args: chromiumArgs(), viewport: { width: 480, height: 320 } });
+  try {
+    const page = context.pages()[0] || await context.newPage();
+    page.on('console', (m) => { if (m.type() === 'error') failures.push(`short link: console error: ${m.text()}`); });
+    await page.goto(`${origin}/r/${run}`);
+    check(new URL(page.url()).hash === `#run=${run}`, `the short link led to ${page.url()}`);
+    const prompted = await page.waitForFunction(() => window.bwFirstScreen && window.bwFirstScreen.shown(), null, { timeout: 60000 })
+      .then(() => true, () => false);
+    check(prompted, 'the short link\'s page did not ask for the tap');
+    await page.mouse.click(240, 250);
+    const started = await page.waitForFunction(() => window.Module && Module.bwPage && Module.bwPage.firstFrameMs !== undefined,
+                                               null, { timeout: 60000 }).then(() => true, () => false);
+    check(started, 'the short link\'s game did not start after the tap');
+    let most = -1;
+    for (let i = 0; i < 120 && most <= 60; i++) {
+      most = Math.max(most, await page.evaluate(() => (window.Module && Module._bw_web_replay_played ? Module._bw_web_replay_played() : -1)));
+      await pause(250);
+    }
+    check(most > 60, `the short link did not open the game watching the run (${most} frames played)`);
+    const made = await page.evaluate((bytes) => window.bwReplayLink.make(new Uint8Array(bytes)), Array.from(replay));
+    check(made === `${origin}/r/${run}`, `the page served by the service makes ${made.slice(0, 80)} for the run's replay, not its short link`);
+  } finally {
+    await context.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+
 runCase('online.js', 'two players and a third', async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'bw-online-'));
   const service = startService(dir);
@@ -108,6 +149,7 @@ runCase('online.js', 'two players and a third', async () => {
       check(shown.some((t) => want.test(t)), `the third player's leaderboard view shows no ${want}: ${shown.join(' | ')}`);
     if (r.shots['board.png'] && process.env.BW_SHOTS)
       fs.writeFileSync(path.join(process.env.BW_SHOTS, 'online-board.png'), Buffer.from(r.shots['board.png'], 'base64'));
+    await shortLinkWatched(origin);
   } finally {
     service.child.kill('SIGTERM');
     await pause(200);
