@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -992,6 +993,11 @@ bool pumpUntil(bw::Driver& d, F done, int ms = 5000) {
     return true;
 }
 
+// Frames until every request has its answer (8 s at most).
+bool pumpUntilAll(bw::Driver& d, const std::vector<std::optional<eng::HttpResult>>& results) {
+    return pumpUntil(d, [&] { return std::all_of(results.begin(), results.end(), [](const auto& r) { return r.has_value(); }); }, 8000);
+}
+
 using HttpTest = GameTest;
 
 TEST_F(HttpTest, WorkerPostsCompletionsForTheFrameLoop) {
@@ -1064,11 +1070,7 @@ TEST_F(HttpTest, CurlTransfersAndTheirFailures) {
         else
             http.get(cases[i].url, done);
     }
-    ASSERT_TRUE(pumpUntil(d, [&] {
-        for (auto& r : results)
-            if (!r) return false;
-        return true;
-    }, 8000));
+    ASSERT_TRUE(pumpUntilAll(d, results));
     for (size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         const auto& r = *results[i];
@@ -1114,11 +1116,7 @@ TEST_F(HttpTest, CurlPostsAJsonBodyAndKeepsARefusalsWords) {
     };
     std::vector<std::optional<eng::HttpResult>> results(std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) http.post(cases[i].url, cases[i].body, [&results, i](const eng::HttpResult& r) { results[i] = r; });
-    ASSERT_TRUE(pumpUntil(d, [&] {
-        for (auto& r : results)
-            if (!r) return false;
-        return true;
-    }, 8000));
+    ASSERT_TRUE(pumpUntilAll(d, results));
     for (size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         const auto& r = *results[i];
