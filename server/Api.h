@@ -36,6 +36,13 @@ public:
 
 private:
     void routes();
+    // The steps of routes(), in the order the routes are matched.
+    void limitEachAddress();
+    void submitRoute();
+    void runRoutes();
+    void boardRoutes();
+    void shortLinkRoute();
+    void siteRoute();
     RunStore& store_;
     VerifierPool& pool_;
     ApiOptions options_;
