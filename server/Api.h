@@ -36,7 +36,7 @@ public:
 
 private:
     void routes();
-    // The steps of routes(), in the order the routes are matched.
+    // The steps of routes(): the limit of each address, then the routes in their order.
     void limitEachAddress();
     void submitRoute();
     void runRoutes();
