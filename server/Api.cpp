@@ -244,6 +244,64 @@ Json runJson(RunStore& store, const RunRecord& r) {
     return j;
 }
 
+// The run a checked submission makes: its player is the token's, never the token itself.
+NewRun newRun(const Submission& s, const std::string& tokenHash) {
+    NewRun run;
+    run.id = randomHexId();
+    run.player = sha256Hex("player:" + tokenHash).substr(0, 16);
+    run.tokenHash = tokenHash;
+    run.name = s.name;
+    run.mode = s.mode;
+    // Ranked in whole milliseconds: a run's splits add up in floating point, and noise below a
+    // millisecond must not decide a tie, which the earlier run wins.
+    run.timeMs = std::round(s.timeMs);
+    run.time = s.time;
+    run.medal = s.medal;
+    run.replayHash = sha256Hex(s.replay);
+    run.replaySize = static_cast<std::int64_t>(s.replay.size());
+    run.submittedAt = nowMs();
+    return run;
+}
+
+// The headers of every answer, and the bounds of a request and of a connection.
+void setBounds(httplib::Server& http) {
+    httplib::Headers headers;
+    for (auto& [k, v] : securityHeaders()) headers.emplace(k, v);
+    http.set_default_headers(headers);
+    http.set_payload_max_length(kBodyBytes);
+    http.set_read_timeout(10);
+    http.set_write_timeout(10);
+    http.set_keep_alive_timeout(10);
+    http.set_keep_alive_max_count(100);
+}
+
+void setErrorAnswers(httplib::Server& http) {
+    // An error the library answers itself (a body too large, a route that does not exist) gets its words.
+    http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        if (req.path.rfind("/api/", 0) == 0 || res.status == 413) {
+            error(res, res.status, res.status == 413 ? "the body is too large (1 MiB of JSON at most)"
+                                   : res.status == 404 ? "no such resource"
+                                                       : "the request cannot be answered");
+        } else {
+            res.set_content(std::to_string(res.status) + "\n", "text/plain; charset=utf-8");
+        }
+        return httplib::Server::HandlerResponse::Handled;
+    }));
+    // Nothing a client sends reaches here (each route answers what it is sent); the store failing does.
+    http.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+        std::string what = "unknown";
+        try {
+            std::rethrow_exception(ep);
+        } catch (const std::exception& e) {
+            what = e.what();
+        } catch (...) {
+        }
+        std::fprintf(stderr, "brainwarp3-server: %s %s: %s\n", req.method.c_str(), req.path.c_str(), what.c_str());
+        error(res, 503, "the service cannot answer now", 5);
+    });
+}
+
 }  // namespace
 
 Api::Api(RunStore& store, VerifierPool& pool, ApiOptions options)
@@ -275,19 +333,23 @@ void Api::listen() { http_->listen_after_bind(); }
 void Api::stop() { http_->stop(); }
 
 void Api::routes() {
-    auto& http = *http_;
-    httplib::Headers headers;
-    for (auto& [k, v] : securityHeaders()) headers.emplace(k, v);
-    http.set_default_headers(headers);
-    http.set_payload_max_length(kBodyBytes);
-    http.set_read_timeout(10);
-    http.set_write_timeout(10);
-    http.set_keep_alive_timeout(10);
-    http.set_keep_alive_max_count(100);
+    setBounds(*http_);
+    limitEachAddress();
+    setErrorAnswers(*http_);
+    http_->Get("/api/info", [](const httplib::Request&, httplib::Response& res) {
+        answer(res, 200, {{"service", "brainwarp3"}, {"build", eng::replayBuild()}});
+    });
+    submitRoute();
+    runRoutes();
+    boardRoutes();
+    shortLinkRoute();
+    siteRoute();
+}
 
-    // Every request of the API of an address spends from its bucket first (the site's files do not: a
-    // page takes dozens at once, and they cost what a static server's do).
-    http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+// Every request of the API of an address spends from its bucket first (the site's files do not: a
+// page takes dozens at once, and they cost what a static server's do).
+void Api::limitEachAddress() {
+    http_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         int wait = 0;
         bool api = req.path.rfind("/api/", 0) == 0 || req.path.rfind("/r/", 0) == 0;
         if (api && !byAddress_.take(req.remote_addr, wait)) {
@@ -296,36 +358,10 @@ void Api::routes() {
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    // An error the library answers itself (a body too large, a route that does not exist) gets its words.
-    http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        if (req.path.rfind("/api/", 0) == 0 || res.status == 413) {
-            error(res, res.status, res.status == 413 ? "the body is too large (1 MiB of JSON at most)"
-                                   : res.status == 404 ? "no such resource"
-                                                       : "the request cannot be answered");
-        } else {
-            res.set_content(std::to_string(res.status) + "\n", "text/plain; charset=utf-8");
-        }
-        return httplib::Server::HandlerResponse::Handled;
-    }));
-    // Nothing a client sends reaches here (each route answers what it is sent); the store failing does.
-    http.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-        std::string what = "unknown";
-        try {
-            std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            what = e.what();
-        } catch (...) {
-        }
-        std::fprintf(stderr, "brainwarp3-server: %s %s: %s\n", req.method.c_str(), req.path.c_str(), what.c_str());
-        error(res, 503, "the service cannot answer now", 5);
-    });
+}
 
-    http.Get("/api/info", [](const httplib::Request&, httplib::Response& res) {
-        answer(res, 200, {{"service", "brainwarp3"}, {"build", eng::replayBuild()}});
-    });
-
-    http.Post("/api/runs", [this](const httplib::Request& req, httplib::Response& res) {
+void Api::submitRoute() {
+    http_->Post("/api/runs", [this](const httplib::Request& req, httplib::Response& res) {
         std::string type = req.get_header_value("Content-Type");
         if (type.substr(0, type.find(';')) != "application/json") return error(res, 415, "the body must be application/json");
         Submission s;
@@ -334,21 +370,7 @@ void Api::routes() {
         std::string tokenHash = sha256Hex(s.token);
         int wait = 0;
         if (!byToken_.take(tokenHash, wait)) return error(res, 429, "too many submissions for this player", wait);
-        std::string replayHash = sha256Hex(s.replay);
-        NewRun run;
-        run.id = randomHexId();
-        run.player = sha256Hex("player:" + tokenHash).substr(0, 16);
-        run.tokenHash = tokenHash;
-        run.name = s.name;
-        run.mode = s.mode;
-        // Ranked in whole milliseconds: a run's splits add up in floating point, and noise below a
-        // millisecond must not decide a tie, which the earlier run wins.
-        run.timeMs = std::round(s.timeMs);
-        run.time = s.time;
-        run.medal = s.medal;
-        run.replayHash = replayHash;
-        run.replaySize = static_cast<std::int64_t>(s.replay.size());
-        run.submittedAt = nowMs();
+        NewRun run = newRun(s, tokenHash);
         if (store_.pendingCount() >= static_cast<std::int64_t>(options_.queue))
             return error(res, 503, "the verification queue is full", kRetryWhenFull);
         run.replayZ = zlibCompress(s.replay);
@@ -357,14 +379,17 @@ void Api::routes() {
         answer(res, stored.existed ? 200 : 202,
                {{"id", stored.run.id}, {"player", stored.run.player}, {"status", statusName(stored.run.status)}});
     });
+}
 
-    http.Get(R"(/api/runs/([0-9a-f]{16}))", [this](const httplib::Request& req, httplib::Response& res) {
+// A run's verdict, its replay once verified, and the verified run a replay proved.
+void Api::runRoutes() {
+    http_->Get(R"(/api/runs/([0-9a-f]{16}))", [this](const httplib::Request& req, httplib::Response& res) {
         auto run = store_.run(req.matches[1]);
         if (!run) return error(res, 404, "no such run");
         answer(res, 200, runJson(store_, *run));
     });
 
-    http.Get(R"(/api/runs/([0-9a-f]{16})/replay)", [this](const httplib::Request& req, httplib::Response& res) {
+    http_->Get(R"(/api/runs/([0-9a-f]{16})/replay)", [this](const httplib::Request& req, httplib::Response& res) {
         auto run = store_.run(req.matches[1]);
         if (!run || run->status != RunStatus::Verified) return error(res, 404, "no such verified run");
         auto z = store_.replay(run->replayHash);
@@ -376,13 +401,15 @@ void Api::routes() {
 
     // The verified run a replay proved, by the replay's SHA-256: a page's Share of a kept replay gives
     // the run's short link when the service has it.
-    http.Get(R"(/api/replays/([0-9a-f]{64}))", [this](const httplib::Request& req, httplib::Response& res) {
+    http_->Get(R"(/api/replays/([0-9a-f]{64}))", [this](const httplib::Request& req, httplib::Response& res) {
         // None yet is an answer, not a missing resource: {"run": null}.
         auto run = store_.runOfReplay(req.matches[1]);
         answer(res, 200, {{"run", run ? Json(*run) : Json(nullptr)}});
     });
+}
 
-    http.Get("/api/leaderboard", [this](const httplib::Request& req, httplib::Response& res) {
+void Api::boardRoutes() {
+    http_->Get("/api/leaderboard", [this](const httplib::Request& req, httplib::Response& res) {
         std::string mode = req.get_param_value("mode");
         int limit = 0;
         if (!isMode(mode)) return error(res, 400, "mode is neither normal nor mirror");
@@ -390,7 +417,7 @@ void Api::routes() {
         answer(res, 200, boardJson(mode, store_.leaderboard(mode, limit)));
     });
 
-    http.Get("/api/leaderboard/around", [this](const httplib::Request& req, httplib::Response& res) {
+    http_->Get("/api/leaderboard/around", [this](const httplib::Request& req, httplib::Response& res) {
         std::string mode = req.get_param_value("mode"), player = req.get_param_value("player");
         int count = 0;
         if (!isMode(mode)) return error(res, 400, "mode is neither normal nor mirror");
@@ -402,8 +429,11 @@ void Api::routes() {
         j["player"] = player;
         answer(res, 200, j);
     });
+}
 
-    http.Get(R"(/r/([^/]*))", [this](const httplib::Request& req, httplib::Response& res) {
+// /r/ID: the short link of a verified run, to the web build watching it.
+void Api::shortLinkRoute() {
+    http_->Get(R"(/r/([^/]*))", [this](const httplib::Request& req, httplib::Response& res) {
         std::string id = req.matches[1];
         auto run = isHex(id, 16) ? store_.run(id) : std::nullopt;
         if (!run || run->status != RunStatus::Verified) {
@@ -415,8 +445,10 @@ void Api::routes() {
         }
         res.set_redirect("/index.html#run=" + id, 302);
     });
+}
 
-    // Everything else: the site's files when there is a site.
+// Everything else: the site's files when there is a site. Registered last, as it takes every path.
+void Api::siteRoute() {
     auto files = [this](const httplib::Request& req, httplib::Response& res) {
         if (req.path.rfind("/api/", 0) == 0 || req.path == "/api") return error(res, 404, "no such resource");
         if (!site_) {
@@ -426,7 +458,7 @@ void Api::routes() {
         }
         site_->answer(req, res);
     };
-    http.Get(".*", files);
+    http_->Get(".*", files);
 }
 
 }  // namespace srv

@@ -36,6 +36,13 @@ public:
 
 private:
     void routes();
+    // The steps of routes(): the limit of each address, then the routes in their order.
+    void limitEachAddress();
+    void submitRoute();
+    void runRoutes();
+    void boardRoutes();
+    void shortLinkRoute();
+    void siteRoute();
     RunStore& store_;
     VerifierPool& pool_;
     ApiOptions options_;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -56,20 +57,15 @@ std::string besideMe(const char* name) {
     return ec ? name : (me.parent_path() / name).string();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // SIGINT and SIGTERM are taken by one thread of ours (sigwait), never in the middle of another's work:
-    // blocked here, before any thread starts, so every thread inherits the mask.
-    sigset_t stopping;
-    sigemptyset(&stopping);
-    sigaddset(&stopping, SIGINT);
-    sigaddset(&stopping, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
-    signal(SIGPIPE, SIG_IGN);
+// What the command line asks for (the numbers are read as doubles and bounded, see readOptions).
+struct Config {
     std::string db = "sqlite:brainwarp3-server.db", host = "127.0.0.1", site, game = besideMe("brainwarp3");
     double port = 8090, workers = std::max(1u, std::thread::hardware_concurrency()), queue = 256, cpu = 60, wall = 120,
            memory = 1024, rate = 20, tokenRate = 1, threads = 64;
+};
+
+// Reads the options into `c`; the program's status when it must end now (--help, or a bad option).
+std::optional<int> readOptions(int argc, char** argv, Config& c) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help") {
@@ -82,10 +78,10 @@ int main(int argc, char** argv) {
             const char* name;
             double* out;
             double lo, hi;
-        } nums[] = {{"--port", &port, 0, 65535},        {"--workers", &workers, 1, 256}, {"--queue", &queue, 1, 1e6},
-                    {"--cpu", &cpu, 1, 3600},            {"--wall", &wall, 0.05, 7200},      {"--memory", &memory, 0, 1 << 20},
-                    {"--rate", &rate, 0.01, 1e6},        {"--token-rate", &tokenRate, 0.001, 1e6},
-                    {"--threads", &threads, 1, 4096}};
+        } nums[] = {{"--port", &c.port, 0, 65535},        {"--workers", &c.workers, 1, 256}, {"--queue", &c.queue, 1, 1e6},
+                    {"--cpu", &c.cpu, 1, 3600},            {"--wall", &c.wall, 0.05, 7200},      {"--memory", &c.memory, 0, 1 << 20},
+                    {"--rate", &c.rate, 0.01, 1e6},        {"--token-rate", &c.tokenRate, 0.001, 1e6},
+                    {"--threads", &c.threads, 1, 4096}};
         bool known = false;
         for (auto& n : nums)
             if (a == n.name) {
@@ -94,63 +90,98 @@ int main(int argc, char** argv) {
                                                                  shown(n.lo) + " to " + shown(n.hi));
             }
         if (known) continue;
-        if (a == "--db") db = v;
-        else if (a == "--host") host = v;
-        else if (a == "--site") site = v;
-        else if (a == "--game") game = v;
+        if (a == "--db") c.db = v;
+        else if (a == "--host") c.host = v;
+        else if (a == "--site") c.site = v;
+        else if (a == "--game") c.game = v;
         else return usage("unknown option " + a);
     }
-    if (access(game.c_str(), X_OK) != 0) return usage("--game " + game + ": not a program this user can run");
+    if (access(c.game.c_str(), X_OK) != 0) return usage("--game " + c.game + ": not a program this user can run");
+    return std::nullopt;
+}
 
-    std::unique_ptr<srv::RunStore> store;
+// The store at `db`, every run an earlier process left claimed queued again; null (said why) when it cannot open.
+std::unique_ptr<srv::RunStore> openAndRequeue(const std::string& db) {
     try {
-        store = srv::openStore(db);
+        auto store = srv::openStore(db);
         // Whatever an earlier process had claimed, it will never finish: every claim goes back in the queue.
         int requeued = store->requeueClaims(srv::nowMs() + 1);
         std::printf("brainwarp3-server: %s, schema %d, %lld runs pending (%d taken up again)\n", db.c_str(),
                     store->schemaVersion(), static_cast<long long>(store->pendingCount()), requeued);
+        return store;
     } catch (const srv::StoreError& e) {
         std::fprintf(stderr, "brainwarp3-server: %s\n", e.what());
-        return 1;
+        return nullptr;
     }
+}
 
+srv::VerifyLimits verifyLimits(const Config& c) {
     srv::VerifyLimits limits;
-    limits.game = std::filesystem::absolute(game).string();
+    limits.game = std::filesystem::absolute(c.game).string();
     if (const char* tmp = std::getenv("TMPDIR"); tmp && tmp[0] == '/') limits.tempRoot = tmp;
-    limits.cpuSeconds = static_cast<int>(cpu);
-    limits.wallSeconds = wall;
-    limits.memoryMB = static_cast<std::int64_t>(memory);
+    limits.cpuSeconds = static_cast<int>(c.cpu);
+    limits.wallSeconds = c.wall;
+    limits.memoryMB = static_cast<std::int64_t>(c.memory);
+    return limits;
+}
+
+srv::ApiOptions apiOptions(const Config& c) {
     srv::ApiOptions options;
-    options.queue = static_cast<std::size_t>(queue);
-    options.perAddress = rate;
-    options.addressBurst = rate * 3;
-    options.perToken = tokenRate;
-    options.tokenBurst = std::max(1.0, tokenRate * 10);
-    options.site = site;
-    std::unique_ptr<srv::Api> api;
-    srv::VerifierPool pool(*store, limits, static_cast<int>(workers));
-    try {
-        api = std::make_unique<srv::Api>(*store, pool, options);
-    } catch (const std::exception& e) {
-        return usage(e.what());
-    }
-    int bound = api->bind(host, static_cast<int>(port), static_cast<int>(threads));
-    if (bound <= 0) {
-        std::fprintf(stderr, "brainwarp3-server: cannot listen on %s:%d\n", host.c_str(), static_cast<int>(port));
-        return 1;
-    }
-    std::printf("brainwarp3-server: listening on http://%s:%d/ (%d verification workers)\n", host.c_str(), bound,
-                static_cast<int>(workers));
-    std::fflush(stdout);
+    options.queue = static_cast<std::size_t>(c.queue);
+    options.perAddress = c.rate;
+    options.addressBurst = c.rate * 3;
+    options.perToken = c.tokenRate;
+    options.tokenBurst = std::max(1.0, c.tokenRate * 10);
+    options.site = c.site;
+    return options;
+}
+
+// Serves until one of the `stopping` signals arrives (or listening fails).
+void serveUntilStopped(srv::Api& api, const sigset_t& stopping) {
     std::thread stopper([&] {
         int sig = 0;
         sigwait(&stopping, &sig);
-        api->stop();
+        api.stop();
     });
-    api->listen();
+    api.listen();
     // listen() also returns when it fails: the stopper is then woken by a signal of our own.
     pthread_kill(stopper.native_handle(), SIGTERM);
     stopper.join();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // SIGINT and SIGTERM are taken by one thread of ours (sigwait), never in the middle of another's work:
+    // blocked here, before any thread starts, so every thread inherits the mask.
+    sigset_t stopping;
+    sigemptyset(&stopping);
+    sigaddset(&stopping, SIGINT);
+    sigaddset(&stopping, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    Config c;
+    if (auto status = readOptions(argc, argv, c)) return *status;
+
+    std::unique_ptr<srv::RunStore> store = openAndRequeue(c.db);
+    if (!store) return 1;
+
+    std::unique_ptr<srv::Api> api;
+    srv::VerifierPool pool(*store, verifyLimits(c), static_cast<int>(c.workers));
+    try {
+        api = std::make_unique<srv::Api>(*store, pool, apiOptions(c));
+    } catch (const std::exception& e) {
+        return usage(e.what());
+    }
+    int bound = api->bind(c.host, static_cast<int>(c.port), static_cast<int>(c.threads));
+    if (bound <= 0) {
+        std::fprintf(stderr, "brainwarp3-server: cannot listen on %s:%d\n", c.host.c_str(), static_cast<int>(c.port));
+        return 1;
+    }
+    std::printf("brainwarp3-server: listening on http://%s:%d/ (%d verification workers)\n", c.host.c_str(), bound,
+                static_cast<int>(c.workers));
+    std::fflush(stdout);
+    serveUntilStopped(*api, stopping);
     std::printf("brainwarp3-server: stopped\n");
     return 0;
 }

@@ -138,6 +138,185 @@ int rawStatus(const std::string& response) {
     return response.size() > 12 ? std::atoi(response.substr(9, 3).c_str()) : 0;
 }
 
+// `good` with one field set to `value`, or without it, as a body.
+std::string with(Json good, const char* field, Json value) {
+    good[field] = value;
+    return good.dump();
+}
+
+std::string without(Json good, const char* field) {
+    good.erase(field);
+    return good.dump();
+}
+
+// Each way a submission's body can be wrong, from `good`: a 400 with its words, as JSON.
+void expectBadSubmissionsRefused(const ServerProcess& s, const Json& good) {
+    struct Case {
+        const char* what;
+        std::string body;
+    } cases[] = {
+        {"not JSON", "{\"token\": "},
+        {"an array", "[1, 2]"},
+        {"a string", "\"run\""},
+        {"no token", without(good, "token")},
+        {"a short token", with(good, "token", "abc")},
+        {"an upper-case token", with(good, "token", token("AB"))},
+        {"a token of another kind", with(good, "token", 12)},
+        {"no name", without(good, "name")},
+        {"an empty name", with(good, "name", "")},
+        {"21 characters", with(good, "name", "abcdefghijklmnopqrstu")},
+        {"a bell in the name", with(good, "name", "A\u0007B")},
+        {"a zero-width joiner", with(good, "name", "A\u200dB")},
+        {"a line separator", with(good, "name", "A\u2028B")},
+        {"a leading space", with(good, "name", " Ann")},
+        {"a trailing space", with(good, "name", "Ann ")},
+        {"invalid UTF-8", "{\"token\": \"" + token("e1") + "\", \"name\": \"\xff\xfe\"}"},
+        {"another mode", with(good, "mode", "hard")},
+        {"timeMs as text", with(good, "timeMs", "99")},
+        {"a negative timeMs", with(good, "timeMs", -1)},
+        {"a huge timeMs", with(good, "timeMs", 1e300)},
+        {"time with a fraction", with(good, "time", 99.5)},
+        {"a negative time", with(good, "time", -5)},
+        {"time as text", with(good, "time", "99")},
+        {"no medal", without(good, "medal")},
+        {"a medal of symbols", with(good, "medal", "Rank S!")},
+        {"no replay", without(good, "replay")},
+        {"a replay not base64", with(good, "replay", "!!!!")},
+        {"base64 without its padding", with(good, "replay", "QUJD RA")},
+        {"an empty replay", with(good, "replay", "")},
+    };
+    for (auto& c : cases) {
+        Answer a = post(s, c.body);
+        EXPECT_EQ(a.status, 400) << c.what << ": " << a.raw;
+        EXPECT_TRUE(a.body.is_object() && a.body["error"].is_string()) << c.what << ": " << a.raw;
+        EXPECT_EQ(header(a, "Content-Type"), "application/json") << c.what;
+    }
+}
+
+// Each way a read's path or parameters can be wrong: its 4xx with its words.
+void expectBadReadsRefused(const ServerProcess& s) {
+    struct Get {
+        const char* path;
+        int status;
+    } gets[] = {
+        {"/api/leaderboard", 400},
+        {"/api/leaderboard?mode=hard", 400},
+        {"/api/leaderboard?mode=normal&limit=0", 400},
+        {"/api/leaderboard?mode=normal&limit=101", 400},
+        {"/api/leaderboard?mode=normal&limit=1e2", 400},
+        {"/api/leaderboard?mode=normal&limit=-1", 400},
+        {"/api/leaderboard?mode=normal&limit=99999999999999999999", 400},
+        {"/api/leaderboard/around?mode=normal", 400},
+        {"/api/leaderboard/around?mode=normal&player=xyz", 400},
+        {"/api/leaderboard/around?mode=normal&player=0123456789abcdef&count=26", 400},
+        {"/api/leaderboard/around?mode=normal&player=0123456789abcdef", 404},
+        {"/api/runs/0123456789abcdef", 404},
+        {"/api/runs/not-an-id", 404},
+        {"/api/runs/0123456789abcdef/replay", 404},
+        {"/api/nothing", 404},
+    };
+    for (auto& g : gets) {
+        Answer a = get(s, g.path);
+        EXPECT_EQ(a.status, g.status) << g.path << ": " << a.raw;
+        EXPECT_TRUE(a.body.is_object() && a.body["error"].is_string()) << g.path << ": " << a.raw;
+    }
+}
+
+// A site in `dir` (emptied first) with what a static server must serve and what it must not (a file
+// beside it, links out, hidden files); returns its folder, and in `large` its file larger than a piece.
+std::string makeSite(const std::string& dir, std::string& large) {
+    std::filesystem::remove_all(dir);
+    std::string site = dir + "/site";
+    std::filesystem::create_directories(site + "/sub");
+    std::filesystem::create_directories(site + "/.hidden");
+    std::ofstream(site + "/index.html") << "<!doctype html><title>Brainwarp 3</title>";
+    std::ofstream(site + "/game.0123456789abcdef.js") << "console.log(1)";
+    std::ofstream(site + "/sub/index.html") << "sub";
+    std::ofstream(site + "/.env") << "secret";
+    std::ofstream(dir + "/secret.txt") << "outside";
+    std::ofstream(site + "/big.js") << "plain";
+    std::ofstream(site + "/big.js.br") << "brotli";
+    for (int i = 0; large.size() < (3u << 20); ++i) large += std::to_string(i) + ",";
+    std::ofstream(site + "/large.data", std::ios::binary) << large;
+    std::filesystem::create_symlink(dir + "/secret.txt", site + "/link-out.txt");
+    std::filesystem::create_symlink(dir, site + "/dir-out");
+    std::filesystem::create_symlink(site + "/index.html", site + "/link-in.html");
+    return site;
+}
+
+// Every path to a file inside, outside or hidden: its status, never a byte from outside, and the headers.
+void expectContainedWithHeaders(const ServerProcess& server) {
+    struct Case {
+        const char* target;
+        int status;
+        const char* body;  // in the answer, or ""
+    } cases[] = {
+        {"/", 200, "Brainwarp 3"},
+        {"/index.html", 200, "Brainwarp 3"},
+        {"/link-in.html", 200, "Brainwarp 3"},
+        {"/sub", 301, ""},
+        {"/sub/", 200, "sub"},
+        {"/../secret.txt", 403, ""},
+        {"/sub/../../secret.txt", 403, ""},
+        {"/%2e%2e/secret.txt", 403, ""},
+        {"/sub/%2E%2E/%2e%2E/secret.txt", 403, ""},
+        {"/..%2fsecret.txt", 403, ""},
+        {"/link-out.txt", 403, ""},
+        {"/dir-out/secret.txt", 403, ""},
+        {"//etc/passwd", 404, ""},
+        {"/etc/passwd", 404, ""},
+        {"/.env", 404, ""},
+        {"/.hidden/", 404, ""},
+        {"/missing.js", 404, ""},
+    };
+    for (auto& c : cases) {
+        std::string r = rawGet(server.port(), c.target);
+        EXPECT_EQ(rawStatus(r), c.status) << c.target << ":\n" << r;
+        EXPECT_EQ(r.find("secret"), std::string::npos) << c.target;
+        EXPECT_EQ(r.find("outside"), std::string::npos) << c.target;
+        if (*c.body) {
+            EXPECT_NE(r.find(c.body), std::string::npos) << c.target;
+        }
+        EXPECT_NE(r.find("Content-Security-Policy: default-src 'self'"), std::string::npos) << c.target;
+        EXPECT_NE(r.find("X-Content-Type-Options: nosniff"), std::string::npos) << c.target;
+    }
+}
+
+// The hashed files are kept by a browser for ever, the page asked again each time.
+void expectCacheHeaders(const ServerProcess& server) {
+    auto c = server.client();
+    auto hashed = c.Get("/game.0123456789abcdef.js");
+    ASSERT_TRUE(hashed);
+    EXPECT_EQ(hashed->get_header_value("Cache-Control"), "public, max-age=31536000, immutable");
+    EXPECT_EQ(c.Get("/index.html")->get_header_value("Cache-Control"), "no-cache");
+}
+
+void expectWholeFilesNeverRanges(const ServerProcess& server, const std::string& large) {
+    auto c = server.client();
+    // A file larger than a piece comes whole. Ranges are not served: asked for one, within the file or
+    // past its end, the answer is the whole file with its 200, never a part a client would take for it.
+    auto whole = c.Get("/large.data");
+    ASSERT_TRUE(whole);
+    EXPECT_TRUE(whole->body == large);
+    for (const char* asked : {"bytes=1000000-1000099", "bytes=90000000-", "bytes=-10"}) {
+        auto range = c.Get("/large.data", {{"Range", asked}});
+        ASSERT_TRUE(range) << asked;
+        EXPECT_EQ(range->status, 200) << asked;
+        EXPECT_TRUE(range->body == large) << asked;
+    }
+}
+
+void expectPrecompressedTwin(const ServerProcess& server) {
+    // The precompressed twin to a browser that takes it, the file itself to one that does not.
+    std::string twin = rawGet(server.port(), "/big.js", "Accept-Encoding: gzip, br\r\n");
+    EXPECT_NE(twin.find("Content-Encoding: br\r\n"), std::string::npos) << twin;
+    EXPECT_NE(twin.find("Vary: Accept-Encoding\r\n"), std::string::npos) << twin;
+    EXPECT_NE(twin.find("\r\n\r\nbrotli"), std::string::npos) << twin;
+    std::string plain = rawGet(server.port(), "/big.js", "Accept-Encoding: br;q=0\r\n");
+    EXPECT_EQ(plain.find("Content-Encoding"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("\r\n\r\nplain"), std::string::npos) << plain;
+}
+
 }  // namespace
 
 TEST_P(Service, ARealRunIsVerifiedRankedAndItsReplayServed) {
@@ -325,88 +504,15 @@ TEST_P(Service, MalformedRequestsGetAFourHundredWithTheirWords) {
     auto server = start();
     ASSERT_TRUE(server && server->ok());
     Json good = submission(token("e1"), "Eve", run.mode, run.timeMs, run.time, run.medal, run.replay);
-    auto with = [&](const char* field, Json value) {
-        Json j = good;
-        j[field] = value;
-        return j.dump();
-    };
-    auto without = [&](const char* field) {
-        Json j = good;
-        j.erase(field);
-        return j.dump();
-    };
-    struct Case {
-        const char* what;
-        std::string body;
-    } cases[] = {
-        {"not JSON", "{\"token\": "},
-        {"an array", "[1, 2]"},
-        {"a string", "\"run\""},
-        {"no token", without("token")},
-        {"a short token", with("token", "abc")},
-        {"an upper-case token", with("token", token("AB"))},
-        {"a token of another kind", with("token", 12)},
-        {"no name", without("name")},
-        {"an empty name", with("name", "")},
-        {"21 characters", with("name", "abcdefghijklmnopqrstu")},
-        {"a bell in the name", with("name", "A\u0007B")},
-        {"a zero-width joiner", with("name", "A\u200dB")},
-        {"a line separator", with("name", "A\u2028B")},
-        {"a leading space", with("name", " Ann")},
-        {"a trailing space", with("name", "Ann ")},
-        {"invalid UTF-8", "{\"token\": \"" + token("e1") + "\", \"name\": \"\xff\xfe\"}"},
-        {"another mode", with("mode", "hard")},
-        {"timeMs as text", with("timeMs", "99")},
-        {"a negative timeMs", with("timeMs", -1)},
-        {"a huge timeMs", with("timeMs", 1e300)},
-        {"time with a fraction", with("time", 99.5)},
-        {"a negative time", with("time", -5)},
-        {"time as text", with("time", "99")},
-        {"no medal", without("medal")},
-        {"a medal of symbols", with("medal", "Rank S!")},
-        {"no replay", without("replay")},
-        {"a replay not base64", with("replay", "!!!!")},
-        {"base64 without its padding", with("replay", "QUJD RA")},
-        {"an empty replay", with("replay", "")},
-    };
-    for (auto& c : cases) {
-        Answer a = post(*server, c.body);
-        EXPECT_EQ(a.status, 400) << c.what << ": " << a.raw;
-        EXPECT_TRUE(a.body.is_object() && a.body["error"].is_string()) << c.what << ": " << a.raw;
-        EXPECT_EQ(header(a, "Content-Type"), "application/json") << c.what;
-    }
-    struct Get {
-        const char* path;
-        int status;
-    } gets[] = {
-        {"/api/leaderboard", 400},
-        {"/api/leaderboard?mode=hard", 400},
-        {"/api/leaderboard?mode=normal&limit=0", 400},
-        {"/api/leaderboard?mode=normal&limit=101", 400},
-        {"/api/leaderboard?mode=normal&limit=1e2", 400},
-        {"/api/leaderboard?mode=normal&limit=-1", 400},
-        {"/api/leaderboard?mode=normal&limit=99999999999999999999", 400},
-        {"/api/leaderboard/around?mode=normal", 400},
-        {"/api/leaderboard/around?mode=normal&player=xyz", 400},
-        {"/api/leaderboard/around?mode=normal&player=0123456789abcdef&count=26", 400},
-        {"/api/leaderboard/around?mode=normal&player=0123456789abcdef", 404},
-        {"/api/runs/0123456789abcdef", 404},
-        {"/api/runs/not-an-id", 404},
-        {"/api/runs/0123456789abcdef/replay", 404},
-        {"/api/nothing", 404},
-    };
-    for (auto& g : gets) {
-        Answer a = get(*server, g.path);
-        EXPECT_EQ(a.status, g.status) << g.path << ": " << a.raw;
-        EXPECT_TRUE(a.body.is_object() && a.body["error"].is_string()) << g.path << ": " << a.raw;
-    }
+    expectBadSubmissionsRefused(*server, good);
+    expectBadReadsRefused(*server);
     // A body that is not said to be JSON.
     auto typed = server->client().Post("/api/runs", good.dump(), "text/plain");
     ASSERT_TRUE(typed);
     EXPECT_EQ(typed->status, 415) << typed->body;
     EXPECT_TRUE(Json::parse(typed->body, nullptr, false)["error"].is_string()) << typed->body;
     // A name is kept in its composed form: "e" and a combining acute is "é".
-    Answer named = post(*server, with("name", "Zoe\u0301"));
+    Answer named = post(*server, with(good, "name", "Zoe\u0301"));
     ASSERT_EQ(named.status, 202) << named.raw;
     EXPECT_EQ(get(*server, "/api/runs/" + named.body["id"].get<std::string>()).body["name"], "Zo\u00e9");
     // None of it reached the handler of the store's failures (it logs the request it could not answer).
@@ -542,84 +648,14 @@ INSTANTIATE_TEST_SUITE_P(Backends, Service, ::testing::ValuesIn(testBackendNames
 
 // --site: the web build's files with the static server's containment and headers.
 TEST(ServiceSite, ServesTheSiteOnlyWithItsHeaders) {
-    std::string dir = outDir("site");
-    std::filesystem::remove_all(dir);
-    std::string site = dir + "/site";
-    std::filesystem::create_directories(site + "/sub");
-    std::filesystem::create_directories(site + "/.hidden");
-    std::ofstream(site + "/index.html") << "<!doctype html><title>Brainwarp 3</title>";
-    std::ofstream(site + "/game.0123456789abcdef.js") << "console.log(1)";
-    std::ofstream(site + "/sub/index.html") << "sub";
-    std::ofstream(site + "/.env") << "secret";
-    std::ofstream(dir + "/secret.txt") << "outside";
-    std::ofstream(site + "/big.js") << "plain";
-    std::ofstream(site + "/big.js.br") << "brotli";
     std::string large;
-    for (int i = 0; large.size() < (3u << 20); ++i) large += std::to_string(i) + ",";
-    std::ofstream(site + "/large.data", std::ios::binary) << large;
-    std::filesystem::create_symlink(dir + "/secret.txt", site + "/link-out.txt");
-    std::filesystem::create_symlink(dir, site + "/dir-out");
-    std::filesystem::create_symlink(site + "/index.html", site + "/link-in.html");
+    std::string site = makeSite(outDir("site"), large);
     std::string why;
     std::string db = testBackend("sqlite").freshStore("site", outDir("stores"), why);
     ServerProcess server({"--db", db, "--game", BW_GAME_BINARY, "--site", site});
     ASSERT_TRUE(server.ok()) << server.output();
-    struct Case {
-        const char* target;
-        int status;
-        const char* body;  // in the answer, or ""
-    } cases[] = {
-        {"/", 200, "Brainwarp 3"},
-        {"/index.html", 200, "Brainwarp 3"},
-        {"/link-in.html", 200, "Brainwarp 3"},
-        {"/sub", 301, ""},
-        {"/sub/", 200, "sub"},
-        {"/../secret.txt", 403, ""},
-        {"/sub/../../secret.txt", 403, ""},
-        {"/%2e%2e/secret.txt", 403, ""},
-        {"/sub/%2E%2E/%2e%2E/secret.txt", 403, ""},
-        {"/..%2fsecret.txt", 403, ""},
-        {"/link-out.txt", 403, ""},
-        {"/dir-out/secret.txt", 403, ""},
-        {"//etc/passwd", 404, ""},
-        {"/etc/passwd", 404, ""},
-        {"/.env", 404, ""},
-        {"/.hidden/", 404, ""},
-        {"/missing.js", 404, ""},
-    };
-    for (auto& c : cases) {
-        std::string r = rawGet(server.port(), c.target);
-        EXPECT_EQ(rawStatus(r), c.status) << c.target << ":\n" << r;
-        EXPECT_EQ(r.find("secret"), std::string::npos) << c.target;
-        EXPECT_EQ(r.find("outside"), std::string::npos) << c.target;
-        if (*c.body) {
-            EXPECT_NE(r.find(c.body), std::string::npos) << c.target;
-        }
-        EXPECT_NE(r.find("Content-Security-Policy: default-src 'self'"), std::string::npos) << c.target;
-        EXPECT_NE(r.find("X-Content-Type-Options: nosniff"), std::string::npos) << c.target;
-    }
-    auto c = server.client();
-    auto hashed = c.Get("/game.0123456789abcdef.js");
-    ASSERT_TRUE(hashed);
-    EXPECT_EQ(hashed->get_header_value("Cache-Control"), "public, max-age=31536000, immutable");
-    EXPECT_EQ(c.Get("/index.html")->get_header_value("Cache-Control"), "no-cache");
-    // A file larger than a piece comes whole. Ranges are not served: asked for one, within the file or
-    // past its end, the answer is the whole file with its 200, never a part a client would take for it.
-    auto whole = c.Get("/large.data");
-    ASSERT_TRUE(whole);
-    EXPECT_TRUE(whole->body == large);
-    for (const char* asked : {"bytes=1000000-1000099", "bytes=90000000-", "bytes=-10"}) {
-        auto range = c.Get("/large.data", {{"Range", asked}});
-        ASSERT_TRUE(range) << asked;
-        EXPECT_EQ(range->status, 200) << asked;
-        EXPECT_TRUE(range->body == large) << asked;
-    }
-    // The precompressed twin to a browser that takes it, the file itself to one that does not.
-    std::string twin = rawGet(server.port(), "/big.js", "Accept-Encoding: gzip, br\r\n");
-    EXPECT_NE(twin.find("Content-Encoding: br\r\n"), std::string::npos) << twin;
-    EXPECT_NE(twin.find("Vary: Accept-Encoding\r\n"), std::string::npos) << twin;
-    EXPECT_NE(twin.find("\r\n\r\nbrotli"), std::string::npos) << twin;
-    std::string plain = rawGet(server.port(), "/big.js", "Accept-Encoding: br;q=0\r\n");
-    EXPECT_EQ(plain.find("Content-Encoding"), std::string::npos) << plain;
-    EXPECT_NE(plain.find("\r\n\r\nplain"), std::string::npos) << plain;
+    expectContainedWithHeaders(server);
+    expectCacheHeaders(server);
+    expectWholeFilesNeverRanges(server, large);
+    expectPrecompressedTwin(server);
 }

@@ -24,6 +24,7 @@
 #include <regex>
 #include <httplib.h>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -133,10 +134,8 @@ void printFigures(const Options& o, const bwload::LoadFigures& f) {
     printf("\n");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Options o;
+// Reads the options into `o`; the program's status when it must end now (--help, or a bad option).
+std::optional<int> readOptions(int argc, char** argv, Options& o) {
     static const option longOptions[] = {
         {"backend", required_argument, nullptr, 'b'}, {"clients", required_argument, nullptr, 'c'},
         {"seconds", required_argument, nullptr, 's'}, {"runs", required_argument, nullptr, 'r'},
@@ -177,51 +176,95 @@ int main(int argc, char** argv) {
         usage(stderr);
         return 2;
     }
-    signal(SIGPIPE, SIG_IGN);
-    bool ownWork = o.work.empty();
-    if (ownWork) {
+    return std::nullopt;
+}
+
+// The work folder: a fresh one in /tmp when none was asked for; false (said why) when it cannot be made.
+bool makeWork(Options& o) {
+    if (o.work.empty()) {
         char pattern[] = "/tmp/bw-server-load-XXXXXX";
         if (!mkdtemp(pattern)) {
             perror("server-load: mkdtemp");
-            return 2;
+            return false;
         }
         o.work = pattern;
     }
     fs::create_directories(o.work);
+    return true;
+}
+
+// The real runs the clients submit, recorded with the game on every core.
+std::vector<bwload::RunClaim> recordRuns(const Options& o) {
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    auto t0 = std::chrono::steady_clock::now();
+    std::vector<bwload::RunClaim> runs =
+        bwload::recordRuns(o.game, BW_SCRIPTS_DIR, o.work + "/runs", o.runs, o.mirror, static_cast<int>(cores));
+    printf("server-load: %d real runs recorded in %.1f s\n", o.runs,
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    return runs;
+}
+
+// A fresh database of the backend asked for, as the service's --db; a PostgreSQL is started in `postgres`.
+std::string freshDatabase(const Options& o, std::unique_ptr<bwtest::PostgresCluster>& postgres) {
+    if (o.backend == "postgresql") {
+        // Durable, as a service's database is: a commit waits for the disk.
+        postgres = std::make_unique<bwtest::PostgresCluster>(bwtest::PostgresCluster::Options{
+            .parent = o.work + "/postgres", .durable = true, .maxConnections = 200});
+        return postgres->newDatabase();
+    }
+    // A fresh database every time: a run of an earlier load is not this one's.
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(o.work + "/runs.db" + suffix);
+    return "sqlite:" + o.work + "/runs.db";
+}
+
+// The service started on `db` and `port`, writing to `log`; its pid, or -1.
+pid_t spawnService(const Options& o, const std::string& db, int port, const std::string& log) {
+    // Every client comes from 127.0.0.1: the limit per address is lifted (each player's own stays).
+    std::vector<std::string> args = {o.server, "--db", db, "--host", "127.0.0.1", "--port", std::to_string(port),
+                                     "--game", o.game, "--workers", std::to_string(o.workers), "--queue",
+                                     std::to_string(o.queue), "--rate", "1000000"};
+#ifdef BW_SANITIZE
+    // The sanitizers' game reserves terabytes of address space: no address-space limit for it.
+    args.insert(args.end(), {"--memory", "0"});
+#endif
+    return bwtest::spawnProcess(args, log, log);
+}
+
+// Whether the load went as it must (no 5xx but a full queue's 503, no fault, every accepted run
+// settled, some run accepted); what went wrong is printed.
+bool loadWentWell(const bwload::LoadFigures& figures, const bwload::LoadOptions& load) {
+    bool fine = figures.faults == 0 && figures.unsettled == 0;
+    for (auto& [status, n] : figures.statuses)
+        if (status >= 500 && status != 503) fine = false;
+    for (const std::string& s : figures.faultSamples) fprintf(stderr, "server-load: %s\n", s.c_str());
+    if (figures.unsettled)
+        fprintf(stderr, "server-load: %ld accepted runs were still pending %.0f s after the window\n",
+                figures.unsettled, load.settleSeconds);
+    if (figures.accepted == 0) {
+        fprintf(stderr, "server-load: no run was accepted\n");
+        fine = false;
+    }
+    return fine;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (auto status = readOptions(argc, argv, o)) return *status;
+    signal(SIGPIPE, SIG_IGN);
+    bool ownWork = o.work.empty();
+    if (!makeWork(o)) return 2;
 
     int result = 1;
     pid_t server = -1;
     std::unique_ptr<bwtest::PostgresCluster> postgres;
     try {
-        unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        auto t0 = std::chrono::steady_clock::now();
-        std::vector<bwload::RunClaim> runs =
-            bwload::recordRuns(o.game, BW_SCRIPTS_DIR, o.work + "/runs", o.runs, o.mirror, static_cast<int>(cores));
-        printf("server-load: %d real runs recorded in %.1f s\n", o.runs,
-               std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-
-        std::string db;
-        if (o.backend == "postgresql") {
-            // Durable, as a service's database is: a commit waits for the disk.
-            postgres = std::make_unique<bwtest::PostgresCluster>(bwtest::PostgresCluster::Options{
-                .parent = o.work + "/postgres", .durable = true, .maxConnections = 200});
-            db = postgres->newDatabase();
-        } else {
-            // A fresh database every time: a run of an earlier load is not this one's.
-            for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(o.work + "/runs.db" + suffix);
-            db = "sqlite:" + o.work + "/runs.db";
-        }
+        std::vector<bwload::RunClaim> runs = recordRuns(o);
+        std::string db = freshDatabase(o, postgres);
         int port = freePort();
         std::string log = o.work + "/server.log";
-        // Every client comes from 127.0.0.1: the limit per address is lifted (each player's own stays).
-        std::vector<std::string> args = {o.server, "--db", db, "--host", "127.0.0.1", "--port", std::to_string(port),
-                                         "--game", o.game, "--workers", std::to_string(o.workers), "--queue",
-                                         std::to_string(o.queue), "--rate", "1000000"};
-#ifdef BW_SANITIZE
-        // The sanitizers' game reserves terabytes of address space: no address-space limit for it.
-        args.insert(args.end(), {"--memory", "0"});
-#endif
-        server = bwtest::spawnProcess(args, log, log);
+        server = spawnService(o, db, port, log);
         if (server < 0 || !waitForService(server, port))
             throw std::runtime_error("the service did not start; its log is " + log);
 
@@ -236,18 +279,7 @@ int main(int argc, char** argv) {
         waitpid(server, nullptr, 0);
         server = -1;
         printVerificationCost(log);
-        bool fine = figures.faults == 0 && figures.unsettled == 0;
-        for (auto& [status, n] : figures.statuses)
-            if (status >= 500 && status != 503) fine = false;
-        for (const std::string& s : figures.faultSamples) fprintf(stderr, "server-load: %s\n", s.c_str());
-        if (figures.unsettled)
-            fprintf(stderr, "server-load: %ld accepted runs were still pending %.0f s after the window\n",
-                    figures.unsettled, load.settleSeconds);
-        if (figures.accepted == 0) {
-            fprintf(stderr, "server-load: no run was accepted\n");
-            fine = false;
-        }
-        result = fine ? 0 : 1;
+        result = loadWentWell(figures, load) ? 0 : 1;
     } catch (const std::exception& e) {
         fprintf(stderr, "server-load: %s\n", e.what());
     }
