@@ -83,8 +83,8 @@ struct Answer {
     httplib::Headers headers;
 };
 
-Answer post(const ServerProcess& s, const std::string& body, const char* path = "/api/runs") {
-    auto r = s.client().Post(path, body, "application/json");
+// An answer as the tests read it (status 0: none came).
+Answer answerOf(const httplib::Result& r) {
     Answer a;
     if (!r) return a;
     a.status = r->status;
@@ -94,16 +94,11 @@ Answer post(const ServerProcess& s, const std::string& body, const char* path = 
     return a;
 }
 
-Answer get(const ServerProcess& s, const std::string& path) {
-    auto r = s.client().Get(path.c_str());
-    Answer a;
-    if (!r) return a;
-    a.status = r->status;
-    a.raw = r->body;
-    a.headers = r->headers;
-    a.body = Json::parse(r->body, nullptr, false);
-    return a;
+Answer post(const ServerProcess& s, const std::string& body, const char* path = "/api/runs") {
+    return answerOf(s.client().Post(path, body, "application/json"));
 }
+
+Answer get(const ServerProcess& s, const std::string& path) { return answerOf(s.client().Get(path.c_str())); }
 
 Answer submit(const ServerProcess& s, const std::string& tok, const std::string& name, const RecordedRun& run) {
     return post(s, submission(tok, name, run.mode, run.timeMs, run.time, run.medal, run.replay).dump());
