@@ -638,63 +638,20 @@ bool Engine::capture(const std::string& path) {
 }
 
 void Engine::handleSdlEvent(const SDL_Event& e) {
-    auto toContent = [&](int wx, int wy, double& cx, double& cy) {
-        double dx, dy;
-        windowToDevice(sdlRenderer_, screen_, wx, wy, dx, dy);
-        cx = screen_.toContentX(dx);
-        cy = screen_.toContentY(dy);
-    };
     switch (e.type) {
         case SDL_QUIT: quit_ = true; break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (playing_ && !onPlayersTouchInReplay) break;  // a replay plays its own input
-            if (e.button.button == SDL_BUTTON_LEFT) {
-                double cx, cy;
-                toContent(e.button.x, e.button.y, cx, cy);
-                const auto phase = e.type == SDL_MOUSEBUTTONDOWN ? TouchEvent::Began : TouchEvent::Ended;
-                if (playing_)
-                    onPlayersTouchInReplay(phase, cx, cy);
-                else
-                    touch(phase, cx, cy, 0);
-            }
+            if (e.button.button == SDL_BUTTON_LEFT)
+                pointerAt(e.type == SDL_MOUSEBUTTONDOWN ? TouchEvent::Began : TouchEvent::Ended, e.button.x, e.button.y);
             break;
         case SDL_MOUSEMOTION:
             if (playing_ && !onPlayersTouchInReplay) break;
-            if (e.motion.state & SDL_BUTTON_LMASK) {
-                double cx, cy;
-                toContent(e.motion.x, e.motion.y, cx, cy);
-                if (playing_)
-                    onPlayersTouchInReplay(TouchEvent::Moved, cx, cy);
-                else
-                    touch(TouchEvent::Moved, cx, cy, 0);
-            }
+            if (e.motion.state & SDL_BUTTON_LMASK) pointerAt(TouchEvent::Moved, e.motion.x, e.motion.y);
             break;
         case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            bool down = e.type == SDL_KEYDOWN;
-            SDL_Keycode k = e.key.keysym.sym;
-            if (down && k == SDLK_F11 && !e.key.repeat) {
-                bool fs = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-                SDL_SetWindowFullscreen(window_, fs ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-                break;
-            }
-            if (playing_) break;
-            KeyEvent ke;
-            ke.down = down;
-            ke.name = SDL_GetKeyName(k);
-            if (k == SDLK_RETURN) ke.name = "Return";
-            if (k == SDLK_BACKSPACE) ke.name = "BackSpace";
-            if (k == SDLK_ESCAPE) ke.name = "Escape";
-            bool taken = keys.emit(ke);
-            if (taken) break;
-            // The player's key (or a page's Shake button) shakes the device here and now, in a page that
-            // runs a script too: it is not a script's shake, which goes out to the browser's sensor.
-            if (k == SDLK_s && down && !e.key.repeat) shakeHere();
-            if (k == SDLK_u) keyUpsideDown_ = down;
-            if (k == SDLK_f) keyFaceDown_ = down;
-            break;
-        }
+        case SDL_KEYUP: handleSdlKey(e); break;
         case SDL_TEXTINPUT: {
             if (playing_) break;
             KeyEvent ke;
@@ -702,16 +659,7 @@ void Engine::handleSdlEvent(const SDL_Event& e) {
             keys.emit(ke);
             break;
         }
-        case SDL_WINDOWEVENT:
-            presented_ = 0;  // shown, resized or uncovered: draw anew
-            if (playing_) {
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) takeWindowShape();
-                break;
-            }
-            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) system.emit(SystemEvent::Suspend);
-            if (e.window.event == SDL_WINDOWEVENT_RESTORED) system.emit(SystemEvent::Resume);
-            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) takeWindowShape();
-            break;
+        case SDL_WINDOWEVENT: handleSdlWindow(e); break;
         case SDL_APP_WILLENTERBACKGROUND:
             if (!playing_) system.emit(SystemEvent::Suspend);
             break;
@@ -720,6 +668,53 @@ void Engine::handleSdlEvent(const SDL_Event& e) {
             break;
         default: break;
     }
+}
+
+void Engine::pointerAt(TouchEvent::Phase phase, int wx, int wy) {
+    double dx, dy;
+    windowToDevice(sdlRenderer_, screen_, wx, wy, dx, dy);
+    const double cx = screen_.toContentX(dx), cy = screen_.toContentY(dy);
+    if (playing_)
+        onPlayersTouchInReplay(phase, cx, cy);
+    else
+        touch(phase, cx, cy, 0);
+}
+
+void Engine::handleSdlKey(const SDL_Event& e) {
+    const SDL_KeyboardEvent& key = e.key;
+    bool down = key.type == SDL_KEYDOWN;
+    SDL_Keycode k = key.keysym.sym;
+    if (down && k == SDLK_F11 && !key.repeat) {
+        bool fs = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_SetWindowFullscreen(window_, fs ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    if (playing_) return;
+    KeyEvent ke;
+    ke.down = down;
+    ke.name = SDL_GetKeyName(k);
+    if (k == SDLK_RETURN) ke.name = "Return";
+    if (k == SDLK_BACKSPACE) ke.name = "BackSpace";
+    if (k == SDLK_ESCAPE) ke.name = "Escape";
+    bool taken = keys.emit(ke);
+    if (taken) return;
+    // The player's key (or a page's Shake button) shakes the device here and now, in a page that
+    // runs a script too: it is not a script's shake, which goes out to the browser's sensor.
+    if (k == SDLK_s && down && !key.repeat) shakeHere();
+    if (k == SDLK_u) keyUpsideDown_ = down;
+    if (k == SDLK_f) keyFaceDown_ = down;
+}
+
+void Engine::handleSdlWindow(const SDL_Event& e) {
+    const SDL_WindowEvent& window = e.window;
+    presented_ = 0;  // shown, resized or uncovered: draw anew
+    if (playing_) {
+        if (window.event == SDL_WINDOWEVENT_SIZE_CHANGED) takeWindowShape();
+        return;
+    }
+    if (window.event == SDL_WINDOWEVENT_MINIMIZED) system.emit(SystemEvent::Suspend);
+    if (window.event == SDL_WINDOWEVENT_RESTORED) system.emit(SystemEvent::Resume);
+    if (window.event == SDL_WINDOWEVENT_SIZE_CHANGED) takeWindowShape();
 }
 
 void Engine::takeWindowShape() {

@@ -207,6 +207,11 @@ private:
     bool openWindow(const EngineConfig& cfg);
     void takeFolders(const EngineConfig& cfg);
     void handleSdlEvent(const SDL_Event& e);
+    // Its steps: a left-button press, drag or release at a window point (a touch of the game, or of a
+    // watch's controls while a replay plays), a key, and a window's change.
+    void pointerAt(TouchEvent::Phase phase, int wx, int wy);
+    void handleSdlKey(const SDL_Event& e);
+    void handleSdlWindow(const SDL_Event& e);
     void shakeHere();  // one shake reading, delivered at once
     void takeWindowShape();
 #ifdef __EMSCRIPTEN__

@@ -126,7 +126,6 @@ protected:
         const eng::DisplayObject* scene = sceneGroup();
         ASSERT_NE(scene, nullptr) << name;
         bool hudShown = !d.findImage("HUD_timeface.png").empty();
-        auto clock = bw::hudClockBounds(), help = bw::hudHelpBounds();
         bool android = std::string(GetParam().platform) == "android";
         std::optional<eng::Bounds> card;
         std::vector<std::pair<std::string, eng::Bounds>> texts;
@@ -140,75 +139,87 @@ protected:
                 if (t.text().empty()) return;
                 auto box = textBox(t, scene);
                 texts.push_back({t.text(), box});
-                if (hudShown) {
-                    EXPECT_FALSE(overlap(box, clock)) << name << ": \"" << t.text() << "\" " << str(box)
-                                                      << " touches the clock " << str(clock);
-                    if (!android)
-                        EXPECT_FALSE(overlap(box, help)) << name << ": \"" << t.text() << "\" " << str(box)
-                                                         << " touches the Help button " << str(help);
-                }
+                if (hudShown) checkClearOfTheHud(name, t.text(), box, android);
             }
             if (o.kind() == eng::DisplayObject::Kind::Group) checkButton(name, o);
         });
         checkSafeArea(name, *scene, hudShown, android);
-        if (card) {
-            // No text lies on the card's top frame (between the picture's edge and the paper, 13 of
-            // its 257 units): a title stands above it or on the paper.
-            double unit = card->height() / 257;
-            eng::Bounds frame{card->x0 + 20 * unit, card->y0 + 3 * unit, card->x1 - 20 * unit, card->y0 + 13 * unit, false};
-            for (auto& [text, box] : texts)
-                EXPECT_FALSE(overlap(box, frame, 1)) << name << ": \"" << text << "\" " << str(box)
-                                                     << " lies on the card's frame " << str(frame);
-        }
-        if (name == "Question33") {
-            // Each month's name is written on its calendar page.
-            int pages = 0;
-            walk(*scene, [&](const eng::DisplayObject& o) {
-                if (o.kind() != eng::DisplayObject::Kind::Group) return;
-                const auto& tile = static_cast<const eng::Group&>(o);
-                const eng::Image* page = nullptr;
-                for (const auto& c : tile.children())
-                    if (c->kind() == eng::DisplayObject::Kind::Image &&
-                        static_cast<const eng::Image&>(*c).file() == "Calendar.png")
-                        page = static_cast<const eng::Image*>(c.get());
-                if (!page) return;
-                ++pages;
-                auto pageBox = boxIn(*page, &tile, ownBox(*page));
-                // The dark header band runs from 5 to 63 of the page's 68.
-                double band = pageBox.width() * 5 / 68;
-                pageBox.x0 += band;
-                pageBox.x1 -= band;
-                for (const auto& c : tile.children())
-                    if (c->kind() == eng::DisplayObject::Kind::Text) {
-                        auto box = textBox(static_cast<const eng::Text&>(*c), &tile);
-                        EXPECT_TRUE(inside(box, pageBox, 0)) << static_cast<const eng::Text&>(*c).text() << " "
-                                                             << str(box) << " off its page " << str(pageBox);
-                    }
-            });
-            EXPECT_EQ(pages, 12);
-        }
-        if (name == "answersscreen") {
-            ASSERT_GE(texts.size(), 50u);
-            // The back control stands clear of the page as it opens: of every line and watch control.
-            const eng::ImageButton* back = nullptr;
-            std::vector<std::pair<std::string, eng::Bounds>> page = texts;
-            walk(*scene, [&](const eng::DisplayObject& o) {
-                if (o.name == "answersback") back = dynamic_cast<const eng::ImageButton*>(&o);
-                if (shown(o) && o.kind() == eng::DisplayObject::Kind::Image &&
-                    static_cast<const eng::Image&>(o).file() == "WatchButton.png")
-                    page.push_back({o.name, boxIn(o, scene, ownBox(o))});
-            });
-            ASSERT_TRUE(back && back->normalImage());
-            auto backBox = boxIn(*back->normalImage(), scene, ownBox(*back->normalImage()));
-            for (auto& [what, box] : page)
-                EXPECT_TRUE(apart(box, backBox, 6)) << "answer sheet: \"" << what.substr(0, 40) << "\" " << str(box)
-                                                    << " is within 6 units of the back control " << str(backBox);
-            for (size_t i = 0; i < texts.size(); ++i)
-                for (size_t j = i + 1; j < texts.size(); ++j)
-                    EXPECT_FALSE(overlap(texts[i].second, texts[j].second, 0.5))
-                        << "answer sheet: " << str(texts[i].second) << " and " << str(texts[j].second)
-                        << " overlap:\n" << texts[i].first.substr(0, 60) << "\n" << texts[j].first.substr(0, 60);
-        }
+        if (card) checkOffTheCardsFrame(name, *card, texts);
+        if (name == "Question33") checkCalendarPages(*scene);
+        if (name == "answersscreen") checkAnswerSheet(*scene, texts);
+    }
+
+    // A scene's text touches neither the HUD's clock nor (but on Android, which has none) its Help button.
+    void checkClearOfTheHud(const std::string& name, const std::string& text, const eng::Bounds& box, bool android) {
+        auto clock = bw::hudClockBounds(), help = bw::hudHelpBounds();
+        EXPECT_FALSE(overlap(box, clock)) << name << ": \"" << text << "\" " << str(box)
+                                          << " touches the clock " << str(clock);
+        if (!android)
+            EXPECT_FALSE(overlap(box, help)) << name << ": \"" << text << "\" " << str(box)
+                                             << " touches the Help button " << str(help);
+    }
+
+    // No text lies on the card's top frame (between the picture's edge and the paper, 13 of its 257
+    // units): a title stands above it or on the paper.
+    void checkOffTheCardsFrame(const std::string& name, const eng::Bounds& card,
+                               const std::vector<std::pair<std::string, eng::Bounds>>& texts) {
+        double unit = card.height() / 257;
+        eng::Bounds frame{card.x0 + 20 * unit, card.y0 + 3 * unit, card.x1 - 20 * unit, card.y0 + 13 * unit, false};
+        for (auto& [text, box] : texts)
+            EXPECT_FALSE(overlap(box, frame, 1)) << name << ": \"" << text << "\" " << str(box)
+                                                 << " lies on the card's frame " << str(frame);
+    }
+
+    // Each month's name is written on its calendar page.
+    void checkCalendarPages(const eng::DisplayObject& scene) {
+        int pages = 0;
+        walk(scene, [&](const eng::DisplayObject& o) {
+            if (o.kind() != eng::DisplayObject::Kind::Group) return;
+            const auto& tile = static_cast<const eng::Group&>(o);
+            const eng::Image* page = nullptr;
+            for (const auto& c : tile.children())
+                if (c->kind() == eng::DisplayObject::Kind::Image &&
+                    static_cast<const eng::Image&>(*c).file() == "Calendar.png")
+                    page = static_cast<const eng::Image*>(c.get());
+            if (!page) return;
+            ++pages;
+            auto pageBox = boxIn(*page, &tile, ownBox(*page));
+            // The dark header band runs from 5 to 63 of the page's 68.
+            double band = pageBox.width() * 5 / 68;
+            pageBox.x0 += band;
+            pageBox.x1 -= band;
+            for (const auto& c : tile.children())
+                if (c->kind() == eng::DisplayObject::Kind::Text) {
+                    auto box = textBox(static_cast<const eng::Text&>(*c), &tile);
+                    EXPECT_TRUE(inside(box, pageBox, 0)) << static_cast<const eng::Text&>(*c).text() << " "
+                                                         << str(box) << " off its page " << str(pageBox);
+                }
+        });
+        EXPECT_EQ(pages, 12);
+    }
+
+    // The answer sheet's lines never lie over each other, and the back control stands clear of the page
+    // as it opens: of every line and watch control.
+    void checkAnswerSheet(const eng::DisplayObject& scene, const std::vector<std::pair<std::string, eng::Bounds>>& texts) {
+        ASSERT_GE(texts.size(), 50u);
+        const eng::ImageButton* back = nullptr;
+        std::vector<std::pair<std::string, eng::Bounds>> page = texts;
+        walk(scene, [&](const eng::DisplayObject& o) {
+            if (o.name == "answersback") back = dynamic_cast<const eng::ImageButton*>(&o);
+            if (shown(o) && o.kind() == eng::DisplayObject::Kind::Image &&
+                static_cast<const eng::Image&>(o).file() == "WatchButton.png")
+                page.push_back({o.name, boxIn(o, &scene, ownBox(o))});
+        });
+        ASSERT_TRUE(back && back->normalImage());
+        auto backBox = boxIn(*back->normalImage(), &scene, ownBox(*back->normalImage()));
+        for (auto& [what, box] : page)
+            EXPECT_TRUE(apart(box, backBox, 6)) << "answer sheet: \"" << what.substr(0, 40) << "\" " << str(box)
+                                                << " is within 6 units of the back control " << str(backBox);
+        for (size_t i = 0; i < texts.size(); ++i)
+            for (size_t j = i + 1; j < texts.size(); ++j)
+                EXPECT_FALSE(overlap(texts[i].second, texts[j].second, 0.5))
+                    << "answer sheet: " << str(texts[i].second) << " and " << str(texts[j].second)
+                    << " overlap:\n" << texts[i].first.substr(0, 60) << "\n" << texts[j].first.substr(0, 60);
     }
 
     // The HUD and the controls by the edges (every button's picture, every answer arm's face once it

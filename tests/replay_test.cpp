@@ -124,11 +124,35 @@ bool reads(const std::string& bytes, std::string& error) {
     return r.read(bytes, error);
 }
 
-TEST(Replay, WhatIsRecordedComesBackBitForBit) {
-    // Frames of every clock: the virtual one, the device's whole milliseconds at uneven gaps (a
-    // stall of half a second among them), and a time no millisecond count gives; input of every kind
-    // with numbers no thousandth gives back, a held device's reading repeated frame after frame.
-    eng::ReplayRecorder rec;
+// --- What a recorder writes and a replay reads back. ---------------------------------------------------
+
+eng::ReplayInput touchInput(eng::TouchEvent::Phase p, double x, double y, int id) {
+    eng::ReplayInput i;
+    i.kind = eng::ReplayInput::Kind::Touch;
+    i.phase = p, i.x = x, i.y = y, i.id = id;
+    return i;
+}
+eng::ReplayInput motionInput(double gx, double gy, double gz, double t, bool shake = false) {
+    eng::ReplayInput i;
+    i.kind = eng::ReplayInput::Kind::Motion;
+    i.motion = eng::AccelEvent{gx, gy, gz, shake, t};
+    return i;
+}
+eng::ReplayInput keyInput(const std::string& name, bool down, const std::string& text) {
+    eng::ReplayInput i;
+    i.kind = eng::ReplayInput::Kind::Key;
+    i.key.name = name, i.key.down = down, i.key.text = text;
+    return i;
+}
+eng::ReplayInput otherInput(eng::ReplayInput::Kind k, int id) {
+    eng::ReplayInput i;
+    i.kind = k;
+    i.id = id;
+    return i;
+}
+
+// A phone's header: a notched landscape screen, its insets and notes of a run.
+eng::ReplayHeader phoneHeader() {
     eng::ReplayHeader h;
     h.build = eng::replayBuild();
     h.platform = "android";
@@ -137,52 +161,75 @@ TEST(Replay, WhatIsRecordedComesBackBitForBit) {
     h.insets = {141, 0, 141, 63};
     h.pointPixels = 3;
     h.notes = {{"seed", "4242"}, {"store:Name", "sZoë"}};
-    rec.start(h);
-    struct Frame {
-        double t;
-        std::vector<eng::ReplayInput> in;
-    };
-    auto touch = [](eng::TouchEvent::Phase p, double x, double y, int id) {
-        eng::ReplayInput i;
-        i.kind = eng::ReplayInput::Kind::Touch;
-        i.phase = p, i.x = x, i.y = y, i.id = id;
-        return i;
-    };
-    auto motion = [](double gx, double gy, double gz, double t, bool shake = false) {
-        eng::ReplayInput i;
-        i.kind = eng::ReplayInput::Kind::Motion;
-        i.motion = eng::AccelEvent{gx, gy, gz, shake, t};
-        return i;
-    };
-    auto key = [](const std::string& name, bool down, const std::string& text) {
-        eng::ReplayInput i;
-        i.kind = eng::ReplayInput::Kind::Key;
-        i.key.name = name, i.key.down = down, i.key.text = text;
-        return i;
-    };
-    auto other = [](eng::ReplayInput::Kind k, int id) {
-        eng::ReplayInput i;
-        i.kind = k;
-        i.id = id;
-        return i;
-    };
+    return h;
+}
+
+struct RecordedFrame {
+    double t;
+    std::vector<eng::ReplayInput> in;
+};
+
+// Frames of every clock: the virtual one, the device's whole milliseconds at uneven gaps (a stall of
+// half a second among them), and a time no millisecond count gives; input of every kind with numbers
+// no thousandth gives back, a held device's reading repeated frame after frame.
+std::vector<RecordedFrame> framesOfEveryClockAndInput() {
     const double third = 1.0 / 3.0;
-    std::vector<Frame> frames = {
+    return {
         {1000.0 / 60.0, {}},
-        {2000.0 / 60.0, {touch(eng::TouchEvent::Began, 110, 160, 0)}},
-        {50, {motion(-1, 0, 0, 50)}},
-        {67, {motion(-1, 0, 0, 67)}},  // the same reading again
-        {83, {touch(eng::TouchEvent::Moved, 110.123456789, -3.5, 2), motion(-1, 0, 0, 83)}},
-        {100, {motion(-1, 0, 0, 83)}},  // a page's latest reading again, its time and all
-        {117, {motion(-1, 0, 0, 83), motion(-1, 0, 0, 117)}},
-        {583, {motion(0.98 + third / 1000, 0.01, -0.2, 580.25, true)}},
-        {583, {key("Return", true, ""), key("", true, "Zoë #1"), key("BackSpace", false, "")}},
-        {600 + third, {other(eng::ReplayInput::Kind::Alert, 2)}},
-        {617 + third, {other(eng::ReplayInput::Kind::System, static_cast<int>(eng::SystemEvent::Suspend)),
-                       other(eng::ReplayInput::Kind::System, static_cast<int>(eng::SystemEvent::Resume))}},
-        {634, {other(eng::ReplayInput::Kind::Pose, static_cast<int>(eng::Pose::UpsideDown))}},
-        {1e7, {touch(eng::TouchEvent::Ended, 1e6, -1e6, -7), touch(eng::TouchEvent::Cancelled, 0.001, 0, 999)}},
+        {2000.0 / 60.0, {touchInput(eng::TouchEvent::Began, 110, 160, 0)}},
+        {50, {motionInput(-1, 0, 0, 50)}},
+        {67, {motionInput(-1, 0, 0, 67)}},  // the same reading again
+        {83, {touchInput(eng::TouchEvent::Moved, 110.123456789, -3.5, 2), motionInput(-1, 0, 0, 83)}},
+        {100, {motionInput(-1, 0, 0, 83)}},  // a page's latest reading again, its time and all
+        {117, {motionInput(-1, 0, 0, 83), motionInput(-1, 0, 0, 117)}},
+        {583, {motionInput(0.98 + third / 1000, 0.01, -0.2, 580.25, true)}},
+        {583, {keyInput("Return", true, ""), keyInput("", true, "Zoë #1"), keyInput("BackSpace", false, "")}},
+        {600 + third, {otherInput(eng::ReplayInput::Kind::Alert, 2)}},
+        {617 + third, {otherInput(eng::ReplayInput::Kind::System, static_cast<int>(eng::SystemEvent::Suspend)),
+                       otherInput(eng::ReplayInput::Kind::System, static_cast<int>(eng::SystemEvent::Resume))}},
+        {634, {otherInput(eng::ReplayInput::Kind::Pose, static_cast<int>(eng::Pose::UpsideDown))}},
+        {1e7, {touchInput(eng::TouchEvent::Ended, 1e6, -1e6, -7), touchInput(eng::TouchEvent::Cancelled, 0.001, 0, 999)}},
     };
+}
+
+// Every field the input's kind carries is the same, bit for bit.
+void expectSameInput(const eng::ReplayInput& a, const eng::ReplayInput& b) {
+    EXPECT_EQ(a.kind, b.kind);
+    EXPECT_EQ(a.id, b.id);
+    if (a.kind == eng::ReplayInput::Kind::Touch) {
+        EXPECT_EQ(a.phase, b.phase);
+        EXPECT_EQ(a.x, b.x);
+        EXPECT_EQ(a.y, b.y);
+    }
+    if (a.kind == eng::ReplayInput::Kind::Motion) {
+        EXPECT_EQ(a.motion.xGravity, b.motion.xGravity);
+        EXPECT_EQ(a.motion.yGravity, b.motion.yGravity);
+        EXPECT_EQ(a.motion.zGravity, b.motion.zGravity);
+        EXPECT_EQ(a.motion.time, b.motion.time);
+        EXPECT_EQ(a.motion.isShake, b.motion.isShake);
+    }
+    if (a.kind == eng::ReplayInput::Kind::Key) {
+        EXPECT_EQ(a.key.name, b.key.name);
+        EXPECT_EQ(a.key.down, b.key.down);
+        EXPECT_EQ(a.key.text, b.key.text);
+    }
+}
+
+// The replay's next frame is `want`: its time and its input, in order.
+void expectNextFrame(eng::Replay& r, const RecordedFrame& want) {
+    std::vector<eng::ReplayInput> got;
+    double t = -1;
+    ASSERT_TRUE(r.next(t, [&](const eng::ReplayInput& in) { got.push_back(in); }));
+    EXPECT_EQ(t, want.t);
+    ASSERT_EQ(got.size(), want.in.size());
+    for (std::size_t k = 0; k < got.size(); ++k) expectSameInput(got[k], want.in[k]);
+}
+
+TEST(Replay, WhatIsRecordedComesBackBitForBit) {
+    eng::ReplayRecorder rec;
+    const eng::ReplayHeader h = phoneHeader();
+    rec.start(h);
+    const std::vector<RecordedFrame> frames = framesOfEveryClockAndInput();
     for (const auto& f : frames) {
         for (const auto& in : f.in) rec.input(in);
         rec.frame(f.t);
@@ -197,33 +244,7 @@ TEST(Replay, WhatIsRecordedComesBackBitForBit) {
     ASSERT_EQ(r.frames(), frames.size());
     for (std::size_t i = 0; i < frames.size(); ++i) {
         SCOPED_TRACE("frame " + std::to_string(i + 1));
-        std::vector<eng::ReplayInput> got;
-        double t = -1;
-        ASSERT_TRUE(r.next(t, [&](const eng::ReplayInput& in) { got.push_back(in); }));
-        EXPECT_EQ(t, frames[i].t);
-        ASSERT_EQ(got.size(), frames[i].in.size());
-        for (std::size_t k = 0; k < got.size(); ++k) {
-            const auto &a = got[k], &b = frames[i].in[k];
-            EXPECT_EQ(a.kind, b.kind);
-            EXPECT_EQ(a.id, b.id);
-            if (a.kind == eng::ReplayInput::Kind::Touch) {
-                EXPECT_EQ(a.phase, b.phase);
-                EXPECT_EQ(a.x, b.x);
-                EXPECT_EQ(a.y, b.y);
-            }
-            if (a.kind == eng::ReplayInput::Kind::Motion) {
-                EXPECT_EQ(a.motion.xGravity, b.motion.xGravity);
-                EXPECT_EQ(a.motion.yGravity, b.motion.yGravity);
-                EXPECT_EQ(a.motion.zGravity, b.motion.zGravity);
-                EXPECT_EQ(a.motion.time, b.motion.time);
-                EXPECT_EQ(a.motion.isShake, b.motion.isShake);
-            }
-            if (a.kind == eng::ReplayInput::Kind::Key) {
-                EXPECT_EQ(a.key.name, b.key.name);
-                EXPECT_EQ(a.key.down, b.key.down);
-                EXPECT_EQ(a.key.text, b.key.text);
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(expectNextFrame(r, frames[i]));
     }
     double t = 0;
     EXPECT_FALSE(r.next(t, [](const eng::ReplayInput&) {}));
@@ -250,25 +271,27 @@ TEST(Replay, AHeldDeviceCostsOneByteAFrame) {
     EXPECT_LT(rec.bytes().size(), frames + 64u);
 }
 
-TEST(Replay, DamagedOversizedAndOtherBuildsAreRefusedWithTheirMessage) {
-    const std::string good = Hand().bytes();
-    std::string error;
-    ASSERT_TRUE(reads(good, error)) << error;
-    auto with = [](const std::function<void(Hand&)>& change) {
-        Hand h;
-        change(h);
-        return h.bytes();
-    };
-    struct Case {
-        const char* what;
-        std::string bytes;
-        const char* message;  // "" when it plays
-    };
+// A hand-written replay with one change.
+std::string handWith(const std::function<void(Hand&)>& change) {
+    Hand h;
+    change(h);
+    return h.bytes();
+}
+
+struct RefusalCase {
+    const char* what;
+    std::string bytes;
+    const char* message;  // "" when it plays
+};
+
+// Each limit at its bound (it plays) and past it (refused), and each way a replay can be damaged.
+std::vector<RefusalCase> refusalCases(const std::string& good) {
+    const auto with = handWith;
     std::string flipped = good;
     flipped[flipped.size() / 2] ^= 0x10;
     std::string trailing = with([](Hand& h) { h.body += '\0'; });
     const std::string longText(eng::ReplayLimits::kText, 'k');
-    const std::vector<Case> cases = {
+    return {
         {"not a replay", "PNG....", "this is not a replay"},
         {"empty", "", "this is not a replay"},
         {"a byte changed", flipped, "damaged"},
@@ -316,7 +339,27 @@ TEST(Replay, DamagedOversizedAndOtherBuildsAreRefusedWithTheirMessage) {
          ""},
         {"a time past the bound", with([](Hand& h) { h.body.clear(); exactTime(h.body, 1e12 * 1.5); }), "frame 1 is damaged"},
     };
-    for (const auto& c : cases) {
+}
+
+// Cut at every length, and random bytes after a replay's opening: never read, never a crash.
+void expectCutOrJunkNeverReads(const std::string& good) {
+    std::string error;
+    for (std::size_t n = 0; n < good.size(); ++n) EXPECT_FALSE(reads(good.substr(0, n), error)) << n;
+    std::mt19937 rng(24);
+    for (int i = 0; i < 2000; ++i) {
+        std::string junk = good.substr(0, 9 + rng() % (good.size() - 9));
+        const std::size_t extra = rng() % 64;
+        for (std::size_t k = 0; k < extra; ++k) junk += static_cast<char>(rng());
+        eng::Replay r;
+        (void)r.read(junk, error);
+    }
+}
+
+TEST(Replay, DamagedOversizedAndOtherBuildsAreRefusedWithTheirMessage) {
+    const std::string good = Hand().bytes();
+    std::string error;
+    ASSERT_TRUE(reads(good, error)) << error;
+    for (const auto& c : refusalCases(good)) {
         SCOPED_TRACE(c.what);
         error.clear();
         const bool ok = reads(c.bytes, error);
@@ -327,16 +370,7 @@ TEST(Replay, DamagedOversizedAndOtherBuildsAreRefusedWithTheirMessage) {
             EXPECT_NE(error.find(c.message), std::string::npos) << error;
         }
     }
-    // Cut at every length, and random bytes after a replay's opening: never read, never a crash.
-    for (std::size_t n = 0; n < good.size(); ++n) EXPECT_FALSE(reads(good.substr(0, n), error)) << n;
-    std::mt19937 rng(24);
-    for (int i = 0; i < 2000; ++i) {
-        std::string junk = good.substr(0, 9 + rng() % (good.size() - 9));
-        const std::size_t extra = rng() % 64;
-        for (std::size_t k = 0; k < extra; ++k) junk += static_cast<char>(rng());
-        eng::Replay r;
-        (void)r.read(junk, error);
-    }
+    expectCutOrJunkNeverReads(good);
 }
 
 // --- The game recording and playing back. ------------------------------------------------------------

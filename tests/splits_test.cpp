@@ -227,6 +227,89 @@ protected:
         s.key = name;
         return bw::findOne(s).has_value();
     }
+
+    // The steps of a run charted against the best. One time: the card, the store's best time (the
+    // menu's and the medal's) and the state.
+    void expectTheCardStoreAndStateTellTheTimeOf(double runMs) {
+        const auto seconds = std::to_string(bw::wholeSecondsOf(runMs));
+        EXPECT_EQ(bw::getTime(), bw::wholeSecondsOf(runMs));
+        EXPECT_FALSE(d.findText(" Time: " + seconds + " seconds").empty()) << seconds;
+        EXPECT_EQ(bw::settings.number("BestTime"), bw::wholeSecondsOf(runMs));
+        EXPECT_EQ(bw::settings.number(bw::medalmanager.medalFor(static_cast<int>(bw::wholeSecondsOf(runMs)), false)), 1)
+            << "the medal of the same seconds";
+        EXPECT_NE(d.stateJson().find("\"time\": " + seconds + ","), std::string::npos);
+    }
+    // The chart of a first run: every bar, the run's time, a new best; then the menu's best time.
+    void expectTheFirstRunChartedAsTheBestThenTheMenu(double firstMs) {
+        const auto seconds = std::to_string(bw::wholeSecondsOf(firstMs));
+        ASSERT_EQ(play("tapon #splits").status, 0);
+        d.wait(100);
+        for (int q = 1; q <= 50; ++q) EXPECT_TRUE(shown("splitBar" + std::to_string(q))) << q;
+        EXPECT_FALSE(d.findText(bw::tenthsText(firstMs)).empty()) << bw::tenthsText(firstMs);
+        EXPECT_FALSE(d.findText("New best! First run").empty());
+        shot("splits_first_run");
+        ASSERT_EQ(play("tapon #splitsBack\nwait 100\ntapon \"Menu\"\nwait 400\n").status, 0);
+        EXPECT_FALSE(d.findText("Best Time: " + seconds + " sec").empty());
+    }
+    // From the menu, a normal run's question 1 with a life lost, then the rest at once, the continue
+    // overlay open for two seconds, and the question solved.
+    void loseEveryLifeOnQuestion1AndContinue() {
+        ASSERT_EQ(play("tapon \"Play!\"\nwait 400\ntapon \" Normal\"\nwait 100\ntap 400 160\nwait 400\n").status, 0);
+        bw::loseLife(bw::getLives());
+        ASSERT_EQ(d.overlay(), "continue");
+        d.wait(2000);  // the overlay's time is no time of the run
+        useContinue(d);
+        ASSERT_EQ(play("solve\nwait 300\n").status, 0);
+    }
+    // The live delta after question 1, in the clock's dial in place of the seconds, against the best
+    // run at the same point, for about a second; question 2 then pauses on the rulers.
+    void expectTheLiveDeltaAfterQuestion1ForAboutASecond(const std::vector<bw::Split>& best) {
+        const std::string deltaShown = bw::deltaText(*bw::deltaAt(bw::gametracker.splits(), best, 1));
+        EXPECT_EQ(deltaShown.substr(0, 1), "+");
+        auto delta = d.findText(deltaShown);
+        ASSERT_FALSE(delta.empty()) << deltaShown;
+        EXPECT_EQ(delta[0].object->name, "runDelta");
+        EXPECT_EQ(delta[0].object->parent(), bw::HUD.get());
+        shot("live_delta");
+        ASSERT_EQ(play("wait 2700\n").status, 0);  // a pause on the rulers
+        EXPECT_TRUE(d.findText(deltaShown).empty()) << "gone after about a second";
+    }
+    // The chart of the slower run: its time and delta, the sum of best, the lives and continues, and
+    // where it lost the most.
+    void expectTheSlowerRunChartedAgainstTheBest(const std::vector<bw::Split>& first, const std::vector<bw::Split>& second) {
+        const double firstMs = bw::totalMs(first), secondMs = bw::totalMs(second);
+        ASSERT_EQ(play("tapon #splits\nwait 100").status, 0);
+        EXPECT_FALSE(d.findText(bw::tenthsText(secondMs)).empty());
+        EXPECT_FALSE(d.findText(bw::deltaText(bw::deltaTenths(secondMs, firstMs)) + " vs best " + bw::tenthsText(firstMs)).empty());
+        const std::string figures =
+            "Sum of best " + bw::tenthsText(bw::totalMs(bw::storedBests(false).segments)) + "   Lives lost 10   Continues 1";
+        EXPECT_FALSE(d.findText(figures).empty()) << figures;
+        EXPECT_TRUE(shown("livesLost1"));
+        EXPECT_FALSE(shown("livesLost2"));
+        // Question 2 lost the most time against the best (the pause), then question 1 (the life lost).
+        const std::string lostMost = "Lost most: Q2 " + bw::deltaText(bw::deltaTenths(second[1].ms, first[1].ms)) + ",  Q1 +";
+        EXPECT_EQ(textStarting("Lost most: ").substr(0, lostMost.size()), lostMost);
+        shot("splits_against_best");
+        expectNoTextBelow(14);
+    }
+    // Touching question 1's bar: its time, best and delta, and its demonstration, back to the chart.
+    void watchQuestion1FromItsBarAndComeBack(const std::vector<bw::Split>& first, const std::vector<bw::Split>& second) {
+        const double firstMs = bw::totalMs(first), secondMs = bw::totalMs(second);
+        ASSERT_EQ(play("tapon #splitTouch1\nwait 100").status, 0);
+        EXPECT_FALSE(d.findText("Q1  " + bw::tenthsText(second[0].ms) + "  best " + bw::tenthsText(first[0].ms)).empty());
+        EXPECT_FALSE(d.findText(bw::deltaText(bw::deltaTenths(second[0].ms, first[0].ms))).empty());
+        shot("splits_bar_touched");
+        expectNoTextBelow(14);  // the Watch control's label too
+        ASSERT_EQ(play("tapon #splitWatch\nwait 300").status, 0);
+        EXPECT_TRUE(bw::demo::playing());
+        EXPECT_EQ(d.scene(), "Question1");
+        // Solved, the closing beat goes back where the demonstration came from.
+        ASSERT_EQ(play("waitfor \"Back to the splits\" 15000\ntapon \"Back to the splits\"\nwaitfor #splitsBack 2000\nwait 300").status, 0);
+        EXPECT_EQ(d.scene(), "splitschart");
+        EXPECT_FALSE(d.findText(bw::tenthsText(secondMs)).empty()) << "the same run, charted again";
+        EXPECT_EQ(bw::settings.number("BestTime"), bw::wholeSecondsOf(firstMs)) << "a demonstration stores nothing";
+        ASSERT_EQ(play("tapon #splitsBack\nwait 400\nexpect scene menu").status, 0);
+    }
 };
 
 TEST_F(Splits, EachQuestionKeepsItsTimeToTheFrameAndItsLivesOverAContinue) {
@@ -273,44 +356,15 @@ TEST_F(Splits, CardMenuMedalChartAndStateTellOneTimeAndASlowerRunIsChartedAgains
     const auto first = bw::gametracker.splits();
     ASSERT_EQ(first.size(), 50u);
     const double firstMs = bw::totalMs(first);
-    const auto seconds = std::to_string(bw::wholeSecondsOf(firstMs));
-    // One time: the card, the store's best time (the menu's and the medal's), the state and the chart.
-    EXPECT_EQ(bw::getTime(), bw::wholeSecondsOf(firstMs));
-    EXPECT_FALSE(d.findText(" Time: " + seconds + " seconds").empty()) << seconds;
-    EXPECT_EQ(bw::settings.number("BestTime"), bw::wholeSecondsOf(firstMs));
-    EXPECT_EQ(bw::settings.number(bw::medalmanager.medalFor(static_cast<int>(bw::wholeSecondsOf(firstMs)), false)), 1)
-        << "the medal of the same seconds";
-    EXPECT_NE(d.stateJson().find("\"time\": " + seconds + ","), std::string::npos);
+    expectTheCardStoreAndStateTellTheTimeOf(firstMs);
     auto best = stored();
     ASSERT_EQ(best.size(), 50u);
     for (size_t i = 0; i < best.size(); ++i) EXPECT_NEAR(best[i].ms, first[i].ms, 0.5);
-    ASSERT_EQ(play("tapon #splits").status, 0);
-    d.wait(100);
-    for (int q = 1; q <= 50; ++q) EXPECT_TRUE(shown("splitBar" + std::to_string(q))) << q;
-    EXPECT_FALSE(d.findText(bw::tenthsText(firstMs)).empty()) << bw::tenthsText(firstMs);
-    EXPECT_FALSE(d.findText("New best! First run").empty());
-    shot("splits_first_run");
-    ASSERT_EQ(play("tapon #splitsBack\nwait 100\ntapon \"Menu\"\nwait 400\n").status, 0);
-    EXPECT_FALSE(d.findText("Best Time: " + seconds + " sec").empty());
+    ASSERT_NO_FATAL_FAILURE(expectTheFirstRunChartedAsTheBestThenTheMenu(firstMs));
 
     // A slower run: a life lost on question 1, then every other one at once, a continue, and a pause.
-    ASSERT_EQ(play("tapon \"Play!\"\nwait 400\ntapon \" Normal\"\nwait 100\ntap 400 160\nwait 400\n").status, 0);
-    bw::loseLife(bw::getLives());
-    ASSERT_EQ(d.overlay(), "continue");
-    d.wait(2000);  // the overlay's time is no time of the run
-    useContinue(d);
-    ASSERT_EQ(play("solve\nwait 300\n").status, 0);
-    // The live delta after question 1, in the clock's dial in place of the seconds, against the best
-    // run at the same point, for about a second.
-    const std::string deltaShown = bw::deltaText(*bw::deltaAt(bw::gametracker.splits(), first, 1));
-    EXPECT_EQ(deltaShown.substr(0, 1), "+");
-    auto delta = d.findText(deltaShown);
-    ASSERT_FALSE(delta.empty()) << deltaShown;
-    EXPECT_EQ(delta[0].object->name, "runDelta");
-    EXPECT_EQ(delta[0].object->parent(), bw::HUD.get());
-    shot("live_delta");
-    ASSERT_EQ(play("wait 2700\n").status, 0);  // a pause on the rulers
-    EXPECT_TRUE(d.findText(deltaShown).empty()) << "gone after about a second";
+    ASSERT_NO_FATAL_FAILURE(loseEveryLifeOnQuestion1AndContinue());
+    ASSERT_NO_FATAL_FAILURE(expectTheLiveDeltaAfterQuestion1ForAboutASecond(first));
     ASSERT_EQ(play("repeat 49\nsolve\nend\nwait 200\nexpect scene gamecomplete\n").status, 0);
     const auto second = bw::gametracker.splits();
     const double secondMs = bw::totalMs(second);
@@ -323,35 +377,8 @@ TEST_F(Splits, CardMenuMedalChartAndStateTellOneTimeAndASlowerRunIsChartedAgains
     EXPECT_EQ(bw::splitsText(stored()), bw::splitsText(best)) << "a slower run is not the best";
     EXPECT_EQ(bw::settings.number("BestTime"), bw::wholeSecondsOf(firstMs));
 
-    ASSERT_EQ(play("tapon #splits\nwait 100").status, 0);
-    EXPECT_FALSE(d.findText(bw::tenthsText(secondMs)).empty());
-    EXPECT_FALSE(d.findText(bw::deltaText(bw::deltaTenths(secondMs, firstMs)) + " vs best " + bw::tenthsText(firstMs)).empty());
-    const std::string figures =
-        "Sum of best " + bw::tenthsText(bw::totalMs(bw::storedBests(false).segments)) + "   Lives lost 10   Continues 1";
-    EXPECT_FALSE(d.findText(figures).empty()) << figures;
-    EXPECT_TRUE(shown("livesLost1"));
-    EXPECT_FALSE(shown("livesLost2"));
-    // Question 2 lost the most time against the best (the pause), then question 1 (the life lost).
-    const std::string lostMost = "Lost most: Q2 " + bw::deltaText(bw::deltaTenths(second[1].ms, first[1].ms)) + ",  Q1 +";
-    EXPECT_EQ(textStarting("Lost most: ").substr(0, lostMost.size()), lostMost);
-    shot("splits_against_best");
-    expectNoTextBelow(14);
-
-    // Touching question 1's bar: its time, best and delta, and its demonstration, back to the chart.
-    ASSERT_EQ(play("tapon #splitTouch1\nwait 100").status, 0);
-    EXPECT_FALSE(d.findText("Q1  " + bw::tenthsText(second[0].ms) + "  best " + bw::tenthsText(first[0].ms)).empty());
-    EXPECT_FALSE(d.findText(bw::deltaText(bw::deltaTenths(second[0].ms, first[0].ms))).empty());
-    shot("splits_bar_touched");
-    expectNoTextBelow(14);  // the Watch control's label too
-    ASSERT_EQ(play("tapon #splitWatch\nwait 300").status, 0);
-    EXPECT_TRUE(bw::demo::playing());
-    EXPECT_EQ(d.scene(), "Question1");
-    // Solved, the closing beat goes back where the demonstration came from.
-    ASSERT_EQ(play("waitfor \"Back to the splits\" 15000\ntapon \"Back to the splits\"\nwaitfor #splitsBack 2000\nwait 300").status, 0);
-    EXPECT_EQ(d.scene(), "splitschart");
-    EXPECT_FALSE(d.findText(bw::tenthsText(secondMs)).empty()) << "the same run, charted again";
-    EXPECT_EQ(bw::settings.number("BestTime"), bw::wholeSecondsOf(firstMs)) << "a demonstration stores nothing";
-    ASSERT_EQ(play("tapon #splitsBack\nwait 400\nexpect scene menu").status, 0);
+    ASSERT_NO_FATAL_FAILURE(expectTheSlowerRunChartedAgainstTheBest(first, second));
+    ASSERT_NO_FATAL_FAILURE(watchQuestion1FromItsBarAndComeBack(first, second));
 }
 
 TEST_F(Splits, AMirrorRunRacesTheMirrorBestOnlyAndLeavesTheNormalOneBe) {

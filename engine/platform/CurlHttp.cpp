@@ -116,6 +116,73 @@ void setOptions(const CurlLib& lib, CURL* curl, const std::string& url, const Ht
     lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
 }
 
+// Why a request is refused before any transfer starts; empty when it may go.
+std::string refusal(const std::string& url, bool isDownload, const std::string& fileName, bool isPost,
+                    std::size_t bodyBytes, const HttpLimits& limits) {
+    if (!Http::allowedUrl(url)) return "not an http or https address: '" + url + "'";
+    if (isDownload && !Http::plainFileName(fileName)) return "not a plain file name: '" + fileName + "'";
+    if (isPost && bodyBytes > limits.maxPostBytes)
+        return "the request is larger than " + std::to_string(limits.maxPostBytes) + " bytes";
+    return "";
+}
+
+HttpResult failed(const std::string& message) {
+    HttpResult r;
+    r.isError = true;
+    r.message = message;
+    return r;
+}
+
+// Runs the set-up transfer, a post (`postBody` not null) with its JSON body, and frees the handle. The
+// result takes the status and, for a post, how long the server asks the game to wait.
+CURLcode transfer(const CurlLib& lib, CURL* curl, const std::string* postBody, HttpResult& r) {
+    curl_slist* headers = nullptr;
+    if (postBody) {
+        headers = lib.slist_append(headers, "Content-Type: application/json");
+        lib.easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        lib.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody->size()));
+        lib.easy_setopt(curl, CURLOPT_POSTFIELDS, postBody->data());
+    }
+    CURLcode rc = lib.easy_perform(curl);
+    long status = 0;
+    lib.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_off_t retryAfter = 0;
+    if (postBody && lib.easy_getinfo(curl, CURLINFO_RETRY_AFTER, &retryAfter) == CURLE_OK && retryAfter > 0)
+        r.retryAfterSeconds = static_cast<long>(retryAfter);
+    lib.easy_cleanup(curl);
+    if (headers) lib.slist_free_all(headers);
+    r.status = static_cast<int>(status);
+    return rc;
+}
+
+// A failed transfer's message (a post's error status counts as one); a failed transfer keeps no text.
+void noteFailure(const CurlLib& lib, CURLcode rc, bool isPost, const Sink& sink, const char* errbuf, HttpResult& r) {
+    if (rc == CURLE_OK && isPost && r.status >= 400) {
+        r.isError = true;
+        r.message = "the server answered " + std::to_string(r.status);
+    } else if (rc != CURLE_OK) {
+        r.isError = true;
+        if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+            r.message = "the response is larger than " + std::to_string(sink.limit) + " bytes";
+        else
+            r.message = errbuf[0] ? errbuf : lib.easy_strerror(rc);
+        r.text.clear();
+    }
+}
+
+// A download's file takes its name only once it is whole; a failed one leaves nothing behind.
+void finishDownload(std::FILE* file, const DownloadPaths& to, HttpResult& r) {
+    bool closed = std::fclose(file) == 0;
+    if (!r.isError && (!closed || std::rename(to.part.c_str(), to.whole.c_str()) != 0)) {
+        r.isError = true;
+        r.message = "cannot write " + to.whole;
+    }
+    if (r.isError)
+        std::remove(to.part.c_str());
+    else
+        r.path = to.whole;
+}
+
 }  // namespace
 
 CurlHttp::CurlHttp(Engine& engine, HttpLimits limits)
@@ -181,34 +248,13 @@ void CurlHttp::run() {
 }
 
 HttpResult CurlHttp::perform(const Job& job) {
-    HttpResult r;
-    if (!allowedUrl(job.url)) {
-        r.isError = true;
-        r.message = "not an http or https address: '" + job.url + "'";
-        return r;
-    }
-    if (job.isDownload && !plainFileName(job.fileName)) {
-        r.isError = true;
-        r.message = "not a plain file name: '" + job.fileName + "'";
-        return r;
-    }
-    if (job.isPost && job.body.size() > limits_.maxPostBytes) {
-        r.isError = true;
-        r.message = "the request is larger than " + std::to_string(limits_.maxPostBytes) + " bytes";
-        return r;
-    }
+    const std::string refused = refusal(job.url, job.isDownload, job.fileName, job.isPost, job.body.size(), limits_);
+    if (!refused.empty()) return failed(refused);
     const CurlLib& lib = curlLib();
-    if (!lib.ok) {
-        r.isError = true;
-        r.message = lib.error;
-        return r;
-    }
+    if (!lib.ok) return failed(lib.error);
     CURL* curl = lib.easy_init();
-    if (!curl) {
-        r.isError = true;
-        r.message = "curl could not start";
-        return r;
-    }
+    if (!curl) return failed("curl could not start");
+    HttpResult r;
     Sink sink;
     sink.limit = job.isDownload ? limits_.maxFileBytes : limits_.maxTextBytes;
     const DownloadPaths to = downloadPaths(job.folder, job.fileName);
@@ -216,9 +262,7 @@ HttpResult CurlHttp::perform(const Job& job) {
         sink.file = std::fopen(to.part.c_str(), "wb");
         if (!sink.file) {
             lib.easy_cleanup(curl);
-            r.isError = true;
-            r.message = "cannot write " + to.part;
-            return r;
+            return failed("cannot write " + to.part);
         }
     } else {
         sink.text = &r.text;
@@ -226,44 +270,9 @@ HttpResult CurlHttp::perform(const Job& job) {
     Abort abort{&mutex_, &stopping_};
     char errbuf[CURL_ERROR_SIZE] = {0};
     setOptions(lib, curl, job.url, limits_, sink, abort, errbuf, job.isPost);
-    curl_slist* headers = nullptr;
-    if (job.isPost) {
-        headers = lib.slist_append(headers, "Content-Type: application/json");
-        lib.easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-        lib.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(job.body.size()));
-        lib.easy_setopt(curl, CURLOPT_POSTFIELDS, job.body.data());
-    }
-    CURLcode rc = lib.easy_perform(curl);
-    long status = 0;
-    lib.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_off_t retryAfter = 0;
-    if (job.isPost && lib.easy_getinfo(curl, CURLINFO_RETRY_AFTER, &retryAfter) == CURLE_OK && retryAfter > 0)
-        r.retryAfterSeconds = static_cast<long>(retryAfter);
-    lib.easy_cleanup(curl);
-    if (headers) lib.slist_free_all(headers);
-    r.status = static_cast<int>(status);
-    if (rc == CURLE_OK && job.isPost && status >= 400) {
-        r.isError = true;
-        r.message = "the server answered " + std::to_string(status);
-    } else if (rc != CURLE_OK) {
-        r.isError = true;
-        if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
-            r.message = "the response is larger than " + std::to_string(sink.limit) + " bytes";
-        else
-            r.message = errbuf[0] ? errbuf : lib.easy_strerror(rc);
-        r.text.clear();
-    }
-    if (job.isDownload) {
-        bool closed = std::fclose(sink.file) == 0;
-        if (!r.isError && (!closed || std::rename(to.part.c_str(), to.whole.c_str()) != 0)) {
-            r.isError = true;
-            r.message = "cannot write " + to.whole;
-        }
-        if (r.isError)
-            std::remove(to.part.c_str());
-        else
-            r.path = to.whole;
-    }
+    const CURLcode rc = transfer(lib, curl, job.isPost ? &job.body : nullptr, r);
+    noteFailure(lib, rc, job.isPost, sink, errbuf, r);
+    if (job.isDownload) finishDownload(sink.file, to, r);
     return r;
 }
 
