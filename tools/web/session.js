@@ -89,8 +89,10 @@ async function runInBrowser(o) {
   const viewport = o.viewport || [Math.round(o.screen[0] / ratio), Math.round(o.screen[1] / ratio)];
   const profile = o.dataDir ? path.resolve(o.dataDir) : fs.mkdtempSync(path.join(os.tmpdir(), 'web-run-'));
   // Saved games belong to the page's origin: runs with the same profile serve the site at the same
-  // port (one of its own, from the folder's name), so that a second run finds the first one's.
-  const port = o.dataDir ? 20000 + (crypto.createHash('sha256').update(profile).digest().readUInt32BE(0) % 40000) : 0;
+  // port (one of its own, from the folder's name), so that a second run finds the first one's. The port
+  // is below the system's ephemeral range (32768 and up), which every port-0 listener and outgoing
+  // connection draws from: one of those took a profile's port now and then.
+  const port = o.dataDir ? 20000 + (crypto.createHash('sha256').update(profile).digest().readUInt32BE(0) % 12000) : 0;
   const server = o.server || (await serveSite(o.site, { port }));
   fs.mkdirSync(profile, { recursive: true });
   const problems = [];
