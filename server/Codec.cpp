@@ -47,6 +47,14 @@ std::optional<std::string> base64Decode(std::string_view text) {
     return out;
 }
 
+std::string base64Encode(std::string_view bytes) {
+    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                            reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+
 std::string zlibCompress(std::string_view bytes) {
     uLongf size = compressBound(bytes.size());
     std::string out(size, '\0');

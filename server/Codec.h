@@ -11,6 +11,8 @@ namespace srv {
 std::string sha256Hex(std::string_view bytes);
 // Standard base64 with padding; nullopt for anything else (another alphabet, missing padding, spaces).
 std::optional<std::string> base64Decode(std::string_view text);
+// Standard base64 with padding, as a client sends a replay.
+std::string base64Encode(std::string_view bytes);
 std::string zlibCompress(std::string_view bytes);
 // nullopt when the bytes are not a zlib stream or would inflate past `limit` bytes.
 std::optional<std::string> zlibUncompress(std::string_view z, std::size_t limit);

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <regex>
 
-#include <openssl/evp.h>
+#include "server/Codec.h"
 
 namespace srvtest {
 
@@ -95,13 +95,7 @@ httplib::Client ServerProcess::client() const {
     return c;
 }
 
-std::string base64(const std::string& bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    out.resize(static_cast<std::size_t>(n));
-    return out;
-}
+std::string base64(const std::string& bytes) { return srv::base64Encode(bytes); }
 
 nlohmann::json submission(const std::string& token, const std::string& name, const std::string& mode, double timeMs,
                           long long time, const std::string& medal, const std::string& replayBytes) {

@@ -1,7 +1,6 @@
 #include "LoadClients.h"
 
 #include <httplib.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <random>
 #include <thread>
+
+#include "server/Codec.h"
 
 namespace bwload {
 
@@ -28,15 +29,6 @@ std::string randomToken(std::mt19937_64& random) {
     std::string token;
     for (int i = 0; i < 64; ++i) token += hex[random() & 15];
     return token;
-}
-
-// Standard base64 with padding, as the service takes a replay (OpenSSL's encoder).
-std::string base64(const std::string& bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    out.resize(static_cast<std::size_t>(n));
-    return out;
 }
 
 // What one client measured; merged at the end.
@@ -242,7 +234,7 @@ double Latencies::percentile(double p) const {
 
 LoadFigures runLoad(const LoadOptions& options) {
     std::vector<std::string> encoded;
-    for (const RunClaim& run : options.runs) encoded.push_back(base64(run.replay));
+    for (const RunClaim& run : options.runs) encoded.push_back(srv::base64Encode(run.replay));
     auto start = Clock::now();
     auto end = start + std::chrono::milliseconds(static_cast<long>(options.seconds * 1000));
     std::vector<std::unique_ptr<Player>> players;
